@@ -1,0 +1,45 @@
+// Run state of the serial download and the port settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tarvex {
+
+enum DownloadStates : std::uint8_t { ComIdle = 0, ComActive = 1, ComOff = 2, FileDone = 3 };
+
+// A periodic event or the serial arrival event, serviced between foreground steps.
+struct EventSwitch {
+    bool enabled = false;
+    std::int64_t nextDueMs = 0;  // periodic events only
+};
+
+struct DownloadState {
+    std::string serialOptions;
+    std::uint8_t portNumber = 0;
+    std::string devicePath;  // the device the configured port stands for
+
+    std::uint8_t downloadState = ComIdle;
+    std::array<std::string, 4> stateTexts{};
+    std::string receiveBuffer;
+    std::string writeChunk;
+    std::int16_t chunkLength = 0;
+    std::int32_t bytesWritten = 0;
+    std::int16_t bytesWaiting = 0;
+    // Quiet time is kept on the monotonic clock, in whole seconds, so midnight does not matter.
+    std::int32_t lastDataTime = 0;
+    std::int32_t quietSeconds = 0;
+    bool downloadFileOpen = false;
+
+    EventSwitch tickEvent;
+    EventSwitch arrivalEvent;
+    // When the port could not be opened or was lost: the next reopening is due at this time.
+    std::int64_t reopenDueMs = 0;
+
+    std::string dateStamp;
+    std::uint8_t suffixIndex = 0;
+    std::string dataFileSuffix;
+};
+
+}  // namespace tarvex

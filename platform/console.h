@@ -1,0 +1,80 @@
+// The 25 x 80 text screen and the keyboard.
+//
+// The screen model lives here, shared by every implementation: a grid of code page 437 bytes
+// with one of two colour pairs per cell, a cursor, writes that wrap at column 80 and a line end
+// that scrolls when written on row 25. Implementations only decide how the grid reaches a
+// person (or a test) and where keys come from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kPrintZoneWidth = 14;
+
+enum class Colours : std::uint8_t {
+    Normal,     // light grey on black
+    Highlight,  // black on light grey
+};
+
+struct ScreenCell {
+    std::uint8_t character = ' ';
+    Colours colours = Colours::Normal;
+};
+
+class Console {
+public:
+    Console();
+    virtual ~Console() = default;
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void Clear();
+    // Rows and columns count from 1; values outside the screen are clamped onto it.
+    void MoveCursor(int row, int column);
+    int CursorRow() const { return cursorRow_; }
+    int CursorColumn() const { return cursorColumn_; }
+    void SetColours(Colours colours) { colours_ = colours; }
+    Colours CurrentColours() const { return colours_; }
+    // Writes bytes at the cursor; a write past column 80 goes on at column 1 of the next row.
+    void Write(std::string_view bytes);
+    // Writes bytes, then a line end: column 1 of the next row, scrolling on row 25.
+    void WriteLine(std::string_view bytes = {});
+    // Moves to the next 14-column print zone (columns 1, 15, 29, ...), or to the next row.
+    void NextPrintZone();
+
+    const ScreenCell& Cell(int row, int column) const;
+    // The text of one row, trailing blanks removed.
+    std::string RowText(int row) const;
+
+    // Returns the key waiting (0 when none arrives within waitMs; 0 means do not wait).
+    virtual std::uint16_t ReadKeyCode(int waitMs) = 0;
+    // Makes everything written so far visible.
+    virtual void Present() {}
+
+protected:
+    // Called after every change of the grid, and with the row a line end is written on.
+    virtual void OnChanged() {}
+    virtual void OnLineEnd(int /*row*/) {}
+    virtual void OnCleared() {}
+
+private:
+    void PutByte(std::uint8_t byte);
+    void LineEnd();
+    void ScrollUp();
+
+    std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> grid_{};
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    Colours colours_ = Colours::Normal;
+};
+
+// A number as the screen prints it: a sign position (blank or "-"), the digits, one blank.
+std::string PrintedNumber(long long value);
+
+}  // namespace tarvex

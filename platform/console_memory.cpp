@@ -1,0 +1,19 @@
+#include "platform/console_memory.h"
+
+namespace tarvex {
+
+std::uint16_t MemoryConsole::ReadKeyCode(int waitMs) {
+    if (keys_.empty()) {
+        if (waitMs > 0) throw ScriptExhausted{};
+        return 0;
+    }
+    if (clock_ != nullptr && keys_.front().atMs > clock_->MonotonicMs()) {
+        if (waitMs > 0) clock_->AdvanceMs(waitMs);
+        return 0;
+    }
+    std::uint16_t code = keys_.front().code;
+    keys_.pop_front();
+    return code;
+}
+
+}  // namespace tarvex

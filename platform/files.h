@@ -1,0 +1,51 @@
+// Files of the working directory, each kind on its own fixed channel.
+//
+// Every operation returns a failure code (0 on success). Closing a channel that is not open
+// does nothing. Names are byte strings passed to the file system unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvex {
+
+enum class Channel : int {
+    Download = 2,  // the data file a download writes
+    Data = 3,      // the data file being de-compressed
+    Csv = 4,       // the CSV file being written
+    Config = 5,    // the configuration file
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual std::uint16_t OpenForReading(Channel channel, const std::string& name) = 0;
+    // Reads up to count bytes; fewer (even 0) at the end of the file, which is not a failure.
+    virtual std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                               std::size_t& got) = 0;
+    // Creates a new, empty file open for reading and writing. Never opens an existing file:
+    // an existing name fails (as a write-protected name would) instead of being overwritten.
+    virtual std::uint16_t CreateNew(Channel channel, const std::string& name) = 0;
+    virtual std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) = 0;
+    virtual std::uint16_t WritePosition(Channel channel, std::int64_t& position) = 0;
+    virtual std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) = 0;
+    // Writes everything still held for the channel and closes it.
+    virtual std::uint16_t Close(Channel channel) = 0;
+    virtual std::uint16_t Delete(const std::string& name) = 0;
+    // Replaces a file's whole content at once: readers see the old or the new file, never half.
+    virtual std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) = 0;
+    // Names of the ordinary files whose extension is ".DAT" in any case, unchanged, in the order
+    // the directory gives them.
+    virtual std::uint16_t ListDataFiles(std::vector<std::string>& names) = 0;
+    // Closes every channel, dropping nothing that was written.
+    virtual void CloseAll() = 0;
+
+    std::uint16_t Write(Channel channel, const std::string& bytes) {
+        return Write(channel, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+};
+
+}  // namespace tarvex

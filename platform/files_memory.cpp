@@ -1,0 +1,124 @@
+#include "platform/files_memory.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/failure_codes.h"
+
+namespace tarvex {
+
+namespace {
+bool HasDataExtension(const std::string& name) {
+    if (name.size() < 4 || name[0] == '.') return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return ext == ".DAT";
+}
+}  // namespace
+
+std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::string& name) {
+    Close(channel);
+    if (files.count(name) == 0) return failure::kFileNotFound;
+    open_[static_cast<int>(channel)] = OpenFile{name, 0, false};
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                                     std::size_t& got) {
+    got = 0;
+    auto& file = open_[static_cast<int>(channel)];
+    if (!file) return failure::kBadFileName;
+    auto it = files.find(file->name);
+    if (it == files.end()) return failure::kMediaError;  // deleted while open
+    const std::string& content = it->second;
+    if (file->position < content.size()) {
+        got = std::min(count, content.size() - file->position);
+        std::copy_n(content.data() + file->position, got, buffer);
+        file->position += got;
+    }
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::CreateNew(Channel channel, const std::string& name) {
+    Close(channel);
+    if (everyCreateFails != 0) return everyCreateFails;
+    if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
+    if (files.count(name) != 0) return failure::kFileExists;
+    files[name] = std::string();
+    open_[static_cast<int>(channel)] = OpenFile{name, 0, true};
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes,
+                                      std::size_t count) {
+    auto& file = open_[static_cast<int>(channel)];
+    if (!file || !file->writable) return failure::kBadFileName;
+    if (writeBudget) {
+        if (*writeBudget < count) {
+            count = *writeBudget;  // what fits is written, as on a real full disk
+            std::string& content = files[file->name];
+            if (content.size() < file->position + count) content.resize(file->position + count);
+            std::copy_n(bytes, count, content.begin() + static_cast<long>(file->position));
+            file->position += count;
+            *writeBudget = 0;
+            return writeFailure;
+        }
+        *writeBudget -= count;
+    }
+    std::string& content = files[file->name];
+    if (content.size() < file->position + count) content.resize(file->position + count);
+    std::copy_n(bytes, count, content.begin() + static_cast<long>(file->position));
+    file->position += count;
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::WritePosition(Channel channel, std::int64_t& position) {
+    auto& file = open_[static_cast<int>(channel)];
+    if (!file) return failure::kBadFileName;
+    position = static_cast<std::int64_t>(file->position);
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
+    auto& file = open_[static_cast<int>(channel)];
+    if (!file || position < 0) return failure::kBadFileName;
+    file->position = static_cast<std::size_t>(position);
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::Close(Channel channel) {
+    open_[static_cast<int>(channel)].reset();
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::Delete(const std::string& name) {
+    return files.erase(name) != 0 ? failure::kNone : failure::kFileNotFound;
+}
+
+std::uint16_t MemoryFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
+    if (everyCreateFails != 0) return everyCreateFails;
+    if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
+    files[name] = content;
+    return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
+    names.clear();
+    if (!listingOrder.empty()) {
+        for (const auto& name : listingOrder) {
+            if (files.count(name) != 0 && HasDataExtension(name)) names.push_back(name);
+        }
+        return failure::kNone;
+    }
+    for (const auto& entry : files) {
+        if (HasDataExtension(entry.first)) names.push_back(entry.first);
+    }
+    return failure::kNone;
+}
+
+void MemoryFileSystem::CloseAll() {
+    for (auto& file : open_) file.reset();
+}
+
+}  // namespace tarvex

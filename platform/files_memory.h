@@ -1,0 +1,50 @@
+// An in-memory working directory for tests, with failures that a test can inject.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+
+#include "platform/files.h"
+
+namespace tarvex {
+
+class MemoryFileSystem final : public FileSystem {
+public:
+    std::map<std::string, std::string> files;  // name -> content, in byte order of names
+    std::vector<std::string> listingOrder;      // when not empty, the directory search order
+
+    // Every write fails with this code once this many more bytes have been written.
+    std::optional<std::size_t> writeBudget;
+    std::uint16_t writeFailure = 61;
+    // Names whose creation fails with the given code (a read-only folder, say).
+    std::map<std::string, std::uint16_t> createFailures;
+    // When set, every create fails with this code.
+    std::uint16_t everyCreateFails = 0;
+
+    std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
+    std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                       std::size_t& got) override;
+    std::uint16_t CreateNew(Channel channel, const std::string& name) override;
+    std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
+    std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
+    std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
+    std::uint16_t Close(Channel channel) override;
+    std::uint16_t Delete(const std::string& name) override;
+    std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
+    std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
+    void CloseAll() override;
+
+    bool IsOpen(Channel channel) const { return open_[static_cast<int>(channel)].has_value(); }
+    using FileSystem::Write;
+
+private:
+    struct OpenFile {
+        std::string name;
+        std::size_t position = 0;
+        bool writable = false;
+    };
+    std::array<std::optional<OpenFile>, 6> open_{};
+};
+
+}  // namespace tarvex

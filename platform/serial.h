@@ -1,0 +1,32 @@
+// The receive-only serial line from the monitor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarvex {
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens a device for receiving at 9600 or 19200 baud, 8N1, raw, no flow control, DTR and
+    // RTS asserted, for this program alone. Returns a failure code; OpenFailureText() then says
+    // in plain words what went wrong.
+    virtual std::uint16_t Open(const std::string& devicePath, int baud) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Bytes received and not yet read. A device that has gone away reports a failure code.
+    virtual std::uint16_t BytesWaiting(std::size_t& count) = 0;
+    // Reads up to count bytes without waiting, unchanged.
+    virtual std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) = 0;
+    virtual std::string OpenFailureText() const = 0;
+    // A descriptor that becomes readable when bytes arrive (-1 when there is none).
+    virtual int WaitDescriptor() const { return -1; }
+};
+
+// The size of the receive queue that the download logic assumes.
+inline constexpr std::size_t kReceiveQueueSize = 8192;
+
+}  // namespace tarvex

@@ -1,0 +1,20 @@
+// The two fixed channel tables and the per-flight column set-up.
+#pragma once
+
+#include <array>
+
+#include "records/records_state.h"
+
+namespace tarvex {
+
+struct ProgramState;
+
+extern const std::array<ChannelRow, 68> kSingleEngineChannels;
+extern const std::array<ChannelRow, 69> kTwinEngineChannels;
+
+// Loads the table of the monitor model (twin-engine when useSecondChannelTable is non-zero).
+void LoadChannelTable(ProgramState& ps);
+// Builds the flight's column table from flightConfig; sets hasFuelFlow.
+void SelectFlightColumns(ProgramState& ps);
+
+}  // namespace tarvex

@@ -1,0 +1,14 @@
+// Reading a compressed record's maps and applying its changes to the column table.
+#pragma once
+
+namespace tarvex {
+
+struct ProgramState;
+
+// With bytePtr on the repeat count: consumes it and the map bytes, sets presenceMap, signMap
+// and valueByteCount.
+void ReadRecordMaps(ProgramState& ps);
+// Applies valueBytes to the column values: changes, signs, not-available marks, spreads.
+void DecodeRecord(ProgramState& ps);
+
+}  // namespace tarvex

@@ -1,0 +1,12 @@
+// The chooser of an archived data file.
+#pragma once
+
+namespace tarvex {
+
+struct ProgramState;
+
+// Lists the working directory's ".DAT" files, highest name first in pages of 22, and leaves
+// the chosen index in archiveChoice (0 for none). Returns with the title screen drawn.
+void ChooseArchivedFile(ProgramState& ps);
+
+}  // namespace tarvex

@@ -1,0 +1,98 @@
+#include "shell/error_handler.h"
+
+#include <array>
+#include <string_view>
+
+#include "download/serial_setup.h"
+#include "platform/failure_codes.h"
+#include "shell/program_state.h"
+
+namespace tarvex {
+
+namespace {
+
+enum class Action { Continue, MarkMissing, ReopenPort, EndWithMessage, WriteAndContinue };
+
+struct FailureEntry {
+    std::uint16_t code;
+    Action action;
+    std::string_view message;
+};
+
+constexpr std::array<FailureEntry, 18> kFailureTable{{
+    {failure::kNumericOverflow, Action::Continue, ""},
+    {failure::kFileNotFound, Action::MarkMissing, ""},
+    {failure::kSerialTimeout, Action::ReopenPort, ""},
+    {failure::kSerialFault, Action::ReopenPort, ""},
+    {failure::kDeviceIo, Action::ReopenPort, ""},
+    {failure::kSerialOverflow, Action::ReopenPort, ""},
+    {failure::kDiskFull, Action::EndWithMessage, "Disk full -Program Interrupted"},
+    {failure::kReadPastEnd, Action::EndWithMessage, "Read file past end -Program Interrupted"},
+    {failure::kBadFileName, Action::EndWithMessage, "Bad file name -Program Interrupted"},
+    {failure::kTooManyFiles, Action::EndWithMessage, "Too many files -Program Interrupted"},
+    {failure::kWriteProtected, Action::EndWithMessage, "Disk Write protected -Program Interrupted"},
+    {failure::kDriveNotReady, Action::EndWithMessage, "Drive not ready -Program Interrupted"},
+    {failure::kMediaError, Action::EndWithMessage, "Disk media error -Program Interrupted"},
+    {failure::kPathNotFound, Action::EndWithMessage, "Disk path not found -Program Interrupted"},
+    {failure::kBadLineCrc, Action::WriteAndContinue, "ERROR - Bad Line CRC"},
+    {failure::kBadFlightHeaderCrc, Action::WriteAndContinue, "ERROR - Bad Flight Header CRC"},
+    {failure::kBadRecordCrc, Action::WriteAndContinue, "ERROR - Bad Record CRC"},
+    {failure::kNone, Action::Continue, ""},
+}};
+
+const FailureEntry* FindFailure(std::uint16_t code) {
+    for (const auto& entry : kFailureTable) {
+        if (entry.code == code && code != failure::kNone) return &entry;
+    }
+    return nullptr;
+}
+
+// Exit statuses: 0 after "End of Program", 1 after a file failure, 2 after an unexpected one.
+constexpr int kExitFileFailure = 1;
+constexpr int kExitUnexpected = 2;
+
+}  // namespace
+
+void HandleError(ProgramState& ps, std::uint16_t code, int location) {
+    Console& console = ps.console();
+    const FailureEntry* entry = FindFailure(code);
+    if (entry == nullptr) {
+        console.MoveCursor(14, 2);
+        console.Write("Pgrm-cntr :" + PrintedNumber(location));
+        console.NextPrintZone();
+        console.WriteLine(PrintedNumber(code));
+        EndProgram(ps, kExitUnexpected, console.RowText(14).substr(1));
+    }
+    switch (entry->action) {
+        case Action::Continue:
+            return;
+        case Action::MarkMissing:
+            ps.fileExists = 0;
+            return;
+        case Action::ReopenPort:
+            ReopenSerialPort(ps);
+            return;
+        case Action::WriteAndContinue:
+            console.WriteLine(entry->message);
+            return;
+        case Action::EndWithMessage:
+            console.MoveCursor(ps.screenRows - 1, 1);
+            console.WriteLine(entry->message);
+            EndProgram(ps, kExitFileFailure, std::string(entry->message));
+    }
+}
+
+bool Succeeded(ProgramState& ps, std::uint16_t code, int location) {
+    if (code == failure::kNone) return true;
+    HandleError(ps, code, location);
+    return false;
+}
+
+void EndProgram(ProgramState& ps, int exitStatus, std::string lastMessage) {
+    ps.files().CloseAll();
+    ps.serial().Close();
+    ps.console().Present();
+    throw ProgramEnd{exitStatus, std::move(lastMessage)};
+}
+
+}  // namespace tarvex

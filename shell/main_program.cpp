@@ -1,0 +1,122 @@
+#include "shell/main_program.h"
+
+#include "decompress/decompress_driver.h"
+#include "download/download.h"
+#include "download/port_config.h"
+#include "shell/chooser.h"
+#include "shell/error_handler.h"
+#include "shell/keys.h"
+#include "shell/program_state.h"
+#include "shell/screen.h"
+
+namespace tarvex {
+
+void SetStartingValues(ProgramState& ps) {
+    const std::string quote = "\"";
+    ps.versionText = "V1.4";
+    ps.csvQuote = quote;
+    ps.csvComma = ",";
+    ps.csvQuotedS = quote + "S" + quote;
+    ps.csvQuotedEmpty = quote + quote;
+    ps.headerProduct = quote + "Tarvex     ";
+    ps.headerAircraft = quote + "Aircraft Number ";
+    ps.headerFlight = quote + "Flight #";
+    ps.headerEngDeg = quote + "Eng Deg ";
+    ps.headerOatDeg = "     OAT Deg ";
+    ps.headerDuration = quote + "Duration ";
+    ps.headerPad = std::string(14, ' ');
+    ps.csvQuotedNA = quote + "NA" + quote;
+    ps.csvLineEnd = "\r\n";
+    ps.timerSeconds = 1;
+    ps.menuItems = {"De-Compress New Data", "De-Compress Archived Data", "Download New Data",
+                    "Configure Com Port",   "End Program",               "",
+                    "",                     "",                          "",
+                    "",                     ""};
+    ps.engTempUnit = "F";
+    ps.oatTempUnit = "F";
+    ps.screenRows = 24;
+    ps.portName = "COM1:";
+    ps.baudText = "19200";
+    ps.csvExtension = ".CSV";
+    ps.downloadQuietSeconds = 4.0F;
+    ps.quitRequested = 0;
+}
+
+namespace {
+
+constexpr int kLastMenuItem = 4;
+
+void CarryOutMenuItem(ProgramState& ps) {
+    switch (ps.menuSelection) {
+        case 0:
+            ps.dataFileName = ps.newDataFileName;
+            if (ps.dataFileName.empty()) {
+                ShowStatus(ps, "No New Data File Found");
+            } else {
+                DeCompressDataFile(ps);
+            }
+            break;
+        case 1:
+            ChooseArchivedFile(ps);
+            if (ps.archiveChoice == 0) {
+                ShowStatus(ps, "No Archive File Found");
+            } else {
+                ps.dataFileName = ps.archiveNames[ps.archiveChoice];
+                DeCompressDataFile(ps);
+            }
+            break;
+        case 2:
+            DownloadNewData(ps);
+            ps.menuSelection = 0;
+            break;
+        case 3:
+            ConfigureComPort(ps);
+            break;
+        default:
+            ps.quitRequested = 1;
+            break;
+    }
+}
+
+}  // namespace
+
+void RunMainMenuOnce(ProgramState& ps) {
+    DrawList(ps, ps.menuItems, 0, ps.menuSelection, 5, 6, 11);
+    WaitForKey(ps);
+    switch (ps.keyCode) {
+        case keys::kDown:
+        case keys::kTab:
+            if (ps.menuSelection < kLastMenuItem) ++ps.menuSelection;
+            break;
+        case keys::kUp:
+        case keys::kShiftTab:
+            if (ps.menuSelection != 0) --ps.menuSelection;
+            break;
+        case keys::kHome:
+            ps.menuSelection = 0;
+            break;
+        case keys::kEnter:
+            CarryOutMenuItem(ps);
+            break;
+        case keys::kEsc:
+            ps.quitRequested = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void MainProgram(ProgramState& ps) {
+    // The failure handler is in force from here on: every operation reports to HandleError.
+    SetStartingValues(ps);
+    ShowTitle(ps);
+    DownloadNewData(ps);
+    ps.menuSelection = 0;
+    while (ps.quitRequested == 0) RunMainMenuOnce(ps);
+    ShowTitle(ps);
+    ps.console().MoveCursor(4, 8);
+    ps.console().WriteLine("End of Program");
+    EndProgram(ps, 0, "End of Program");
+}
+
+}  // namespace tarvex

@@ -1,0 +1,15 @@
+// The program's start, its main menu and its end.
+#pragma once
+
+namespace tarvex {
+
+struct ProgramState;
+
+// Sets up the shared values, runs the first download, then the main menu until Esc or
+// "End Program"; ends by throwing ProgramEnd (exit status 0 after "End of Program").
+[[noreturn]] void MainProgram(ProgramState& ps);
+
+// One pass of the main loop: draws the menu, waits for a key and acts on it.
+void RunMainMenuOnce(ProgramState& ps);
+
+}  // namespace tarvex

@@ -1,0 +1,49 @@
+// The screen and keyboard helpers that every menu and run shares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvex {
+
+struct ProgramState;
+
+// Clears the screen and writes the title line on row 1.
+void ShowTitle(ProgramState& ps);
+// Blanks columns 1 to 69 of the status row, then writes the message there.
+void ShowStatus(ProgramState& ps, const std::string& message);
+// Draws items[firstIndex..] on rows firstRow..lastRow at column 4, the row at highlightOffset
+// in the highlight colours; an index beyond lastIndex shows 20 blanks.
+template <typename Items>
+void DrawList(ProgramState& ps, const Items& items, int firstIndex, int highlightOffset,
+              int lastIndex, int firstRow, int lastRow);
+// One keyboard poll that never waits: keyCode = 0, a character code, or 256 + scan code.
+void ReadKey(ProgramState& ps);
+// Polls until a key arrives, sleeping in the console between polls so nothing spins.
+void WaitForKey(ProgramState& ps);
+
+}  // namespace tarvex
+
+#include "shell/program_state.h"
+
+namespace tarvex {
+
+template <typename Items>
+void DrawList(ProgramState& ps, const Items& items, int firstIndex, int highlightOffset,
+              int lastIndex, int firstRow, int lastRow) {
+    Console& console = ps.console();
+    int index = firstIndex;
+    int highlightRow = highlightOffset + firstRow;
+    for (int row = firstRow; row <= lastRow; ++row, ++index) {
+        if (row == highlightRow) console.SetColours(Colours::Highlight);
+        console.MoveCursor(row, 4);
+        if (index > lastIndex) {
+            console.WriteLine(std::string(20, ' '));
+        } else {
+            console.WriteLine(items[static_cast<std::size_t>(index)]);
+        }
+        console.SetColours(Colours::Normal);
+    }
+}
+
+}  // namespace tarvex
