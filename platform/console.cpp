@@ -5,7 +5,9 @@
 
 namespace tarvex {
 
-Console::Console() { Clear(); }
+Console::Console() {
+    Clear();
+}
 
 void Console::Clear() {
     for (auto& row : grid_) row.fill(ScreenCell{});

@@ -28,7 +28,7 @@ struct ScreenCell {
 };
 
 class Console {
-public:
+  public:
     Console();
     virtual ~Console() = default;
     Console(const Console&) = delete;
@@ -57,13 +57,13 @@ public:
     // Makes everything written so far visible.
     virtual void Present() {}
 
-protected:
+  protected:
     // Called after every change of the grid, and with the row a line end is written on.
     virtual void OnChanged() {}
     virtual void OnLineEnd(int /*row*/) {}
     virtual void OnCleared() {}
 
-private:
+  private:
     void PutByte(std::uint8_t byte);
     void LineEnd();
     void ScrollUp();

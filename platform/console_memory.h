@@ -13,7 +13,7 @@ namespace tarvex {
 struct ScriptExhausted {};
 
 class MemoryConsole final : public Console {
-public:
+  public:
     // With a fake clock, a key waits until its time has come and a wait moves the clock on.
     explicit MemoryConsole(FakeClock* clock = nullptr) : clock_(clock) {}
 
@@ -30,10 +30,10 @@ public:
     // Every row that a line end was written on, in order, with its text at that moment.
     std::vector<std::string> lineLog;
 
-protected:
+  protected:
     void OnLineEnd(int row) override { lineLog.push_back(RowText(row)); }
 
-private:
+  private:
     struct Key {
         std::uint16_t code;
         std::int64_t atMs;

@@ -19,7 +19,7 @@ enum class Channel : int {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     virtual std::uint16_t OpenForReading(Channel channel, const std::string& name) = 0;

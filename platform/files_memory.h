@@ -10,9 +10,9 @@
 namespace tarvex {
 
 class MemoryFileSystem final : public FileSystem {
-public:
+  public:
     std::map<std::string, std::string> files;  // name -> content, in byte order of names
-    std::vector<std::string> listingOrder;      // when not empty, the directory search order
+    std::vector<std::string> listingOrder;     // when not empty, the directory search order
 
     // Every write fails with this code once this many more bytes have been written.
     std::optional<std::size_t> writeBudget;
@@ -38,7 +38,7 @@ public:
     bool IsOpen(Channel channel) const { return open_[static_cast<int>(channel)].has_value(); }
     using FileSystem::Write;
 
-private:
+  private:
     struct OpenFile {
         std::string name;
         std::size_t position = 0;

@@ -84,7 +84,9 @@ bool HasDataExtension(const char* name) {
 
 }  // namespace
 
-PosixFileSystem::~PosixFileSystem() { CloseAll(); }
+PosixFileSystem::~PosixFileSystem() {
+    CloseAll();
+}
 
 std::uint16_t PosixFileSystem::OpenForReading(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);

@@ -9,7 +9,7 @@
 namespace tarvex {
 
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     PosixFileSystem() = default;
     ~PosixFileSystem() override;
 
@@ -28,7 +28,7 @@ public:
 
     using FileSystem::Write;
 
-private:
+  private:
     // Writes are gathered per channel so that a CSV line does not cost a system call.
     struct OpenFile {
         int fd = -1;

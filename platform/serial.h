@@ -8,7 +8,7 @@
 namespace tarvex {
 
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     // Opens a device for receiving at 9600 or 19200 baud, 8N1, raw, no flow control, DTR and

@@ -13,7 +13,7 @@
 namespace tarvex {
 
 class FakeSerialPort final : public SerialPort {
-public:
+  public:
     explicit FakeSerialPort(FakeClock& clock) : clock_(clock) {}
 
     struct Arrival {
@@ -47,7 +47,7 @@ public:
     std::vector<int> openedBauds;
     int closeCount = 0;
 
-private:
+  private:
     void Deliver();
 
     FakeClock& clock_;
@@ -63,12 +63,12 @@ private:
 // Sleeping on the fake clock: time moves to the timeout or to the next scripted arrival. A test
 // that would wait forever (no arrival, no key) is stopped after a bound of fake time.
 class FakeWaiter final : public Waiter {
-public:
+  public:
     FakeWaiter(FakeClock& clock, FakeSerialPort* serial, std::int64_t limitMs = 3'600'000)
         : clock_(clock), serial_(serial), limitMs_(limitMs) {}
     void WaitForInput(int timeoutMs) override;
 
-private:
+  private:
     FakeClock& clock_;
     FakeSerialPort* serial_;
     std::int64_t limitMs_;

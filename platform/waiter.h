@@ -4,7 +4,7 @@
 namespace tarvex {
 
 class Waiter {
-public:
+  public:
     virtual ~Waiter() = default;
     // Returns after at most timeoutMs, earlier when input may be waiting.
     virtual void WaitForInput(int timeoutMs) = 0;

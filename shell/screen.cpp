@@ -11,8 +11,10 @@ void ShowTitle(ProgramState& ps) {
     Console& console = ps.console();
     console.Clear();
     console.MoveCursor(1, 1);
-    console.WriteLine("\xCD\xCD" "Tarvex " + ps.versionText +
-                      "  Engine Monitor Download and De-Compress Utility");
+    console.WriteLine(
+        "\xCD\xCD"
+        "Tarvex " +
+        ps.versionText + "  Engine Monitor Download and De-Compress Utility");
 }
 
 void ShowStatus(ProgramState& ps, const std::string& message) {
@@ -23,7 +25,9 @@ void ShowStatus(ProgramState& ps, const std::string& message) {
     console.WriteLine(message);
 }
 
-void ReadKey(ProgramState& ps) { ps.keyCode = ps.console().ReadKeyCode(0); }
+void ReadKey(ProgramState& ps) {
+    ps.keyCode = ps.console().ReadKeyCode(0);
+}
 
 void WaitForKey(ProgramState& ps) {
     ReadKey(ps);

@@ -1,0 +1,1 @@
+#include "decompress/decompress_driver.h"

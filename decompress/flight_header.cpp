@@ -1,0 +1,1 @@
+#include "decompress/flight_header.h"

@@ -1,0 +1,1 @@
+#include "decompress/header_lines.h"

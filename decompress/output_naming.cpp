@@ -1,0 +1,1 @@
+#include "decompress/output_naming.h"

@@ -1,0 +1,1 @@
+#include "download/port_config.h"

@@ -1,0 +1,1 @@
+#include "records/byte_reader.h"

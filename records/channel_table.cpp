@@ -1,0 +1,1 @@
+#include "records/channel_table.h"

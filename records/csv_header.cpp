@@ -1,0 +1,1 @@
+#include "records/csv_header.h"

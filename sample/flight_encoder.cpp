@@ -1,0 +1,1 @@
+#include "sample/flight_encoder.h"
