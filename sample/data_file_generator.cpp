@@ -335,7 +335,7 @@ void CheckOptions(const GeneratorOptions& o) {
     };
     require(o.flights >= 0 && o.flights <= kMaxGeneratedFlights, "flights must be 0 to 129");
     require(o.bytesPerFlight >= kMinBytesPerFlight && o.bytesPerFlight <= kMaxBytesPerFlight,
-            "bytes per flight must be 32 to 130000");
+            "bytes per flight must be 128 to 130000");
     require(o.month >= 1 && o.month <= 12 && o.day >= 1 && o.day <= 31, "no such date");
     require(o.year >= 1900 && o.year <= 2027, "the year must be 1900 to 2027");
     require(o.hour >= 0 && o.hour <= 23 && o.minute >= 0 && o.minute <= 59, "no such time");

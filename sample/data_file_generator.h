@@ -11,13 +11,13 @@ namespace tarvex::sample {
 
 // A flight block may not reach the four 32,700-byte buffers (130,800 bytes) or it overruns.
 inline constexpr std::size_t kMaxBytesPerFlight = 130000;
-// The 15-byte flight header and one record.
-inline constexpr std::size_t kMinBytesPerFlight = 32;
+// Room for the 15-byte flight header and the first record, which sets every channel.
+inline constexpr std::size_t kMinBytesPerFlight = 128;
 inline constexpr int kMaxGeneratedFlights = 129;
 
 struct GeneratorOptions {
     int flights = 3;                  // 0..129
-    std::size_t bytesPerFlight = 4000;  // approximate block length, 32..130,000
+    std::size_t bytesPerFlight = 4000;  // approximate block length, 128..130,000
     bool twinEngine = false;          // monitor model 760 and the twin-engine channels
     std::uint64_t seed = 1;
     std::uint16_t firstFlightNumber = 1;

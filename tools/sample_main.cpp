@@ -28,7 +28,7 @@ void PrintHelp() {
         "Writes a data file of generated flights, as an engine monitor downloads it.\n"
         "\n"
         "  -n, --flights N           number of flights, 0 to 129 (default 3)\n"
-        "  -b, --bytes-per-flight B  approximate bytes per flight, 32 to 130000 (default 4000)\n"
+        "  -b, --bytes-per-flight B  approximate bytes per flight, 128 to 130000 (default 4000)\n"
         "  -t, --twin                a twin-engine monitor (model 760)\n"
         "  -s, --seed S              seed of the generated values (default 1)\n"
         "      --first-flight N      number of the first flight (default 1)\n"
@@ -41,7 +41,7 @@ void PrintHelp() {
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, message.c_str(), kProgram);
     std::exit(kExitUsage);
 }
 
