@@ -238,11 +238,10 @@ std::uint32_t FlightConfig(const GeneratorOptions& options) {
     return config;
 }
 
-std::string FlightBlock(const GeneratorOptions& options, const FlightStart& start,
-                        Random& random) {
+std::string FlightBlock(const GeneratorOptions& options, const FlightStart& start, Random& random) {
     SampleEncoder encoder(options.twinEngine, start.config);
-    FlightModel m{random, options.fuelFlow, options.twinEngine ? kTwinAircraft : kSingleAircraft,
-                  {}};
+    FlightModel m{
+        random, options.fuelFlow, options.twinEngine ? kTwinAircraft : kSingleAircraft, {}};
     if (options.twinEngine) {
         m.engines = {MakeEngine(random, kLeftEngine), MakeEngine(random, kRightEngine)};
     } else {

@@ -16,9 +16,9 @@ inline constexpr std::size_t kMinBytesPerFlight = 128;
 inline constexpr int kMaxGeneratedFlights = 129;
 
 struct GeneratorOptions {
-    int flights = 3;                  // 0..129
+    int flights = 3;                    // 0..129
     std::size_t bytesPerFlight = 4000;  // approximate block length, 128..130,000
-    bool twinEngine = false;          // monitor model 760 and the twin-engine channels
+    bool twinEngine = false;            // monitor model 760 and the twin-engine channels
     std::uint64_t seed = 1;
     std::uint16_t firstFlightNumber = 1;
     bool fuelFlow = true;

@@ -124,12 +124,22 @@ Arguments ParseArguments(int argc, char** argv) {
     int c;
     while ((c = getopt_long(argc, argv, ":o:qhV", longOptions, nullptr)) != -1) {
         switch (c) {
-            case 'o': args.outputDir = optarg; break;
-            case 'q': args.quiet = true; break;
-            case 'h': PrintHelp(); std::exit(kExitConverted);
-            case 'V': std::puts(kVersion); std::exit(kExitConverted);
-            case ':': UsageError(std::string("option needs a value: ") + argv[optind - 1]);
-            default: UsageError(std::string("unknown option: ") + argv[optind - 1]);
+            case 'o':
+                args.outputDir = optarg;
+                break;
+            case 'q':
+                args.quiet = true;
+                break;
+            case 'h':
+                PrintHelp();
+                std::exit(kExitConverted);
+            case 'V':
+                std::puts(kVersion);
+                std::exit(kExitConverted);
+            case ':':
+                UsageError(std::string("option needs a value: ") + argv[optind - 1]);
+            default:
+                UsageError(std::string("unknown option: ") + argv[optind - 1]);
         }
     }
     for (int i = optind; i < argc; ++i) args.files.emplace_back(argv[i]);

@@ -83,24 +83,42 @@ Arguments ParseArguments(int argc, char** argv) {
     int c;
     while ((c = getopt_long(argc, argv, ":n:b:ts:o:fhV", longOptions, nullptr)) != -1) {
         switch (c) {
-            case 'n': args.generator.flights = ParseNumber<int>(optarg, "--flights"); break;
+            case 'n':
+                args.generator.flights = ParseNumber<int>(optarg, "--flights");
+                break;
             case 'b':
                 args.generator.bytesPerFlight =
                     ParseNumber<std::size_t>(optarg, "--bytes-per-flight");
                 break;
-            case 't': args.generator.twinEngine = true; break;
-            case 's': args.generator.seed = ParseNumber<std::uint64_t>(optarg, "--seed"); break;
+            case 't':
+                args.generator.twinEngine = true;
+                break;
+            case 's':
+                args.generator.seed = ParseNumber<std::uint64_t>(optarg, "--seed");
+                break;
             case kFirstFlight:
                 args.generator.firstFlightNumber =
                     ParseNumber<std::uint16_t>(optarg, "--first-flight");
                 break;
-            case kNoFuel: args.generator.fuelFlow = false; break;
-            case 'o': args.output = optarg; break;
-            case 'f': args.force = true; break;
-            case 'h': PrintHelp(); std::exit(0);
-            case 'V': std::puts(kVersion); std::exit(0);
-            case ':': UsageError(std::string("option needs a value: ") + argv[optind - 1]);
-            default: UsageError(std::string("unknown option: ") + argv[optind - 1]);
+            case kNoFuel:
+                args.generator.fuelFlow = false;
+                break;
+            case 'o':
+                args.output = optarg;
+                break;
+            case 'f':
+                args.force = true;
+                break;
+            case 'h':
+                PrintHelp();
+                std::exit(0);
+            case 'V':
+                std::puts(kVersion);
+                std::exit(0);
+            case ':':
+                UsageError(std::string("option needs a value: ") + argv[optind - 1]);
+            default:
+                UsageError(std::string("unknown option: ") + argv[optind - 1]);
         }
     }
     if (optind < argc) UsageError(std::string("unexpected argument: ") + argv[optind]);

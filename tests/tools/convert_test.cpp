@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Lines;
 using testing::ReadFile;
-using testing::Run;
+using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
@@ -73,7 +73,7 @@ TEST(Convert, PrintsTheProgramsRowsAndWritesItsCsvFiles) {
     TempDir dir;
     const std::string data = SampleFile();
     WriteFile(dir.path / kDataName, data);
-    const RunResult run = Run(kConvert, {kDataName}, dir.path);
+    const RunResult run = RunProgram(kConvert, {kDataName}, dir.path);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -90,10 +90,10 @@ TEST(Convert, SeveralFilesInOneRunNeverOverwriteAnOutputFile) {
     TempDir dir;
     WriteFile(dir.path / "A.DAT", SampleFile(2));
     WriteFile(dir.path / "B.DAT", SampleFile(2));
-    const RunResult run = Run(kConvert, {"A.DAT", "B.DAT"}, dir.path);
+    const RunResult run = RunProgram(kConvert, {"A.DAT", "B.DAT"}, dir.path);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(CsvFilesIn(dir.path), (std::vector<std::string>{"F00001.CSV", "F00001A.CSV",
-                                                              "F00002.CSV", "F00002A.CSV"}));
+    EXPECT_EQ(CsvFilesIn(dir.path),
+              (std::vector<std::string>{"F00001.CSV", "F00001A.CSV", "F00002.CSV", "F00002A.CSV"}));
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
               2 * static_cast<long>(RunInteractive(SampleFile(2)).rows.size()));
 }
@@ -140,7 +140,10 @@ const std::vector<StatusCase> kStatusCases = {
          return std::vector<std::string>{"sub.DAT"};
      },
      2, ""},
-    {"unknownOption", [](const fs::path&) { return std::vector<std::string>{"--bogus", "x"}; },
+    {"unknownOption",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--bogus", "x"};
+     },
      2, ""},
     {"noDataFile", [](const fs::path&) { return std::vector<std::string>{}; }, 2, ""},
     {"missingOutputFolder",
@@ -156,7 +159,7 @@ class ConvertStatus : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(ConvertStatus, TellsWhatWentWrongInItsExitStatusAndOneLine) {
     TempDir dir;
     const StatusCase& c = GetParam();
-    const RunResult run = Run(kConvert, c.prepare(dir.path), dir.path);
+    const RunResult run = RunProgram(kConvert, c.prepare(dir.path), dir.path);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.out.find(c.outContains), std::string::npos) << run.out;
     const auto errLines = Lines(run.err);
@@ -165,17 +168,17 @@ TEST_P(ConvertStatus, TellsWhatWentWrongInItsExitStatusAndOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertStatus, ::testing::ValuesIn(kStatusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Convert, OutputFolderTakesTheCsvFilesOfRelativelyNamedDataFiles) {
     TempDir dir;
     fs::create_directory(dir.path / "data");
     fs::create_directory(dir.path / "out");
     WriteFile(dir.path / "data" / kDataName, SampleFile(2));
-    const RunResult run = Run(kConvert, {"--output-dir", "../out", kDataName}, dir.path / "data");
+    const RunResult run =
+        RunProgram(kConvert, {"--output-dir", "../out", kDataName}, dir.path / "data");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(CsvFilesIn(dir.path / "out"),
-              (std::vector<std::string>{"F00001.CSV", "F00002.CSV"}));
+    EXPECT_EQ(CsvFilesIn(dir.path / "out"), (std::vector<std::string>{"F00001.CSV", "F00002.CSV"}));
     EXPECT_TRUE(CsvFilesIn(dir.path / "data").empty());
 }
 
@@ -186,12 +189,12 @@ TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
     data[FirstRecordCheckByte(data)] ^= 0x01;
     WriteFile(dir.path / "bad.DAT", data);
 
-    RunResult run = Run(kConvert, {"--quiet", "good.DAT"}, dir.path);
+    RunResult run = RunProgram(kConvert, {"--quiet", "good.DAT"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(CsvFilesIn(dir.path).size(), 3U);
 
-    run = Run(kConvert, {"-q", "bad.DAT"}, dir.path);
+    run = RunProgram(kConvert, {"-q", "bad.DAT"}, dir.path);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("bad.DAT"), std::string::npos);
@@ -199,10 +202,10 @@ TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
 
 TEST(Convert, HelpAndVersionSucceed) {
     TempDir dir;
-    RunResult help = Run(kConvert, {"--help"}, dir.path);
+    RunResult help = RunProgram(kConvert, {"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--output-dir"), std::string::npos);
-    RunResult version = Run(kConvert, {"--version"}, dir.path);
+    RunResult version = RunProgram(kConvert, {"--version"}, dir.path);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tarvex-convert ", 0), 0U);
 }

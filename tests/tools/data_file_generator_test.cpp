@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"noFuel", false, false, 2, 3000}, Shape{"tiny", true, true, 1, 128},
                       Shape{"largest", true, true, 1, sample::kMaxBytesPerFlight},
                       Shape{"none", false, true, 0, 4000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(GeneratedRecords, UseRepeatsSignsAndTwoByteChanges) {
     GeneratorOptions options;
@@ -178,11 +178,11 @@ struct Plausible {
 
 // What an engine shows, by heading without its quotes and its L or R prefix.
 const std::map<std::string, Plausible> kPlausible = {
-    {"E1", {1260, 1540}}, {"E2", {1260, 1540}}, {"E3", {1260, 1540}}, {"E4", {1260, 1540}},
-    {"E5", {1260, 1540}}, {"E6", {1260, 1540}}, {"C1", {295, 405}},   {"C2", {295, 405}},
-    {"C3", {295, 405}},   {"C4", {295, 405}},   {"C5", {295, 405}},   {"C6", {295, 405}},
-    {"OIL", {160, 220}},  {"OAT", {20, 70}},    {"BAT", {13.6, 14.4}}, {"FF", {4, 19}},
-    {"USD", {0, 200}},    {"RPM", {1900, 2800}}, {"MAP", {15, 30}},   {"HP", {30, 95}},
+    {"E1", {1260, 1540}}, {"E2", {1260, 1540}},  {"E3", {1260, 1540}},  {"E4", {1260, 1540}},
+    {"E5", {1260, 1540}}, {"E6", {1260, 1540}},  {"C1", {295, 405}},    {"C2", {295, 405}},
+    {"C3", {295, 405}},   {"C4", {295, 405}},    {"C5", {295, 405}},    {"C6", {295, 405}},
+    {"OIL", {160, 220}},  {"OAT", {20, 70}},     {"BAT", {13.6, 14.4}}, {"FF", {4, 19}},
+    {"USD", {0, 200}},    {"RPM", {1900, 2800}}, {"MAP", {15, 30}},     {"HP", {30, 95}},
     {"CLD", {-60, 60}},   {"DIF", {0, 280}},
 };
 
@@ -236,7 +236,7 @@ TEST_P(GeneratedValues, DecodeToPlausibleEngineReadings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GeneratedValues, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "twin" : "single"; });
+                         [](const auto& param) { return param.param ? "twin" : "single"; });
 
 }  // namespace
 }  // namespace tarvex

@@ -46,8 +46,8 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 }
 
 // Runs program with args in folder cwd; standard input is empty, the outputs are captured.
-inline RunResult Run(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd) {
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd) {
     TempDir capture;
     const std::string outPath = (capture.path / "out").string();
     const std::string errPath = (capture.path / "err").string();
