@@ -1,6 +1,5 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <getopt.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/platform.h"
 #include "shell/error_handler.h"
 #include "shell/program_state.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -85,27 +85,21 @@ struct DataFile {
     std::string path;   // what the driver opens (absolute when the directory changes)
 };
 
-void PrintHelp() {
-    std::fputs(
-        "Usage: tarvex-convert [OPTION]... FILE...\n"
-        "De-compresses each data FILE into one CSV file per flight, named as the interactive\n"
-        "program names them, and prints the rows that program shows while it works.\n"
-        "\n"
-        "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
-        "  -q, --quiet           print no rows, only failures\n"
-        "  -h, --help            show this help and exit\n"
-        "  -V, --version         show the version and exit\n"
-        "\n"
-        "Exit status: 0 when every file was converted and every check value passed, 1 when a\n"
-        "check value failed or a flight was cut short, 2 when a file could not be read or\n"
-        "written or the command line is wrong.\n",
-        stdout);
-}
+constexpr const char* kHelp =
+    "Usage: tarvex-convert [OPTION]... FILE...\n"
+    "De-compresses each data FILE into one CSV file per flight, named as the interactive\n"
+    "program names them, and prints the rows that program shows while it works.\n"
+    "\n"
+    "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
+    "  -q, --quiet           print no rows, only failures\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every file was converted and every check value passed, 1 when a\n"
+    "check value failed or a flight was cut short, 2 when a file could not be read or\n"
+    "written or the command line is wrong.\n";
 
-[[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, message.c_str(), kProgram);
-    std::exit(kExitFailure);
-}
+constexpr tools::ProgramTexts kTexts{kProgram, kVersion, kHelp};
 
 void Complain(const std::string& file, const std::string& message) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
@@ -120,30 +114,13 @@ Arguments ParseArguments(int argc, char** argv) {
         {nullptr, 0, nullptr, 0},
     };
     Arguments args;
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, ":o:qhV", longOptions, nullptr)) != -1) {
-        switch (c) {
-            case 'o':
-                args.outputDir = optarg;
-                break;
-            case 'q':
-                args.quiet = true;
-                break;
-            case 'h':
-                PrintHelp();
-                std::exit(kExitConverted);
-            case 'V':
-                std::puts(kVersion);
-                std::exit(kExitConverted);
-            case ':':
-                UsageError(std::string("option needs a value: ") + argv[optind - 1]);
-            default:
-                UsageError(std::string("unknown option: ") + argv[optind - 1]);
-        }
-    }
-    for (int i = optind; i < argc; ++i) args.files.emplace_back(argv[i]);
-    if (args.files.empty()) UsageError("no data file given");
+    int first = tools::ParseOptions(argc, argv, kTexts, "o:q", longOptions,
+                                    [&args](int c, const char* value) {
+                                        if (c == 'o') args.outputDir = value;
+                                        if (c == 'q') args.quiet = true;
+                                    });
+    for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
+    if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
     return args;
 }
 

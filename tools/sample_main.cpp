@@ -1,6 +1,5 @@
 // tarvex-sample: writes a generated data file, for trying the program and for tests.
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,37 +12,31 @@
 #include <string_view>
 
 #include "sample/data_file_generator.h"
+#include "tools/command_line.h"
 
 namespace {
 
 constexpr const char* kProgram = "tarvex-sample";
 constexpr const char* kVersion = "tarvex-sample 1.4.0";
 
-constexpr int kExitUsage = 2;
 constexpr int kExitFile = 1;
 
-void PrintHelp() {
-    std::fputs(
-        "Usage: tarvex-sample [OPTION]... --output FILE\n"
-        "Writes a data file of generated flights, as an engine monitor downloads it.\n"
-        "\n"
-        "  -n, --flights N           number of flights, 0 to 129 (default 3)\n"
-        "  -b, --bytes-per-flight B  approximate bytes per flight, 128 to 130000 (default 4000)\n"
-        "  -t, --twin                a twin-engine monitor (model 760)\n"
-        "  -s, --seed S              seed of the generated values (default 1)\n"
-        "      --first-flight N      number of the first flight (default 1)\n"
-        "      --no-fuel             flights without fuel flow\n"
-        "  -o, --output FILE         the file to write; an existing file is kept\n"
-        "  -f, --force               replace FILE if it exists\n"
-        "  -h, --help                show this help and exit\n"
-        "  -V, --version             show the version and exit\n",
-        stdout);
-}
+constexpr const char* kHelp =
+    "Usage: tarvex-sample [OPTION]... --output FILE\n"
+    "Writes a data file of generated flights, as an engine monitor downloads it.\n"
+    "\n"
+    "  -n, --flights N           number of flights, 0 to 129 (default 3)\n"
+    "  -b, --bytes-per-flight B  approximate bytes per flight, 128 to 130000 (default 4000)\n"
+    "  -t, --twin                a twin-engine monitor (model 760)\n"
+    "  -s, --seed S              seed of the generated values (default 1)\n"
+    "      --first-flight N      number of the first flight (default 1)\n"
+    "      --no-fuel             flights without fuel flow\n"
+    "  -o, --output FILE         the file to write; an existing file is kept\n"
+    "  -f, --force               replace FILE if it exists\n"
+    "  -h, --help                show this help and exit\n"
+    "  -V, --version             show the version and exit\n";
 
-[[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, message.c_str(), kProgram);
-    std::exit(kExitUsage);
-}
+constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kVersion, kHelp};
 
 template <typename Number>
 Number ParseNumber(const char* text, const char* option) {
@@ -51,7 +44,8 @@ Number ParseNumber(const char* text, const char* option) {
     std::string_view s(text);
     auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (error != std::errc{} || end != s.data() + s.size() || s.empty()) {
-        UsageError(std::string("invalid number for ") + option + ": '" + text + "'");
+        tarvex::tools::UsageError(kTexts,
+                                  std::string("invalid number for ") + option + ": '" + text + "'");
     }
     return value;
 }
@@ -63,6 +57,36 @@ struct Arguments {
 };
 
 enum LongOnly { kFirstFlight = 256, kNoFuel };
+
+void TakeOption(Arguments& args, int c, const char* value) {
+    auto& g = args.generator;
+    switch (c) {
+        case 'n':
+            g.flights = ParseNumber<int>(value, "--flights");
+            break;
+        case 'b':
+            g.bytesPerFlight = ParseNumber<std::size_t>(value, "--bytes-per-flight");
+            break;
+        case 't':
+            g.twinEngine = true;
+            break;
+        case 's':
+            g.seed = ParseNumber<std::uint64_t>(value, "--seed");
+            break;
+        case kFirstFlight:
+            g.firstFlightNumber = ParseNumber<std::uint16_t>(value, "--first-flight");
+            break;
+        case kNoFuel:
+            g.fuelFlow = false;
+            break;
+        case 'o':
+            args.output = value;
+            break;
+        case 'f':
+            args.force = true;
+            break;
+    }
+}
 
 Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
@@ -79,50 +103,13 @@ Arguments ParseArguments(int argc, char** argv) {
         {nullptr, 0, nullptr, 0},
     };
     Arguments args;
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, ":n:b:ts:o:fhV", longOptions, nullptr)) != -1) {
-        switch (c) {
-            case 'n':
-                args.generator.flights = ParseNumber<int>(optarg, "--flights");
-                break;
-            case 'b':
-                args.generator.bytesPerFlight =
-                    ParseNumber<std::size_t>(optarg, "--bytes-per-flight");
-                break;
-            case 't':
-                args.generator.twinEngine = true;
-                break;
-            case 's':
-                args.generator.seed = ParseNumber<std::uint64_t>(optarg, "--seed");
-                break;
-            case kFirstFlight:
-                args.generator.firstFlightNumber =
-                    ParseNumber<std::uint16_t>(optarg, "--first-flight");
-                break;
-            case kNoFuel:
-                args.generator.fuelFlow = false;
-                break;
-            case 'o':
-                args.output = optarg;
-                break;
-            case 'f':
-                args.force = true;
-                break;
-            case 'h':
-                PrintHelp();
-                std::exit(0);
-            case 'V':
-                std::puts(kVersion);
-                std::exit(0);
-            case ':':
-                UsageError(std::string("option needs a value: ") + argv[optind - 1]);
-            default:
-                UsageError(std::string("unknown option: ") + argv[optind - 1]);
-        }
+    int first = tarvex::tools::ParseOptions(
+        argc, argv, kTexts, "n:b:ts:o:f", longOptions,
+        [&args](int c, const char* value) { TakeOption(args, c, value); });
+    if (first < argc) {
+        tarvex::tools::UsageError(kTexts, std::string("unexpected argument: ") + argv[first]);
     }
-    if (optind < argc) UsageError(std::string("unexpected argument: ") + argv[optind]);
-    if (args.output.empty()) UsageError("no --output FILE given");
+    if (args.output.empty()) tarvex::tools::UsageError(kTexts, "no --output FILE given");
     return args;
 }
 
@@ -151,7 +138,7 @@ int main(int argc, char** argv) {
     try {
         file = tarvex::sample::GenerateDataFile(args.generator);
     } catch (const std::invalid_argument& e) {
-        UsageError(e.what());
+        tarvex::tools::UsageError(kTexts, e.what());
     }
     int fd = OpenOutput(args);
     if (fd < 0) {
