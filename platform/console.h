@@ -29,7 +29,7 @@ struct ScreenCell {
 
 class Console {
   public:
-    Console();
+    Console() = default;
     virtual ~Console() = default;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
