@@ -5,10 +5,6 @@
 
 namespace tarvex {
 
-Console::Console() {
-    Clear();
-}
-
 void Console::Clear() {
     for (auto& row : grid_) row.fill(ScreenCell{});
     cursorRow_ = 1;
