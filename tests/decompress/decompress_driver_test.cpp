@@ -180,17 +180,19 @@ TEST(DeCompressDataFile, ABadRecordIsReportedBehindTheProgressAndDropped) {
     const long percentBefore = std::lround(100.0 * static_cast<double>(block.size() - 7) /
                                            static_cast<double>(block.size()));
     Run run(StandardFile({block}).Bytes());
+    // The message stands behind the percentage and runs past column 80 onto the next row.
     const std::string firstRow =
         Row({{1, "Flt# 12 - "},
              {13, "F00012.CSV"},
              {25, "03/15/99"},
              {34, "14:02:36"},
              {44, " 0.00 Hours"},
-             {57, " " + std::to_string(percentBefore) + " ERROR - Bad Record CRC"}});
+             {57, " " + std::to_string(percentBefore) + " ERROR - Bad Record C"}});
     auto at = std::find(run.rows.begin(), run.rows.end(), firstRow);
     ASSERT_NE(at, run.rows.end()) << run.rows[5];
+    EXPECT_EQ(*(at + 1), "RC");
     // The progress goes on on the next row; the dropped record wrote no line.
-    EXPECT_EQ(*(at + 1), Row({{44, " 0.00 Hours"}, {57, " 100"}}));
+    EXPECT_EQ(*(at + 2), Row({{44, " 0.00 Hours"}, {57, " 100"}}));
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U);
     EXPECT_EQ(run.t.ps.badCheckValues, 1);
 }
