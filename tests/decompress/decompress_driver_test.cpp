@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 #include "decompress/decompress_driver.h"
 #include "sample/flight_encoder.h"
@@ -48,6 +49,9 @@ std::string FlightBlock(std::uint16_t number, int samples) {
         wanted[11] = 350;
         block += encoder.Encode(wanted);
     }
+    // The directory counts 16-bit words: a block must have an even length (an even count of
+    // samples gives one: 15 + 12 + 7 per further sample).
+    if (block.size() % 2 != 0) throw std::logic_error("odd flight length");
     return block;
 }
 
@@ -99,11 +103,11 @@ std::string ProgressRow(const std::string& flight, const std::string& file,
                 {57, " " + percent}});
 }
 
-struct Run {
+struct DriverRun {
     TestPlatform t;
     std::vector<std::string> rows;
 
-    explicit Run(const std::string& bytes, const std::string& name = "R031231.DAT") {
+    explicit DriverRun(const std::string& bytes, const std::string& name = "R031231.DAT") {
         t.files.files[name] = bytes;
         t.ps.dataFileName = name;
         t.console.PushKey('x');
@@ -123,13 +127,13 @@ struct Run {
 };
 
 TEST(DeCompressDataFile, ShowsTheSummaryTheProgressOfEachFlightAndTheClosing) {
-    Run run(StandardFile({FlightBlock(12, 3), FlightBlock(7, 5)}).Bytes());
+    DriverRun run(StandardFile({FlightBlock(12, 2), FlightBlock(7, 6)}).Bytes());
     const std::vector<std::string> expected = {
         "QDX700  Ver1.23",
         Row({{1, "N12345"}, {15, "12/31/03 14:30:00"}}),
         " Vhi  Vlo  DIF  Chi  CLD  Thi  Ohi  Olo",
         " 155  120  100  460  60  500  230  90",
-        // 3 lines are 2 x 6 seconds (0.003 hours), 5 lines 24 seconds (0.007 hours).
+        // 2 lines are 6 seconds apart (0.002 hours), 6 lines span 30 seconds (0.008 hours).
         ProgressRow("12", "F00012.CSV", " 0.00", "100"),
         ProgressRow("7", "F00007.CSV", " 0.01", "100"),
         "Press any key to continue",
@@ -137,8 +141,8 @@ TEST(DeCompressDataFile, ShowsTheSummaryTheProgressOfEachFlightAndTheClosing) {
     // The title line comes first and last (the screen is cleared on the way in and out).
     ASSERT_GE(run.rows.size(), expected.size() + 2);
     EXPECT_EQ(std::vector<std::string>(run.rows.begin() + 1, run.rows.end() - 1), expected);
-    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 3U);
-    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 5U);
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U);
+    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 6U);
     EXPECT_EQ(run.t.ps.badCheckValues, 0);
     EXPECT_FALSE(run.t.files.IsOpen(Channel::Data));
     EXPECT_FALSE(run.t.files.IsOpen(Channel::Csv));
@@ -150,7 +154,7 @@ TEST(DeCompressDataFile, ADamagedHeaderLineIsReportedAndStillUsed) {
     // Damage the check digits of the "C" and the "D" line.
     file.headerLines[4] = "$C,760,1,2,3,2.00*00\r\n";
     file.headerLines[5] = "$D,1," + std::to_string(file.blocks[0].size() / 2) + "*00\r\n";
-    Run run(file.Bytes());
+    DriverRun run(file.Bytes());
     EXPECT_EQ(run.rows[1], "ERROR - Bad Line CRC");
     EXPECT_EQ(run.rows[2], "QDX760  Ver2.00");
     EXPECT_EQ(run.rows[3], "ERROR - Bad Line CRC");
@@ -163,7 +167,7 @@ TEST(DeCompressDataFile, ADamagedHeaderLineIsReportedAndStillUsed) {
 TEST(DeCompressDataFile, AFlightHeaderThatFailsItsCheckIsSkippedWithItsResidue) {
     std::string bad = FlightBlock(12, 2);
     bad[1] = static_cast<char>(bad[1] ^ 23);
-    Run run(StandardFile({bad, FlightBlock(7, 2)}).Bytes());
+    DriverRun run(StandardFile({bad, FlightBlock(7, 2)}).Bytes());
     auto at = std::find(run.rows.begin(), run.rows.end(), "LineCS= 23");
     ASSERT_NE(at, run.rows.end());
     EXPECT_EQ(*(at + 1), "ERROR - Bad Flight Header CRC");
@@ -173,13 +177,13 @@ TEST(DeCompressDataFile, AFlightHeaderThatFailsItsCheckIsSkippedWithItsResidue) 
 }
 
 TEST(DeCompressDataFile, ABadRecordIsReportedBehindTheProgressAndDropped) {
-    std::string block = FlightBlock(12, 3);
+    std::string block = FlightBlock(12, 4);
     // The last record (E1 one degree up: flags, copy, repeat, map, sign, value, check) is 7
     // bytes; its check byte is the block's last byte.
     block.back() = static_cast<char>(block.back() ^ 1);
     const long percentBefore = std::lround(100.0 * static_cast<double>(block.size() - 7) /
                                            static_cast<double>(block.size()));
-    Run run(StandardFile({block}).Bytes());
+    DriverRun run(StandardFile({block}).Bytes());
     // The message stands behind the percentage and runs past column 80 onto the next row.
     const std::string firstRow =
         Row({{1, "Flt# 12 - "},
@@ -193,20 +197,30 @@ TEST(DeCompressDataFile, ABadRecordIsReportedBehindTheProgressAndDropped) {
     EXPECT_EQ(*(at + 1), "RC");
     // The progress goes on on the next row; the dropped record wrote no line.
     EXPECT_EQ(*(at + 2), Row({{44, " 0.00 Hours"}, {57, " 100"}}));
-    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U);
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 3U);
     EXPECT_EQ(run.t.ps.badCheckValues, 1);
 }
 
 TEST(DeCompressDataFile, FlightsWithoutBytesOrDirectoryEntriesWriteNothing) {
     DataFile file = StandardFile({FlightBlock(12, 2)});
     file.headerLines.insert(file.headerLines.begin() + 5, HeaderLine("D,9,0"));
-    Run run(file.Bytes());
+    DriverRun run(file.Bytes());
     EXPECT_EQ(run.t.ps.flightCount, 2);
     EXPECT_TRUE(run.Shows(ProgressRow("12", "F00012.CSV", " 0.00", "100")));
 
-    Run none(StandardFile({}).Bytes());
+    DriverRun none(StandardFile({}).Bytes());
     EXPECT_EQ(none.rows.size(), 1U + 4U + 1U + 1U);
     EXPECT_EQ(none.t.files.files.size(), 1U);
+}
+
+TEST(DeCompressDataFile, AFlightEndingInsideItsHeaderGetsOnlyALineEnd) {
+    std::string shortFlight = FlightHeaderBytes(StartOf(12)).substr(0, 10);
+    DriverRun run(StandardFile({shortFlight, FlightBlock(7, 2)}).Bytes());
+    ASSERT_EQ(run.rows.size(), 1U + 4U + 2U + 2U);
+    EXPECT_EQ(run.rows[5], "");
+    EXPECT_EQ(run.rows[6], ProgressRow("7", "F00007.CSV", " 0.00", "100"));
+    EXPECT_EQ(run.t.files.files.count("F00012.CSV"), 0U);
+    EXPECT_EQ(run.t.ps.flightsCutShort, 1);
 }
 
 TEST(DeCompressDataFile, AFlightOfExactlyTheFourBuffersEndsCleanly) {
@@ -224,7 +238,7 @@ TEST(DeCompressDataFile, AFlightOfExactlyTheFourBuffersEndsCleanly) {
     const std::size_t emptyRecords = (kFlightBytesHeld - block.size()) / 4;
     while (block.size() < kFlightBytesHeld) block += kEmptyRecord;
     ASSERT_EQ(block.size(), kFlightBytesHeld);
-    Run run(StandardFile({block}).Bytes());
+    DriverRun run(StandardFile({block}).Bytes());
     EXPECT_FALSE(run.Shows("FltOverrunErr"));
     // Every record, the last one included, wrote its line.
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U + emptyRecords);
@@ -232,18 +246,20 @@ TEST(DeCompressDataFile, AFlightOfExactlyTheFourBuffersEndsCleanly) {
 }
 
 TEST(DeCompressDataFile, ALongerFlightOverrunsAndTheNextFlightStartsAtItsOwnFirstByte) {
-    std::string block = FlightBlock(12, 1);
+    std::string block = FlightBlock(12, 2);
     const std::size_t first = block.size();
     while (block.size() < kFlightBytesHeld + 400) block += kEmptyRecord;
-    Run run(StandardFile({block, FlightBlock(7, 4)}).Bytes());
+    DriverRun run(StandardFile({block, FlightBlock(7, 6)}).Bytes());
     auto at = std::find(run.rows.begin(), run.rows.end(), "FltOverrunErr");
-    ASSERT_NE(at, run.rows.end());
+    ASSERT_NE(at, run.rows.end()) << ::testing::PrintToString(run.rows);
     // The records that fit into the buffers completely were written; the one the 130,800th
     // byte cuts was not.
-    const std::size_t samples = 1 + (kFlightBytesHeld - first) / 4;
+    const std::size_t samples = 2 + (kFlightBytesHeld - first) / 4;
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + samples);
-    EXPECT_EQ(*(at + 1), ProgressRow("7", "F00007.CSV", " 0.01", "100"));
-    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 4U);
+    EXPECT_EQ(*(at - 1), ProgressRow("12", "F00012.CSV", "54.49", "100"));
+    EXPECT_EQ(*(at + 1), "");
+    EXPECT_EQ(*(at + 2), ProgressRow("7", "F00007.CSV", " 0.01", "100"));
+    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 6U);
     EXPECT_EQ(run.t.ps.flightsCutShort, 1);
 }
 
@@ -251,7 +267,7 @@ TEST(DeCompressDataFile, AFileEndingInsideItsHeaderProcessesNoFlight) {
     DataFile file = StandardFile({FlightBlock(12, 2)});
     std::string bytes = file.Bytes();
     bytes.resize(bytes.find("$L"));
-    Run run(bytes);
+    DriverRun run(bytes);
     EXPECT_TRUE(run.Shows("Data file is incomplete: it ends before its header does"));
     EXPECT_EQ(run.rows[run.rows.size() - 2], "Press any key to continue");
     EXPECT_EQ(run.t.files.files.size(), 1U);
@@ -265,7 +281,7 @@ TEST(DeCompressDataFile, AFileShorterThanItsDirectoryDecodesWhatIsThere) {
     // The file stops after the third record of the first flight (its last 7-byte record and
     // the whole second flight are missing): the loaded bytes end cleanly after a check byte.
     bytes += file.blocks[0].substr(0, file.blocks[0].size() - 7);
-    Run run(bytes);
+    DriverRun run(bytes);
     EXPECT_EQ(run.Count("Data file is shorter than its flight directory"), 1);
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 3U);
     EXPECT_EQ(run.t.files.files.count("F00007.CSV"), 0U);
@@ -278,7 +294,7 @@ TEST(DeCompressDataFile, DirectoryLinesPastTheTablesAreIgnoredWithANote) {
     for (int i = 0; i < 131; ++i) {
         file.headerLines.insert(file.headerLines.end() - 1, HeaderLine("D,1,0"));
     }
-    Run run(file.Bytes());
+    DriverRun run(file.Bytes());
     EXPECT_EQ(run.t.ps.flightCount, 129);
     EXPECT_EQ(run.Count("More than 129 flights listed: the flights after the 129th are ignored"),
               1);
