@@ -256,7 +256,11 @@ void ProcessFlight(ProgramState& ps) {
     } catch (const FlightAbandoned&) {
         ++ps.flightsCutShort;
     }
-    if (ps.bufferOverrun == 1) ps.console().WriteLine("FltOverrunErr");
+    if (ps.bufferOverrun == 1) {
+        // The message stands on a line of its own, below the flight's progress row.
+        if (ps.console().CursorColumn() != 1) ps.console().WriteLine();
+        ps.console().WriteLine("FltOverrunErr");
+    }
     if (outputStarted) FinishCsvFile(ps);
     ps.console().WriteLine();
 }
