@@ -40,12 +40,9 @@ struct FlightFixture {
         ps.flightLength =
             flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size());
         for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
-            std::size_t base = b * kFlightBufferSize;
-            std::size_t size =
-                bytes.size() > base ? std::min(kFlightBufferSize, bytes.size() - base) : 0;
-            ps.flightBuffer[b].assign(
-                bytes.begin() + static_cast<long>(std::min(base, bytes.size())),
-                bytes.begin() + static_cast<long>(base + size));
+            const std::size_t base = std::min(b * kFlightBufferSize, bytes.size());
+            const std::size_t size = std::min(kFlightBufferSize, bytes.size() - base);
+            ps.flightBuffer[b].assign(bytes.data() + base, bytes.data() + base + size);
             ps.bufferLength[b] = static_cast<std::uint16_t>(size);
         }
         ps.bufferLength[4] = 0;
