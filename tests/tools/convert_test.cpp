@@ -140,6 +140,9 @@ const std::vector<StatusCase> kStatusCases = {
          return std::vector<std::string>{"sub.DAT"};
      },
      2, ""},
+    // Reading it fails (address 0 of the process is not mapped): the program's own end.
+    {"readFailure", [](const fs::path&) { return std::vector<std::string>{"/proc/self/mem"}; }, 2,
+     "Disk media error -Program Interrupted"},
     {"unknownOption",
      [](const fs::path&) {
          return std::vector<std::string>{"--bogus", "x"};
@@ -153,6 +156,10 @@ const std::vector<StatusCase> kStatusCases = {
      },
      2, ""},
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConvertStatus : public ::testing::TestWithParam<StatusCase> {};
 
