@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace tarvex {
 
 void PollForInput(SignalWatch& signals, int serialFd, int timeoutMs) {
@@ -17,6 +19,19 @@ void PollForInput(SignalWatch& signals, int serialFd, int timeoutMs) {
         throw InterruptRequested{SIGHUP};
     }
     // EINTR (a resize, say) just ends the wait early, which callers allow for.
+}
+
+void PollWaiter::Sleep(int ms) {
+    if (console_ != nullptr) console_->Present();
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return;
+        pollfd watch{signals_.Descriptor(), POLLIN, 0};
+        ::poll(&watch, 1, static_cast<int>(left.count()) + 1);
+        signals_.ThrowIfPending();
+    }
 }
 
 void PollWaiter::WaitForInput(int timeoutMs) {

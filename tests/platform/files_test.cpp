@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/files_posix.h"
 #include "platform/serial_termios.h"
 #include "platform/signal_watch.h"
+#include "platform/waiter_poll.h"
 
 namespace tarvex {
 namespace {
@@ -218,6 +220,22 @@ TEST_F(PseudoTerminalPort, ASecondOpenOfTheSameDeviceIsRefusedAsInUse) {
     EXPECT_EQ(other.WaitDescriptor(), -1);
     port.Close();
     EXPECT_EQ(other.Open(slavePath_, 19200), failure::kNone) << other.OpenFailureText();
+}
+
+TEST_F(PseudoTerminalPort, SleepLastsItsTimeWhateverArrivesButNotThroughASignal) {
+    ASSERT_EQ(port.Open(slavePath_, 19200), failure::kNone) << port.OpenFailureText();
+    SignalWatch signals;
+    PollWaiter waiter(port, signals);
+    Send("bytes that must not cut the sleep short");
+    auto start = std::chrono::steady_clock::now();
+    waiter.Sleep(60);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+    std::size_t waiting = 0;
+    EXPECT_EQ(port.BytesWaiting(waiting), failure::kNone);
+    EXPECT_GT(waiting, 0u);  // still there to be read
+
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    EXPECT_THROW(waiter.Sleep(60'000), InterruptRequested);
 }
 
 TEST(SerialOpenFailures, AreReportedInPlainWordsNamingTheDevice) {
