@@ -12,16 +12,7 @@ using sample::SampleEncoder;
 using testing::CsvLines;
 using testing::FlightFixture;
 
-// Flight 12 of 15 March 1999, 14:02:36: E1..E9 and C1, engine and outside air in Fahrenheit.
-const sample::FlightStart kFlight12{.flightNumber = 12,
-                                    .config = 0x10000FFCU,
-                                    .unitByte = 0x20,
-                                    .month = 3,
-                                    .day = 15,
-                                    .year = 99,
-                                    .hour = 14,
-                                    .minute = 2,
-                                    .second = 36};
+using testing::kFlight12;
 
 struct HeaderFixture : FlightFixture {
     HeaderFixture() {
