@@ -30,7 +30,7 @@ int BaudRate(const std::string& baudText) {
 
 void EnableTimerEvents(ProgramState& ps) {
     ps.tickEvent.enabled = true;
-    ps.tickEvent.nextDueMs = ps.clock().MonotonicMs() + 1000 * ps.timerSeconds;
+    ps.tickEvent.nextDueMs = ps.clock().MonotonicMs() + std::int64_t{1000} * ps.timerSeconds;
 }
 
 }  // namespace

@@ -5,10 +5,6 @@
 
 namespace tarvex {
 
-Console::Console() {
-    Clear();
-}
-
 void Console::Clear() {
     for (auto& row : grid_) row.fill(ScreenCell{});
     cursorRow_ = 1;
@@ -24,6 +20,7 @@ void Console::MoveCursor(int row, int column) {
 
 void Console::PutByte(std::uint8_t byte) {
     if (cursorColumn_ > kScreenColumns) {
+        OnLineEnd(cursorRow_);
         LineEnd();
     }
     grid_[cursorRow_ - 1][cursorColumn_ - 1] = ScreenCell{byte, colours_};

@@ -29,7 +29,7 @@ struct ScreenCell {
 
 class Console {
   public:
-    Console();
+    Console() = default;
     virtual ~Console() = default;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -58,7 +58,8 @@ class Console {
     virtual void Present() {}
 
   protected:
-    // Called after every change of the grid, and with the row a line end is written on.
+    // Called after every change of the grid, and with the row that a line end (or a write
+    // running past column 80) leaves.
     virtual void OnChanged() {}
     virtual void OnLineEnd(int /*row*/) {}
     virtual void OnCleared() {}

@@ -59,7 +59,7 @@ std::uint16_t FromFileErrno(int e) {
 
 namespace {
 
-constexpr std::size_t kWriteGather = 64 * 1024;
+constexpr std::size_t kWriteGather = std::size_t{64} * 1024;
 
 std::uint16_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {

@@ -67,6 +67,7 @@ class FakeWaiter final : public Waiter {
     FakeWaiter(FakeClock& clock, FakeSerialPort* serial, std::int64_t limitMs = 3'600'000)
         : clock_(clock), serial_(serial), limitMs_(limitMs) {}
     void WaitForInput(int timeoutMs) override;
+    void Sleep(int ms) override { clock_.AdvanceMs(ms); }
 
   private:
     FakeClock& clock_;

@@ -1,1 +1,136 @@
 #include "records/channel_table.h"
+
+#include "shell/program_state.h"
+
+namespace tarvex {
+
+// Rows: sensorCode, decodeClass, mapByte, mapBit, label, csvColumn, startValue. One row for each
+// record position 0.0 to 7.7 in order, then the computed spread rows, TIME, HOBBS and the end row.
+constexpr std::array<ChannelRow, 68> kSingleEngineChannels{{
+    {2, 0, 0, 0, "E1", 2, 240},         {3, 0, 0, 1, "E2", 3, 240},
+    {4, 0, 0, 2, "E3", 4, 240},         {5, 0, 0, 3, "E4", 5, 240},
+    {6, 0, 0, 4, "E5", 6, 240},         {7, 0, 0, 5, "E6", 7, 240},
+    {21, 2, 0, 6, "T1", 20, 240},       {22, 2, 0, 7, "T2", 21, 240},
+    {11, 4, 1, 0, "C1", 11, 240},       {12, 4, 1, 1, "C2", 12, 240},
+    {13, 4, 1, 2, "C3", 13, 240},       {14, 4, 1, 3, "C4", 14, 240},
+    {15, 4, 1, 4, "C5", 15, 240},       {16, 4, 1, 5, "C6", 16, 240},
+    {33, 18, 1, 6, "CLD", 24, 240},     {20, 4, 1, 7, "OIL", 22, 240},
+    {35, 26, 2, 0, "MARK", 35, 240},    {29, 12, 2, 1, "OILP", 34, 240},
+    {23, 4, 2, 2, "CDT", 26, 240},      {24, 4, 2, 3, "IAT", 27, 240},
+    {0, 16, 2, 4, "BAT", 28, 240},      {25, 14, 2, 5, "OAT", 25, 240},
+    {27, 6, 2, 6, "USD", 30, 240},      {27, 6, 2, 7, "FF", 29, 240},
+    {8, 0, 3, 0, "E7", 8, 240},         {9, 0, 3, 1, "E8", 9, 240},
+    {10, 0, 3, 2, "E9", 10, 240},       {17, 4, 3, 3, "C7", 17, 240},
+    {18, 4, 3, 4, "C8", 18, 240},       {19, 4, 3, 5, "C9", 19, 240},
+    {26, 4, 3, 6, "HP", 33, 0},         {128, 255, 3, 7, "", 255, 0},
+    {128, 255, 4, 0, "", 255, 0},       {128, 255, 4, 1, "", 255, 0},
+    {128, 255, 4, 2, "", 255, 0},       {128, 255, 4, 3, "", 255, 0},
+    {128, 255, 4, 4, "", 255, 0},       {128, 255, 4, 5, "", 255, 0},
+    {128, 255, 4, 6, "", 255, 0},       {128, 255, 4, 7, "", 255, 0},
+    {30, 8, 5, 0, "MAP", 32, 240},      {26, 10, 5, 1, "RPM", 31, 240},
+    {26, 20, 5, 2, "RPM", 31, 240},     {128, 255, 5, 3, "", 255, 0},
+    {128, 255, 5, 4, "", 255, 0},       {128, 255, 5, 5, "", 255, 0},
+    {128, 255, 5, 6, "", 255, 0},       {128, 255, 5, 7, "", 255, 0},
+    {2, 20, 6, 0, "E1", 2, 240},        {3, 20, 6, 1, "E2", 3, 240},
+    {4, 20, 6, 2, "E3", 4, 240},        {5, 20, 6, 3, "E4", 5, 240},
+    {6, 20, 6, 4, "E5", 6, 240},        {7, 20, 6, 5, "E6", 7, 240},
+    {21, 20, 6, 6, "T1", 20, 240},      {22, 20, 6, 7, "T2", 21, 240},
+    {8, 20, 7, 0, "E7", 8, 240},        {9, 20, 7, 1, "E8", 9, 240},
+    {10, 20, 7, 2, "E9", 10, 240},      {128, 255, 7, 3, "", 255, 0},
+    {128, 255, 7, 4, "", 255, 0},       {128, 255, 7, 5, "", 255, 0},
+    {128, 255, 7, 6, "", 255, 0},       {128, 255, 7, 7, "", 255, 0},
+    {32, 22, 255, 255, "DIF", 23, 0},   {34, 24, 255, 255, "TIME", 0, 0},
+    {128, 28, 255, 255, "HOBBS", 1, 0}, {255, 255, 255, 255, "", 255, 0},
+}};
+
+constexpr std::array<ChannelRow, 69> kTwinEngineChannels{{
+    {2, 0, 0, 0, "LE1", 2, 240},       {3, 0, 0, 1, "LE2", 3, 240},
+    {4, 0, 0, 2, "LE3", 4, 240},       {5, 0, 0, 3, "LE4", 5, 240},
+    {6, 0, 0, 4, "LE5", 6, 240},       {7, 0, 0, 5, "LE6", 7, 240},
+    {21, 2, 0, 6, "LT1", 14, 240},     {22, 2, 0, 7, "LT2", 15, 240},
+    {11, 4, 1, 0, "LC1", 8, 240},      {12, 4, 1, 1, "LC2", 9, 240},
+    {13, 4, 1, 2, "LC3", 10, 240},     {14, 4, 1, 3, "LC4", 11, 240},
+    {15, 4, 1, 4, "LC5", 12, 240},     {16, 4, 1, 5, "LC6", 13, 240},
+    {33, 18, 1, 6, "LCLD", 19, 240},   {20, 4, 1, 7, "LOIL", 16, 240},
+    {35, 26, 2, 0, "MARK", 48, 240},   {128, 255, 2, 1, "", 255, 0},
+    {23, 4, 2, 2, "LCDT", 17, 240},    {128, 9, 2, 3, "RMAP", 45, 240},
+    {0, 16, 2, 4, "BAT", 47, 240},     {25, 14, 2, 5, "OAT", 46, 240},
+    {27, 6, 2, 6, "LUSD", 21, 240},    {27, 6, 2, 7, "LFF", 20, 240},
+    {2, 1, 3, 0, "RE1", 24, 240},      {3, 1, 3, 1, "RE2", 25, 240},
+    {4, 1, 3, 2, "RE3", 26, 240},      {5, 1, 3, 3, "RE4", 27, 240},
+    {6, 1, 3, 4, "RE5", 28, 240},      {7, 1, 3, 5, "RE6", 29, 240},
+    {21, 3, 3, 6, "RT1", 36, 240},     {22, 3, 3, 7, "RT2", 37, 240},
+    {11, 5, 4, 0, "RC1", 30, 240},     {12, 5, 4, 1, "RC2", 31, 240},
+    {13, 5, 4, 2, "RC3", 32, 240},     {14, 5, 4, 3, "RC4", 33, 240},
+    {15, 5, 4, 4, "RC5", 34, 240},     {16, 5, 4, 5, "RC6", 35, 240},
+    {33, 19, 4, 6, "RCLD", 41, 240},   {20, 5, 4, 7, "ROIL", 38, 240},
+    {128, 8, 5, 0, "LMAP", 23, 240},   {128, 10, 5, 1, "LRPM", 22, 240},
+    {128, 20, 5, 2, "LRPM", 22, 240},  {128, 11, 5, 3, "RRPM", 44, 240},
+    {128, 21, 5, 4, "RRPM", 44, 240},  {23, 5, 5, 5, "RCDT", 39, 240},
+    {27, 7, 5, 6, "RUSD", 43, 240},    {27, 7, 5, 7, "RFF", 42, 240},
+    {2, 20, 6, 0, "LE1", 2, 240},      {3, 20, 6, 1, "LE2", 3, 240},
+    {4, 20, 6, 2, "LE3", 4, 240},      {5, 20, 6, 3, "LE4", 5, 240},
+    {6, 20, 6, 4, "LE5", 6, 240},      {7, 20, 6, 5, "LE6", 7, 240},
+    {21, 20, 6, 6, "LT1", 14, 240},    {22, 20, 6, 7, "LT2", 15, 240},
+    {2, 21, 7, 0, "RE1", 24, 240},     {3, 21, 7, 1, "RE2", 25, 240},
+    {4, 21, 7, 2, "RE3", 26, 240},     {5, 21, 7, 3, "RE4", 27, 240},
+    {6, 21, 7, 4, "RE5", 28, 240},     {7, 21, 7, 5, "RE6", 29, 240},
+    {21, 21, 7, 6, "RT1", 36, 240},    {22, 21, 7, 7, "RT2", 37, 240},
+    {32, 22, 255, 255, "LDIF", 18, 0}, {32, 23, 255, 255, "RDIF", 40, 0},
+    {34, 24, 255, 255, "TIME", 0, 0},  {128, 28, 255, 255, "HOBBS", 1, 0},
+    {255, 255, 255, 255, "", 255, 0},
+}};
+
+namespace {
+
+constexpr std::uint8_t kEndOfTable = 255;
+constexpr std::uint8_t kFuelFlowCode = 27;
+constexpr std::uint8_t kLastSensorBit = 31;
+constexpr std::uint8_t kLastComputedCode = 35;
+
+template <std::size_t N>
+void CopyChannelRows(ProgramState& ps, const std::array<ChannelRow, N>& rows) {
+    std::size_t i = 0;
+    for (; i < N; ++i) {
+        ps.channelTable[i] = rows[i];
+        if (rows[i].sensorCode == kEndOfTable) break;
+    }
+    ps.channelCount = static_cast<std::uint8_t>(i);
+}
+
+}  // namespace
+
+bool IsRowSelected(const ChannelRow& row, std::uint32_t flightConfig) {
+    if (row.sensorCode <= kLastSensorBit) return ((flightConfig >> row.sensorCode) & 1U) != 0;
+    return row.sensorCode <= kLastComputedCode;
+}
+
+void LoadChannelTable(ProgramState& ps) {
+    if (ps.useSecondChannelTable != 0) {
+        CopyChannelRows(ps, kTwinEngineChannels);
+    } else {
+        CopyChannelRows(ps, kSingleEngineChannels);
+    }
+}
+
+void SelectFlightColumns(ProgramState& ps) {
+    for (int c = 0; c < kCsvColumns; ++c) {
+        ps.columnTable[c].inUse = 0;
+        ps.columnTable[c].heading.clear();
+    }
+    ps.hasFuelFlow = 0;
+    for (int i = 0; i <= ps.channelCount; ++i) {
+        const ChannelRow& row = ps.channelTable[i];
+        if (!IsRowSelected(row, ps.flightConfig) || row.csvColumn >= kCsvColumns) continue;
+        CsvColumn& column = ps.columnTable[row.csvColumn];
+        column.inUse = 255;
+        column.kind = row.sensorCode;
+        column.notAvailable = 0;
+        column.heading = std::string("\"") + row.label + "\"";
+        column.value = row.startValue;
+        if (row.sensorCode == kFuelFlowCode) ps.hasFuelFlow = 255;
+    }
+    ps.sampleFieldsValid = false;
+}
+
+}  // namespace tarvex

@@ -1,1 +1,332 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "decompress/decompress_driver.h"
+#include "sample/flight_encoder.h"
+#include "shell/error_handler.h"
+#include "shell/keys.h"
+#include "support/test_platform.h"
+
+namespace tarvex {
+namespace {
+
+using sample::FlightHeaderBytes;
+using sample::FlightStart;
+using sample::HeaderLine;
+using sample::RecordBytes;
+using sample::SampleEncoder;
+using testing::TestPlatform;
+
+// E1..E4 and C1..C4, engine temperatures in Fahrenheit.
+constexpr std::uint32_t kConfig = (0xFU << 2) | (0xFU << 11) | (1U << 28);
+
+FlightStart StartOf(std::uint16_t number) {
+    // The flight of the header bytes 00 0C 0F FC 10 00 00 20 00 00 C6 6F 70 52 44, numbered anew.
+    FlightStart start;
+    start.flightNumber = number;
+    start.config = kConfig;
+    start.unitByte = 32;
+    start.month = 3;
+    start.day = 15;
+    start.year = 99;
+    start.hour = 14;
+    start.minute = 2;
+    start.second = 36;
+    return start;
+}
+
+// A flight of `samples` records, each with E1 one degree hotter than the one before.
+std::string FlightBlock(std::uint16_t number, int samples) {
+    SampleEncoder encoder(false, kConfig);
+    std::string block = FlightHeaderBytes(StartOf(number));
+    for (int i = 0; i < samples; ++i) {
+        SampleEncoder::Columns wanted = encoder.Current();
+        wanted[2] = 1300 + i;
+        wanted[11] = 350;
+        block += encoder.Encode(wanted);
+    }
+    // The directory counts 16-bit words: a block must have an even length (an even count of
+    // samples gives one: 15 + 12 + 7 per further sample).
+    if (block.size() % 2 != 0) throw std::logic_error("odd flight length");
+    return block;
+}
+
+// A record that changes nothing: flags 0, copy 0, repeat 0, check byte 0.
+const std::string kEmptyRecord(4, '\0');
+
+struct DataFile {
+    std::vector<std::string> headerLines;
+    std::vector<std::string> blocks;
+    std::string Bytes() const {
+        std::string bytes;
+        for (const auto& line : headerLines) bytes += line;
+        for (const auto& block : blocks) bytes += block;
+        return bytes + HeaderLine("E,0");
+    }
+};
+
+DataFile StandardFile(const std::vector<std::string>& blocks) {
+    DataFile file;
+    file.headerLines = {HeaderLine("U,N12345"), HeaderLine("A,155,120,100,460,60,500,230,90"),
+                        HeaderLine("F,0,50,20,2900,0"), HeaderLine("T,12,31,3,14,30,0"),
+                        HeaderLine("C,700,1,2,3,1.23")};
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        file.headerLines.push_back(
+            HeaderLine("D," + std::to_string(i + 1) + "," + std::to_string(blocks[i].size() / 2)));
+    }
+    file.headerLines.push_back(HeaderLine("L,0"));
+    file.blocks = blocks;
+    return file;
+}
+
+// A row as the screen holds it: texts placed at their columns.
+std::string Row(const std::map<int, std::string>& texts) {
+    std::string row;
+    for (const auto& [column, text] : texts) {
+        row.resize(static_cast<std::size_t>(column - 1), ' ');
+        row += text;
+    }
+    return row;
+}
+
+std::string ProgressRow(const std::string& flight, const std::string& file,
+                        const std::string& duration, const std::string& percent) {
+    return Row({{1, "Flt# " + flight + " - "},
+                {13, file},
+                {25, "03/15/99"},
+                {34, "14:02:36"},
+                {44, duration + " Hours"},
+                {57, " " + percent}});
+}
+
+struct DriverRun {
+    TestPlatform t;
+    std::vector<std::string> rows;
+
+    explicit DriverRun(const std::string& bytes, const std::string& name = "R031231.DAT") {
+        t.files.files[name] = bytes;
+        t.ps.dataFileName = name;
+        t.console.PushKey('x');
+        DeCompressDataFile(t.ps);
+        rows = t.console.lineLog;
+    }
+    bool Shows(const std::string& row) const {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    }
+    int Count(const std::string& row) const {
+        return static_cast<int>(std::count(rows.begin(), rows.end(), row));
+    }
+    std::size_t Lines(const std::string& csv) const {
+        const std::string& content = t.files.files.at(csv);
+        return static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    }
+};
+
+TEST(DeCompressDataFile, ShowsTheSummaryTheProgressOfEachFlightAndTheClosing) {
+    DriverRun run(StandardFile({FlightBlock(12, 2), FlightBlock(7, 6)}).Bytes());
+    const std::vector<std::string> expected = {
+        "QDX700  Ver1.23",
+        Row({{1, "N12345"}, {15, "12/31/03 14:30:00"}}),
+        " Vhi  Vlo  DIF  Chi  CLD  Thi  Ohi  Olo",
+        " 155  120  100  460  60  500  230  90",
+        // 2 lines are 6 seconds apart (0.002 hours), 6 lines span 30 seconds (0.008 hours).
+        ProgressRow("12", "F00012.CSV", " 0.00", "100"),
+        ProgressRow("7", "F00007.CSV", " 0.01", "100"),
+        "Press any key to continue",
+    };
+    // The title line comes first and last (the screen is cleared on the way in and out).
+    ASSERT_GE(run.rows.size(), expected.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(run.rows.begin() + 1, run.rows.end() - 1), expected);
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U);
+    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 6U);
+    EXPECT_EQ(run.t.ps.badCheckValues, 0);
+    EXPECT_FALSE(run.t.files.IsOpen(Channel::Data));
+    EXPECT_FALSE(run.t.files.IsOpen(Channel::Csv));
+    EXPECT_EQ(run.t.console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
+}
+
+TEST(DeCompressDataFile, ADamagedHeaderLineIsReportedAndStillUsed) {
+    DataFile file = StandardFile({FlightBlock(12, 2)});
+    // Damage the check digits of the "C" and the "D" line.
+    file.headerLines[4] = "$C,760,1,2,3,2.00*00\r\n";
+    file.headerLines[5] = "$D,1," + std::to_string(file.blocks[0].size() / 2) + "*00\r\n";
+    DriverRun run(file.Bytes());
+    EXPECT_EQ(run.rows[1], "ERROR - Bad Line CRC");
+    EXPECT_EQ(run.rows[2], "QDX760  Ver2.00");
+    EXPECT_EQ(run.rows[3], "ERROR - Bad Line CRC");
+    EXPECT_EQ(run.t.ps.useSecondChannelTable, 255);
+    EXPECT_EQ(run.t.ps.flightCount, 1);
+    EXPECT_EQ(run.t.ps.badCheckValues, 2);
+    EXPECT_TRUE(run.t.files.files.count("F00012.CSV"));
+}
+
+TEST(DeCompressDataFile, AFlightHeaderThatFailsItsCheckIsSkippedWithItsResidue) {
+    std::string bad = FlightBlock(12, 2);
+    bad[1] = static_cast<char>(bad[1] ^ 23);
+    DriverRun run(StandardFile({bad, FlightBlock(7, 2)}).Bytes());
+    auto at = std::find(run.rows.begin(), run.rows.end(), "LineCS= 23");
+    ASSERT_NE(at, run.rows.end());
+    EXPECT_EQ(*(at + 1), "ERROR - Bad Flight Header CRC");
+    EXPECT_EQ(*(at + 2), ProgressRow("7", "F00007.CSV", " 0.00", "100"));
+    EXPECT_EQ(run.t.files.files.count("F00012.CSV"), 0U);
+    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 2U);
+}
+
+TEST(DeCompressDataFile, ABadRecordIsReportedBehindTheProgressAndDropped) {
+    std::string block = FlightBlock(12, 4);
+    // The last record (E1 one degree up: flags, copy, repeat, map, sign, value, check) is 7
+    // bytes; its check byte is the block's last byte.
+    block.back() = static_cast<char>(block.back() ^ 1);
+    const long percentBefore = std::lround(100.0 * static_cast<double>(block.size() - 7) /
+                                           static_cast<double>(block.size()));
+    DriverRun run(StandardFile({block}).Bytes());
+    // The message stands behind the percentage and runs past column 80 onto the next row.
+    const std::string firstRow =
+        Row({{1, "Flt# 12 - "},
+             {13, "F00012.CSV"},
+             {25, "03/15/99"},
+             {34, "14:02:36"},
+             {44, " 0.00 Hours"},
+             {57, " " + std::to_string(percentBefore) + " ERROR - Bad Record C"}});
+    auto at = std::find(run.rows.begin(), run.rows.end(), firstRow);
+    ASSERT_NE(at, run.rows.end()) << run.rows[5];
+    EXPECT_EQ(*(at + 1), "RC");
+    // The progress goes on on the next row; the dropped record wrote no line.
+    EXPECT_EQ(*(at + 2), Row({{44, " 0.00 Hours"}, {57, " 100"}}));
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 3U);
+    EXPECT_EQ(run.t.ps.badCheckValues, 1);
+}
+
+TEST(DeCompressDataFile, FlightsWithoutBytesOrDirectoryEntriesWriteNothing) {
+    DataFile file = StandardFile({FlightBlock(12, 2)});
+    file.headerLines.insert(file.headerLines.begin() + 5, HeaderLine("D,9,0"));
+    DriverRun run(file.Bytes());
+    EXPECT_EQ(run.t.ps.flightCount, 2);
+    EXPECT_TRUE(run.Shows(ProgressRow("12", "F00012.CSV", " 0.00", "100")));
+
+    DriverRun none(StandardFile({}).Bytes());
+    EXPECT_EQ(none.rows.size(), 1U + 4U + 1U + 1U);
+    EXPECT_EQ(none.t.files.files.size(), 1U);
+}
+
+TEST(DeCompressDataFile, AFlightEndingInsideItsHeaderGetsOnlyALineEnd) {
+    std::string shortFlight = FlightHeaderBytes(StartOf(12)).substr(0, 10);
+    DriverRun run(StandardFile({shortFlight, FlightBlock(7, 2)}).Bytes());
+    ASSERT_EQ(run.rows.size(), 1U + 4U + 2U + 2U);
+    EXPECT_EQ(run.rows[5], "");
+    EXPECT_EQ(run.rows[6], ProgressRow("7", "F00007.CSV", " 0.00", "100"));
+    EXPECT_EQ(run.t.files.files.count("F00012.CSV"), 0U);
+    EXPECT_EQ(run.t.ps.flightsCutShort, 1);
+}
+
+TEST(DeCompressDataFile, AFlightOfExactlyTheFourBuffersEndsCleanly) {
+    // 15 header bytes, a 6-byte record (one map and value byte in group 6, no sign byte), a
+    // 7-byte one (group 0 with its sign byte), then 4-byte records up to 130,800 bytes.
+    sample::RawRecord highByteOnly;
+    highByteOnly.presence[6] = 1;
+    highByteOnly.values = {0};
+    sample::RawRecord lowByte;
+    lowByte.presence[0] = 1;
+    lowByte.values = {5};
+    std::string block =
+        FlightHeaderBytes(StartOf(12)) + RecordBytes(highByteOnly) + RecordBytes(lowByte);
+    ASSERT_EQ(block.size(), 28U);
+    const std::size_t emptyRecords = (kFlightBytesHeld - block.size()) / 4;
+    while (block.size() < kFlightBytesHeld) block += kEmptyRecord;
+    ASSERT_EQ(block.size(), kFlightBytesHeld);
+    DriverRun run(StandardFile({block}).Bytes());
+    EXPECT_FALSE(run.Shows("FltOverrunErr"));
+    // Every record, the last one included, wrote its line.
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U + emptyRecords);
+    EXPECT_EQ(run.t.ps.flightsCutShort, 0);
+}
+
+TEST(DeCompressDataFile, ALongerFlightOverrunsAndTheNextFlightStartsAtItsOwnFirstByte) {
+    std::string block = FlightBlock(12, 2);
+    const std::size_t first = block.size();
+    while (block.size() < kFlightBytesHeld + 400) block += kEmptyRecord;
+    DriverRun run(StandardFile({block, FlightBlock(7, 6)}).Bytes());
+    auto at = std::find(run.rows.begin(), run.rows.end(), "FltOverrunErr");
+    ASSERT_NE(at, run.rows.end()) << ::testing::PrintToString(run.rows);
+    // The records that fit into the buffers completely were written; the one the 130,800th
+    // byte cuts was not.
+    const std::size_t samples = 2 + (kFlightBytesHeld - first) / 4;
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + samples);
+    EXPECT_EQ(*(at - 1), ProgressRow("12", "F00012.CSV", "54.49", "100"));
+    EXPECT_EQ(*(at + 1), "");
+    EXPECT_EQ(*(at + 2), ProgressRow("7", "F00007.CSV", " 0.01", "100"));
+    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 6U);
+    EXPECT_EQ(run.t.ps.flightsCutShort, 1);
+}
+
+TEST(DeCompressDataFile, AFileEndingInsideItsHeaderProcessesNoFlight) {
+    DataFile file = StandardFile({FlightBlock(12, 2)});
+    std::string bytes = file.Bytes();
+    bytes.resize(bytes.find("$L"));
+    DriverRun run(bytes);
+    EXPECT_TRUE(run.Shows("Data file is incomplete: it ends before its header does"));
+    EXPECT_EQ(run.rows[run.rows.size() - 2], "Press any key to continue");
+    EXPECT_EQ(run.t.files.files.size(), 1U);
+    EXPECT_TRUE(run.t.ps.dataFileIncomplete);
+}
+
+TEST(DeCompressDataFile, AFileShorterThanItsDirectoryDecodesWhatIsThere) {
+    DataFile file = StandardFile({FlightBlock(12, 4), FlightBlock(7, 2)});
+    std::string bytes;
+    for (const auto& line : file.headerLines) bytes += line;
+    // The file stops after the third record of the first flight (its last 7-byte record and
+    // the whole second flight are missing): the loaded bytes end cleanly after a check byte.
+    bytes += file.blocks[0].substr(0, file.blocks[0].size() - 7);
+    DriverRun run(bytes);
+    EXPECT_EQ(run.Count("Data file is shorter than its flight directory"), 1);
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 3U);
+    EXPECT_EQ(run.t.files.files.count("F00007.CSV"), 0U);
+    EXPECT_TRUE(run.t.ps.dataFileIncomplete);
+    EXPECT_EQ(run.t.ps.flightsCutShort, 0);
+}
+
+TEST(DeCompressDataFile, DirectoryLinesPastTheTablesAreIgnoredWithANote) {
+    DataFile file = StandardFile({});
+    for (int i = 0; i < 131; ++i) {
+        file.headerLines.insert(file.headerLines.end() - 1, HeaderLine("D,1,0"));
+    }
+    DriverRun run(file.Bytes());
+    EXPECT_EQ(run.t.ps.flightCount, 129);
+    EXPECT_EQ(run.Count("More than 129 flights listed: the flights after the 129th are ignored"),
+              1);
+}
+
+TEST(DeCompressDataFile, AMissingDataFileIsReportedAndNothingEnds) {
+    TestPlatform t;
+    t.ps.dataFileName = "R990101.DAT";
+    t.console.PushKey('x');
+    DeCompressDataFile(t.ps);
+    EXPECT_TRUE(t.ps.dataFileMissing);
+    EXPECT_EQ(t.console.lineLog[1], "Data File Not Found: R990101.DAT");
+    EXPECT_TRUE(t.files.files.empty());
+}
+
+TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecond) {
+    constexpr std::uint32_t fuelConfig = kConfig | (1U << 27);
+    SampleEncoder encoder(false, fuelConfig);
+    FlightStart start = StartOf(5);
+    start.config = fuelConfig;
+    std::string block = FlightHeaderBytes(start) + encoder.Encode(encoder.Current());
+    TestPlatform t;
+    t.files.files["R.DAT"] = StandardFile({block}).Bytes();
+    t.ps.dataFileName = "R.DAT";
+    t.console.PushKey('x');
+    std::int64_t before = t.clock.MonotonicMs();
+    DeCompressDataFile(t.ps);
+    const auto& rows = t.console.lineLog;
+    ASSERT_GE(rows.size(), 3U);
+    EXPECT_EQ(rows[rows.size() - 3], "GPH   MAIN= 50   AUX= 20   KF= 2900");
+    EXPECT_GE(t.clock.MonotonicMs() - before, 1000);
+}
+
+}  // namespace
+}  // namespace tarvex

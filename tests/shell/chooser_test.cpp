@@ -1,1 +1,150 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "shell/chooser.h"
+#include "shell/keys.h"
+#include "support/test_platform.h"
+
+namespace tarvex {
+namespace {
+
+using testing::TestPlatform;
+
+// Data files named R000001.DAT .. in ascending order; the chooser shows the highest first.
+void AddDataFiles(TestPlatform& t, int count) {
+    for (int i = 1; i <= count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "R%06d.DAT", i);
+        t.files.files[name] = "data";
+    }
+}
+
+std::string NameOnRow(const TestPlatform& t, int row) {
+    std::string text = t.console.RowText(row);
+    return text.size() > 3 ? text.substr(3) : "";
+}
+
+// Runs the chooser with the keys (the last one Enter or Esc) and returns the choice.
+std::uint8_t Choose(TestPlatform& t, std::vector<std::uint16_t> keys) {
+    t.console.PushKeys(keys);
+    ChooseArchivedFile(t.ps);
+    return t.ps.archiveChoice;
+}
+
+TEST(ChooseArchivedFile, NoDataFileReturnsNothingAtOnce) {
+    TestPlatform t;
+    t.files.files["NOTES.TXT"] = "x";
+    ChooseArchivedFile(t.ps);
+    EXPECT_EQ(t.ps.archiveChoice, 0);
+    EXPECT_EQ(t.ps.archiveCount, 0);
+    EXPECT_FALSE(t.console.KeysLeft());
+}
+
+TEST(ChooseArchivedFile, OneFileIgnoresMovesAndPages) {
+    TestPlatform t;
+    AddDataFiles(t, 1);
+    EXPECT_EQ(Choose(t, {keys::kDown, keys::kUp, keys::kPageDown, keys::kPageUp, keys::kEnter}), 1);
+    EXPECT_EQ(t.ps.archiveNames[1], "R000001.DAT");
+}
+
+TEST(ChooseArchivedFile, SortsByBytesHighestFirstAndMatchesAnyCase) {
+    TestPlatform t;
+    for (const char* name : {"R990512.DAT", "R990513.DAT", "R990512A.DAT", "r990514.dat", "X.CSV"})
+        t.files.files[name] = "d";
+    t.console.PushKey(keys::kEsc);
+    ChooseArchivedFile(t.ps);
+    ASSERT_EQ(t.ps.archiveCount, 4);
+    // Lower-case letters sort above capitals by their byte values.
+    EXPECT_EQ(t.ps.archiveNames[1], "r990514.dat");
+    EXPECT_EQ(t.ps.archiveNames[2], "R990513.DAT");
+    EXPECT_EQ(t.ps.archiveNames[3], "R990512A.DAT");
+    EXPECT_EQ(t.ps.archiveNames[4], "R990512.DAT");
+    EXPECT_EQ(t.ps.archiveChoice, 0);
+}
+
+TEST(ChooseArchivedFile, TwentyTwoFilesFitOnePageWithoutTheHint) {
+    TestPlatform t;
+    AddDataFiles(t, 22);
+    std::vector<std::uint16_t> keys(25, keys::kDown);
+    keys.push_back(keys::kPageDown);
+    keys.push_back(keys::kEnter);
+    EXPECT_EQ(Choose(t, keys), 22);
+    EXPECT_EQ(t.ps.archiveNames[22], "R000001.DAT");
+}
+
+TEST(ChooseArchivedFile, TwentyThreeFilesShowTheHintAndASecondPage) {
+    TestPlatform t;
+    AddDataFiles(t, 23);
+    t.console.PushKeys({keys::kPageDown, keys::kDown, keys::kEsc});
+    ChooseArchivedFile(t.ps);
+    // The screen was cleared on the way out; the list's rows are in the row log.
+    const auto& log = t.console.lineLog;
+    EXPECT_NE(std::find(log.begin(), log.end(), "Page Up/Page Dn for More"), log.end());
+    EXPECT_EQ(t.ps.archiveChoice, 0);
+
+    TestPlatform u;
+    AddDataFiles(u, 23);
+    EXPECT_EQ(Choose(u, {keys::kPageDown, keys::kDown, keys::kEnter}), 23);
+    TestPlatform v;
+    AddDataFiles(v, 23);
+    EXPECT_EQ(Choose(v, {keys::kPageDown, keys::kHome, keys::kDown, keys::kEnter}), 2);
+}
+
+TEST(ChooseArchivedFile, SecondPageOfTwentyThreeShowsOneNameAndBlankRows) {
+    TestPlatform t;
+    AddDataFiles(t, 23);
+    t.console.PushKeys({keys::kPageDown});
+    // The chooser waits for a key after drawing the second page; the empty script stops it there.
+    EXPECT_THROW(ChooseArchivedFile(t.ps), ScriptExhausted);
+    EXPECT_EQ(t.console.RowText(1), "Up/Dn Arrow Highlights, Enter Selects, Esc Aborts");
+    EXPECT_EQ(NameOnRow(t, 2), "R000001.DAT");
+    EXPECT_EQ(t.console.Cell(2, 4).colours, Colours::Highlight);
+    for (int row = 3; row <= 23; ++row) {
+        EXPECT_EQ(t.console.RowText(row).find_first_not_of(' '), std::string::npos) << row;
+    }
+    EXPECT_EQ(t.console.RowText(24), "Page Up/Page Dn for More");
+}
+
+TEST(ChooseArchivedFile, FortyFiveFilesPageForwardAndBack) {
+    struct Case {
+        std::vector<std::uint16_t> keys;
+        int expected;
+    };
+    const Case cases[] = {
+        {{keys::kPageDown, keys::kEnter}, 23},
+        {{keys::kPageDown, keys::kPageDown, keys::kEnter}, 45},
+        {{keys::kPageDown, keys::kPageDown, keys::kPageDown, keys::kEnter}, 45},
+        {{keys::kPageDown, keys::kPageDown, keys::kPageUp, keys::kEnter}, 23},
+        {{keys::kRight, keys::kRight, keys::kLeft, keys::kLeft, keys::kEnter}, 1},
+        {{keys::kPageDown, keys::kPageDown, keys::kDown, keys::kEnter}, 45},
+        {{keys::kTab, keys::kTab, keys::kShiftTab, keys::kEnter}, 2},
+        {{keys::kPageDown, keys::kUp, keys::kEnter}, 23},
+    };
+    for (const auto& c : cases) {
+        TestPlatform t;
+        AddDataFiles(t, 45);
+        EXPECT_EQ(Choose(t, c.keys), c.expected);
+    }
+}
+
+TEST(ChooseArchivedFile, DownStopsOnTheLastRowOfAPage) {
+    TestPlatform t;
+    AddDataFiles(t, 45);
+    std::vector<std::uint16_t> keys(30, keys::kDown);
+    keys.push_back(keys::kEnter);
+    EXPECT_EQ(Choose(t, keys), 22);
+}
+
+TEST(ChooseArchivedFile, KeepsTheFirstHundredNamesTheSearchGives) {
+    TestPlatform t;
+    AddDataFiles(t, 105);
+    t.console.PushKey(keys::kEsc);
+    ChooseArchivedFile(t.ps);
+    EXPECT_EQ(t.ps.archiveCount, 100);
+    EXPECT_EQ(t.ps.archiveNames[1], "R000100.DAT");
+    EXPECT_EQ(t.console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
+}
+
+}  // namespace
+}  // namespace tarvex

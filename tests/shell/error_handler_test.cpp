@@ -1,1 +1,110 @@
 #include <gtest/gtest.h>
+
+#include "platform/failure_codes.h"
+#include "shell/error_handler.h"
+#include "support/test_platform.h"
+
+namespace tarvex {
+namespace {
+
+using testing::TestPlatform;
+
+struct EndingCase {
+    std::uint16_t code;
+    const char* message;
+};
+
+TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEverything) {
+    const EndingCase cases[] = {
+        {61, "Disk full -Program Interrupted"},
+        {62, "Read file past end -Program Interrupted"},
+        {64, "Bad file name -Program Interrupted"},
+        {67, "Too many files -Program Interrupted"},
+        {70, "Disk Write protected -Program Interrupted"},
+        {71, "Drive not ready -Program Interrupted"},
+        {72, "Disk media error -Program Interrupted"},
+        {76, "Disk path not found -Program Interrupted"},
+    };
+    for (const auto& c : cases) {
+        TestPlatform t;
+        t.files.files["A.DAT"] = "x";
+        ASSERT_EQ(t.files.OpenForReading(Channel::Data, "A.DAT"), 0);
+        ASSERT_EQ(t.files.CreateNew(Channel::Csv, "F00001.CSV"), 0);
+        ASSERT_EQ(t.serial.Open("/dev/null", 19200), 0);
+        t.console.MoveCursor(5, 10);
+        try {
+            HandleError(t.ps, c.code, 1234);
+            ADD_FAILURE() << "code " << c.code << " did not end the program";
+        } catch (const ProgramEnd& end) {
+            EXPECT_NE(end.exitStatus, 0);
+            EXPECT_EQ(end.lastMessage, c.message);
+        }
+        EXPECT_EQ(t.console.RowText(23), c.message) << c.code;
+        EXPECT_FALSE(t.files.IsOpen(Channel::Data));
+        EXPECT_FALSE(t.files.IsOpen(Channel::Csv));
+        EXPECT_FALSE(t.serial.IsOpen());
+    }
+}
+
+TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
+    TestPlatform t;
+    t.ps.fileExists = 1;
+    HandleError(t.ps, failure::kNumericOverflow, 1);
+    EXPECT_EQ(t.ps.fileExists, 1);
+    HandleError(t.ps, failure::kFileNotFound, 1);
+    EXPECT_EQ(t.ps.fileExists, 0);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.console.RowText(row), "");
+}
+
+TEST(HandleError, SerialFailuresReopenTheSamePort) {
+    for (std::uint16_t code : {24, 25, 57, 69}) {
+        TestPlatform t;
+        t.ps.portNumber = 2;
+        t.ps.baudText = "9600";
+        HandleError(t.ps, code, 1);
+        ASSERT_EQ(t.serial.openedPaths.size(), 1U) << code;
+        EXPECT_EQ(t.serial.openedPaths[0], "/dev/ttyS1");
+        EXPECT_EQ(t.serial.openedBauds[0], 9600);
+        EXPECT_TRUE(t.serial.IsOpen());
+        EXPECT_TRUE(t.ps.tickEvent.enabled);
+    }
+}
+
+TEST(HandleError, CheckValueMessagesAreWrittenAtTheCursorAndReturn) {
+    TestPlatform t;
+    t.console.MoveCursor(7, 1);
+    t.console.Write("Flt# 12 - ");
+    HandleError(t.ps, failure::kBadRecordCrc, 1);
+    HandleError(t.ps, failure::kBadLineCrc, 1);
+    HandleError(t.ps, failure::kBadFlightHeaderCrc, 1);
+    EXPECT_EQ(t.console.RowText(7), "Flt# 12 - ERROR - Bad Record CRC");
+    EXPECT_EQ(t.console.RowText(8), "ERROR - Bad Line CRC");
+    EXPECT_EQ(t.console.RowText(9), "ERROR - Bad Flight Header CRC");
+    EXPECT_EQ(t.console.CursorRow(), 10);
+}
+
+TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
+    TestPlatform t;
+    try {
+        HandleError(t.ps, 5, 3101);
+        ADD_FAILURE() << "an unknown code must end the program";
+    } catch (const ProgramEnd& end) {
+        EXPECT_NE(end.exitStatus, 0);
+        EXPECT_EQ(end.lastMessage, "Pgrm-cntr : 3101" + std::string(12, ' ') + "5");
+    }
+    // "Pgrm-cntr :" from column 2, the location, then the code in the next 14-column zone (29).
+    EXPECT_EQ(t.console.RowText(14), " Pgrm-cntr : 3101" + std::string(12, ' ') + "5");
+    EXPECT_EQ(t.console.Cell(14, 30).character, '5');
+}
+
+TEST(Succeeded, ReportsFailuresToTheHandler) {
+    TestPlatform t;
+    t.ps.fileExists = 1;
+    EXPECT_TRUE(Succeeded(t.ps, 0, 1));
+    EXPECT_EQ(t.ps.fileExists, 1);
+    EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, 1));
+    EXPECT_EQ(t.ps.fileExists, 0);
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,1 +1,81 @@
 #include <gtest/gtest.h>
+
+#include "shell/screen.h"
+#include "support/test_platform.h"
+
+namespace tarvex {
+namespace {
+
+using testing::TestPlatform;
+
+bool RowHighlighted(const Console& console, int row, int firstColumn, int lastColumn) {
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        if (console.Cell(row, c).colours != Colours::Highlight) return false;
+    }
+    return true;
+}
+
+TEST(ShowTitle, ClearsAndWritesTitleWithDoubleLinesAndVersion) {
+    TestPlatform t;
+    t.console.MoveCursor(10, 5);
+    t.console.Write("left over");
+    ShowTitle(t.ps);
+    std::string title = t.console.RowText(1);
+    EXPECT_EQ(title.substr(0, 13), "\xCD\xCDTarvex V1.4");
+    EXPECT_LE(title.size(), 80U);
+    EXPECT_EQ(t.console.RowText(10), "");
+    EXPECT_EQ(t.console.CursorRow(), 2);
+    EXPECT_EQ(t.console.CursorColumn(), 1);
+}
+
+TEST(ShowStatus, BlanksSixtyNineColumnsAndLeavesTheRest) {
+    TestPlatform t;
+    t.console.MoveCursor(22, 1);
+    t.console.Write(std::string(75, 'x'));
+    ShowStatus(t.ps, "No New Data File Found");
+    EXPECT_EQ(t.console.RowText(22), "No New Data File Found" + std::string(47, ' ') + "xxxxxx");
+    ShowStatus(t.ps, "");
+    EXPECT_EQ(t.console.RowText(22), std::string(69, ' ') + "xxxxxx");
+}
+
+TEST(DrawList, MainMenuHighlightsOnlyTheWrittenTextOfTheSelectedRow) {
+    TestPlatform t;
+    DrawList(t.ps, t.ps.menuItems, 0, 2, 5, 6, 11);
+    EXPECT_EQ(t.console.RowText(6), "   De-Compress New Data");
+    EXPECT_EQ(t.console.RowText(8), "   Download New Data");
+    EXPECT_EQ(t.console.RowText(10), "   End Program");
+    EXPECT_EQ(t.console.RowText(11), "");
+    EXPECT_TRUE(RowHighlighted(t.console, 8, 4, 20));
+    EXPECT_EQ(t.console.Cell(8, 3).colours, Colours::Normal);
+    EXPECT_EQ(t.console.Cell(8, 21).colours, Colours::Normal);
+    EXPECT_FALSE(RowHighlighted(t.console, 6, 4, 4));
+    EXPECT_EQ(t.console.CurrentColours(), Colours::Normal);
+}
+
+TEST(DrawList, RowsPastTheLastIndexGetTwentyBlanksEvenWhenHighlighted) {
+    TestPlatform t;
+    std::array<std::string, 101> names{};
+    for (int i = 1; i <= 23; ++i) names[i] = "NAME" + std::to_string(i) + ".DAT";
+    // A longer text on a later row stays behind the 20 blanks: the list never clears a row.
+    t.console.MoveCursor(3, 1);
+    t.console.Write(std::string(30, 'z'));
+    DrawList(t.ps, names, 23, 1, 23, 2, 23);
+    EXPECT_EQ(t.console.RowText(2), "   NAME23.DAT");
+    EXPECT_EQ(t.console.RowText(3), "zzz" + std::string(20, ' ') + std::string(7, 'z'));
+    EXPECT_TRUE(RowHighlighted(t.console, 3, 4, 23));
+    EXPECT_EQ(t.console.Cell(2, 4).colours, Colours::Normal);
+}
+
+TEST(ReadKey, NoKeyGivesZeroAndKeysComeInOrder) {
+    TestPlatform t;
+    ReadKey(t.ps);
+    EXPECT_EQ(t.ps.keyCode, 0);
+    t.console.PushKeys({65, 271, 337});
+    for (std::uint16_t expected : {65, 271, 337}) {
+        ReadKey(t.ps);
+        EXPECT_EQ(t.ps.keyCode, expected);
+    }
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,207 @@
+#include "platform/console_ncurses.h"
+
+#include <curses.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/cp437.h"
+#include "platform/waiter_poll.h"
+#include "shell/keys.h"
+
+namespace tarvex {
+
+namespace {
+
+// Writes between waits reach the terminal at most this often, so a run that rewrites its
+// progress row after every record is not held up by the terminal.
+constexpr std::int64_t kRenderIntervalMs = 33;
+constexpr int kEscDelayMs = 25;
+constexpr short kNormalPair = 1;
+constexpr short kHighlightPair = 2;
+constexpr char kTooSmallNote[] = "Enlarge the terminal to 80 x 25";
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct FunctionKey {
+    int cursesKey;
+    std::uint16_t code;
+};
+
+// Keypad keys (KEY_A1 ...) and the names some terminals give Home and End (KEY_FIND,
+// KEY_SELECT) count as the keys they stand for.
+constexpr std::array<FunctionKey, 23> kFunctionKeys{{
+    {KEY_BTAB, keys::kShiftTab},
+    {KEY_HOME, keys::kHome},
+    {KEY_A1, keys::kHome},
+    {KEY_FIND, keys::kHome},
+    {KEY_UP, keys::kUp},
+    {KEY_PPAGE, keys::kPageUp},
+    {KEY_A3, keys::kPageUp},
+    {KEY_LEFT, keys::kLeft},
+    {KEY_RIGHT, keys::kRight},
+    {KEY_END, keys::kEnd},
+    {KEY_C1, keys::kEnd},
+    {KEY_SELECT, keys::kEnd},
+    {KEY_DOWN, keys::kDown},
+    {KEY_NPAGE, keys::kPageDown},
+    {KEY_C3, keys::kPageDown},
+    {KEY_IC, keys::kInsert},
+    {KEY_DC, keys::kDelete},
+    {KEY_ENTER, keys::kEnter},
+    {KEY_BACKSPACE, 8},
+    {KEY_F(11), keys::kF11},
+    {KEY_F(12), keys::kF11 + 1},
+    {KEY_RESIZE, 0},
+    {KEY_MOUSE, 0},
+}};
+
+std::uint16_t CodeForFunctionKey(std::uint32_t value) {
+    int key = static_cast<int>(value);
+    if (key >= KEY_F(1) && key <= KEY_F(10)) {
+        return static_cast<std::uint16_t>(keys::kF1 + (key - KEY_F(1)));
+    }
+    for (const auto& entry : kFunctionKeys) {
+        if (entry.cursesKey == key) return entry.code;
+    }
+    return 0;
+}
+
+std::uint16_t CodeForCharacter(std::uint32_t value) {
+    if (value == '\r' || value == '\n') return keys::kEnter;
+    if (value == 127) return 8;  // the Backspace key of most terminals sends DEL
+    if (value < 127) return static_cast<std::uint16_t>(value);
+    int byte = UnicodeToCp437(static_cast<char32_t>(value));
+    return byte < 0 ? 0 : static_cast<std::uint16_t>(byte);
+}
+
+}  // namespace
+
+std::uint16_t KeyCodeFor(bool functionKey, std::uint32_t value) {
+    return functionKey ? CodeForFunctionKey(value) : CodeForCharacter(value);
+}
+
+NcursesConsole::NcursesConsole(SignalWatch& signals) : signals_(signals) {
+    std::setlocale(LC_ALL, "");
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) throw std::runtime_error("cannot use this terminal (check TERM)");
+    active_ = true;
+    set_escdelay(kEscDelayMs);
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    curs_set(0);
+    if (has_colors()) {
+        colours_ = true;
+        start_color();
+        init_pair(kNormalPair, COLOR_WHITE, COLOR_BLACK);
+        init_pair(kHighlightPair, COLOR_BLACK, COLOR_WHITE);
+        bkgdset(COLOR_PAIR(kNormalPair));
+    }
+    erase();
+}
+
+NcursesConsole::~NcursesConsole() {
+    Restore();
+}
+
+void NcursesConsole::Restore() {
+    if (!active_) return;
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    active_ = false;
+}
+
+void NcursesConsole::OnChanged() {
+    dirty_ = true;
+    RenderIfDue();
+}
+
+void NcursesConsole::RenderIfDue() {
+    if (active_ && dirty_ && NowMs() - lastRenderMs_ >= kRenderIntervalMs) Render();
+}
+
+void NcursesConsole::Present() {
+    if (active_ && dirty_) {
+        Render();
+    } else {
+        signals_.ThrowIfPending();
+    }
+}
+
+void NcursesConsole::Render() {
+    // A long de-compress run polls no keys, so this is where it notices Ctrl+C.
+    signals_.ThrowIfPending();
+    bool tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
+    int rows = std::min(LINES - (tooSmall ? 1 : 0), kScreenRows);
+    int columns = std::min(COLS, kScreenColumns);
+    std::array<cchar_t, kScreenColumns> line{};
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const ScreenCell& cell = Cell(row + 1, column + 1);
+            bool highlight = cell.colours == Colours::Highlight;
+            wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.character]), L'\0'};
+            attr_t attributes = colours_ || !highlight ? A_NORMAL : A_REVERSE;
+            short pair = !colours_ ? 0 : highlight ? kHighlightPair : kNormalPair;
+            setcchar(&line[static_cast<std::size_t>(column)], text, attributes, pair, nullptr);
+        }
+        mvadd_wchnstr(row, 0, line.data(), columns);
+    }
+    if (tooSmall) RenderTooSmallNote();
+    refresh();
+    dirty_ = false;
+    lastRenderMs_ = NowMs();
+}
+
+void NcursesConsole::RenderTooSmallNote() {
+    if (LINES < 1 || COLS < 2) return;
+    move(LINES - 1, 0);
+    clrtoeol();
+    // One column is left free: writing the bottom right corner could scroll the terminal.
+    mvaddnstr(LINES - 1, 0, kTooSmallNote, COLS - 1);
+}
+
+std::uint16_t NcursesConsole::TakeKey() {
+    for (;;) {
+        wint_t value = 0;
+        int status = wget_wch(stdscr, &value);
+        if (status == ERR) return 0;
+        if (status == KEY_CODE_YES && value == KEY_RESIZE) {
+            // The new size is known now; everything is drawn again so the screen is whole.
+            erase();
+            clearok(curscr, TRUE);
+            Render();
+            continue;
+        }
+        if (std::uint16_t code = KeyCodeFor(status == KEY_CODE_YES, value)) return code;
+    }
+}
+
+std::uint16_t NcursesConsole::ReadKeyCode(int waitMs) {
+    if (!active_) return 0;
+    if (waitMs > 0 && dirty_) {
+        Render();
+    } else {
+        RenderIfDue();
+        signals_.ThrowIfPending();
+    }
+    std::int64_t deadline = NowMs() + std::max(waitMs, 0);
+    for (;;) {
+        if (std::uint16_t code = TakeKey()) return code;
+        std::int64_t remaining = deadline - NowMs();
+        if (remaining <= 0) return 0;
+        PollForInput(signals_, -1, static_cast<int>(remaining));
+    }
+}
+
+}  // namespace tarvex

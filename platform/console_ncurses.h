@@ -1,0 +1,45 @@
+// The screen and keyboard of a real terminal, through ncursesw.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/signal_watch.h"
+
+struct screen;  // ncurses' SCREEN, kept out of this header with its macros
+
+namespace tarvex {
+
+// The key code for one input of wget_wch: a function key (KEY_CODE_YES) or a character.
+// 0 for input that is no key of the program's (Shift+F keys, a character code page 437 lacks).
+std::uint16_t KeyCodeFor(bool functionKey, std::uint32_t value);
+
+class NcursesConsole final : public Console {
+  public:
+    // Sets up the terminal; throws std::runtime_error when it cannot be used.
+    explicit NcursesConsole(SignalWatch& signals);
+    ~NcursesConsole() override;
+
+    std::uint16_t ReadKeyCode(int waitMs) override;
+    void Present() override;
+    // Gives the terminal back as it was (ends the alternate screen). Safe to call twice.
+    void Restore();
+
+  protected:
+    void OnChanged() override;
+
+  private:
+    void Render();
+    void RenderIfDue();
+    void RenderTooSmallNote();
+    std::uint16_t TakeKey();
+
+    SignalWatch& signals_;
+    struct screen* screen_ = nullptr;
+    bool active_ = false;
+    bool colours_ = false;
+    bool dirty_ = true;
+    std::int64_t lastRenderMs_ = 0;
+};
+
+}  // namespace tarvex

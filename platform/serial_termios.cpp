@@ -1,0 +1,143 @@
+#include "platform/serial_termios.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/failure_codes.h"
+
+namespace tarvex {
+
+namespace {
+
+bool IsDeviceGone(int errnoValue) {
+    return errnoValue == EIO || errnoValue == ENXIO || errnoValue == ENODEV;
+}
+
+}  // namespace
+
+std::string SerialOpenFailureText(const std::string& devicePath, int errnoValue) {
+    switch (errnoValue) {
+        case EACCES:
+        case EPERM:
+            return devicePath +
+                   ": permission denied (the user may need to be in the dialout group, then log "
+                   "in again)";
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+        case EIO:  // a /dev/ttyS node with no port behind it
+            return devicePath + ": no such device";
+        case EBUSY:
+        case EWOULDBLOCK:
+            return devicePath + ": in use by another program";
+        case ENOTTY:
+            return devicePath + ": not a serial device";
+        default:
+            return devicePath + ": " + std::strerror(errnoValue);
+    }
+}
+
+TermiosSerialPort::~TermiosSerialPort() {
+    Close();
+}
+
+void TermiosSerialPort::Close() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // the flock goes with the descriptor
+    fd_ = -1;
+}
+
+std::uint16_t TermiosSerialPort::FailOpen(const std::string& devicePath, int errnoValue) {
+    openFailureText_ = SerialOpenFailureText(devicePath, errnoValue);
+    Close();
+    return failure::kSerialFault;
+}
+
+std::uint16_t TermiosSerialPort::Open(const std::string& devicePath, int baud) {
+    Close();
+    openFailureText_.clear();
+    fd_ = ::open(devicePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return FailOpen(devicePath, errno);
+    // flock keeps other programs that lock out; TIOCEXCL also stops those that do not lock.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return FailOpen(devicePath, errno);
+    if (::ioctl(fd_, TIOCEXCL) != 0) return FailOpen(devicePath, errno);
+    if (std::uint16_t code = ConfigureLine(devicePath, baud)) return code;
+    // Pseudo-terminals have no modem lines: the failure there is expected and harmless.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(fd_, TIOCMBIS, &lines);
+    ::tcflush(fd_, TCIFLUSH);
+    serial_icounter_struct counts{};
+    countsOverruns_ = ::ioctl(fd_, TIOCGICOUNT, &counts) == 0;
+    overruns_ = static_cast<std::uint64_t>(counts.overrun) + counts.buf_overrun;
+    return failure::kNone;
+}
+
+std::uint16_t TermiosSerialPort::ConfigureLine(const std::string& devicePath, int baud) {
+    termios settings{};
+    if (::tcgetattr(fd_, &settings) != 0) return FailOpen(devicePath, errno);
+    ::cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD | CS8;
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | PARENB | CSTOPB);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    speed_t speed = baud == 9600 ? B9600 : B19200;
+    ::cfsetispeed(&settings, speed);
+    ::cfsetospeed(&settings, speed);
+    if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return FailOpen(devicePath, errno);
+    return failure::kNone;
+}
+
+bool TermiosSerialPort::HasHungUp() const {
+    pollfd pfd{fd_, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool TermiosSerialPort::OverrunSinceLastCheck() {
+    if (!countsOverruns_) return false;
+    serial_icounter_struct counts{};
+    if (::ioctl(fd_, TIOCGICOUNT, &counts) != 0) return false;
+    std::uint64_t now = static_cast<std::uint64_t>(counts.overrun) + counts.buf_overrun;
+    bool overran = now > overruns_;
+    overruns_ = now;
+    return overran;
+}
+
+std::uint16_t TermiosSerialPort::BytesWaiting(std::size_t& count) {
+    count = 0;
+    if (fd_ < 0) return failure::kDeviceIo;
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
+        return IsDeviceGone(errno) ? failure::kDeviceIo : failure::kSerialFault;
+    }
+    // Nothing waiting on a line that has hung up is a lost device, not a quiet one.
+    if (waiting == 0 && HasHungUp()) return failure::kDeviceIo;
+    if (OverrunSinceLastCheck()) return failure::kSerialOverflow;
+    count = std::min(static_cast<std::size_t>(waiting), kReceiveQueueSize);
+    return failure::kNone;
+}
+
+std::uint16_t TermiosSerialPort::Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (fd_ < 0) return failure::kDeviceIo;
+    if (count == 0) return failure::kNone;
+    ssize_t n = ::read(fd_, buffer, count);
+    if (n > 0) {
+        got = static_cast<std::size_t>(n);
+        return failure::kNone;
+    }
+    if (n == 0) return HasHungUp() ? failure::kDeviceIo : failure::kNone;
+    if (errno == EAGAIN || errno == EINTR) return failure::kNone;
+    return IsDeviceGone(errno) ? failure::kDeviceIo : failure::kSerialFault;
+}
+
+}  // namespace tarvex

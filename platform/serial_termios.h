@@ -1,0 +1,43 @@
+// The serial line through POSIX termios: real ports, USB adapters and pseudo-terminals alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/serial.h"
+
+namespace tarvex {
+
+class TermiosSerialPort final : public SerialPort {
+  public:
+    TermiosSerialPort() = default;
+    ~TermiosSerialPort() override;
+    TermiosSerialPort(const TermiosSerialPort&) = delete;
+    TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
+
+    // Failures are 25 (serial device fault) with OpenFailureText() naming the device and why.
+    std::uint16_t Open(const std::string& devicePath, int baud) override;
+    void Close() override;
+    bool IsOpen() const override { return fd_ >= 0; }
+    // 57 when the device has gone away, 69 when the driver counted an overrun since the last call.
+    std::uint16_t BytesWaiting(std::size_t& count) override;
+    std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
+    std::string OpenFailureText() const override { return openFailureText_; }
+    int WaitDescriptor() const override { return fd_; }
+
+  private:
+    std::uint16_t FailOpen(const std::string& devicePath, int errnoValue);
+    std::uint16_t ConfigureLine(const std::string& devicePath, int baud);
+    bool HasHungUp() const;
+    bool OverrunSinceLastCheck();
+
+    int fd_ = -1;
+    std::string openFailureText_;
+    bool countsOverruns_ = false;
+    std::uint64_t overruns_ = 0;
+};
+
+// The plain words for an errno value of opening a serial device, after the device path.
+std::string SerialOpenFailureText(const std::string& devicePath, int errnoValue);
+
+}  // namespace tarvex

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Measures the CPU time tarvex uses while it idles in the main menu for 10 seconds.
+# Usage: scripts/measure-idle.sh [path/to/tarvex]   (default: build/dev/tools/tarvex)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+binary="${1:-build/dev/tools/tarvex}"
+PYTHONPATH=tests/e2e python3 - "$binary" <<'PY'
+import os, sys, time
+from terminal import Terminal
+
+def cpu_seconds(pid):
+    # schedstat counts nanoseconds on a CPU; /proc/<pid>/stat only whole clock ticks.
+    try:
+        with open("/proc/%d/schedstat" % pid) as f:
+            return int(f.read().split()[0]) / 1e9
+    except FileNotFoundError:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+with Terminal(sys.argv[1], env={"TARVEX_COM1": "/dev/tarvex-idle-missing"}) as term:
+    term.wait_for("Waiting to Download Data")
+    term.send("Escape")
+    term.wait_for("End Program")
+    pid = term.pid()
+    before, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(10)
+    used, elapsed = cpu_seconds(pid) - before, time.monotonic() - start
+    term.send("Escape")
+    term.wait_for_exit()
+print("idle in the main menu: %.4f CPU seconds in %.1f s = %.3f%% of one core"
+      % (used, elapsed, 100 * used / elapsed))
+PY

@@ -1,0 +1,130 @@
+// A program state on test doubles and a small record loop, to decode encoded flights the way
+// the de-compress run does, without its screen.
+#pragma once
+
+#include <algorithm>
+#include <string>
+
+#include "decompress/flight_header.h"
+#include "platform/console_memory.h"
+#include "platform/files_memory.h"
+#include "platform/serial_fake.h"
+#include "records/byte_reader.h"
+#include "records/channel_table.h"
+#include "records/csv_header.h"
+#include "records/csv_line.h"
+#include "records/record_decode.h"
+#include "shell/program_state.h"
+
+namespace tarvex::testing {
+
+struct FlightFixture {
+    MemoryConsole console;
+    MemoryFileSystem files;
+    FakeClock clock{12 * 3600, {3, 15, 1999}};
+    FakeSerialPort serial{clock};
+    FakeWaiter waiter{clock, &serial};
+    Platform platform{console, files, clock, serial, waiter};
+    ProgramState ps{platform};
+    int badRecords = 0;
+    bool abandoned = false;
+
+    explicit FlightFixture(bool twinEngine = false) {
+        SetStartingValues(ps);
+        ps.useSecondChannelTable = twinEngine ? 255 : 0;
+        LoadChannelTable(ps);
+    }
+
+    // Splits the flight's bytes over the buffers as the driver loads them.
+    void LoadFlight(const std::string& bytes, std::uint32_t flightLength = 0) {
+        ps.flightLength =
+            flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size());
+        for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
+            std::size_t base = b * kFlightBufferSize;
+            std::size_t size =
+                bytes.size() > base ? std::min(kFlightBufferSize, bytes.size() - base) : 0;
+            ps.flightBuffer[b].assign(
+                bytes.begin() + static_cast<long>(std::min(base, bytes.size())),
+                bytes.begin() + static_cast<long>(base + size));
+            ps.bufferLength[b] = static_cast<std::uint16_t>(size);
+        }
+        ps.bufferLength[4] = 0;
+        StartByteReader(ps);
+    }
+
+    // Opens a CSV file for the flight, as the driver does once the header has passed.
+    void OpenCsv(const std::string& name = "F00001.CSV") {
+        ps.csvFileName = name;
+        ps.csvFileOpen = files.CreateNew(Channel::Csv, name) == 0;
+    }
+
+    // One record, as the driver's record loop reads it. Returns false when its check failed.
+    bool ReadOneRecord() {
+        ps.xorChecksum = 0;
+        ps.recordFlags = *ps.bytePtr;
+        TakeFlightByte(ps, kFlagByte);
+        ps.recordFlagsCopy = *ps.bytePtr;
+        TakeFlightByte(ps, kFlagByte);
+        ps.repeatCount = *ps.bytePtr;
+        ReadRecordMaps(ps);
+        for (int k = 0; k < ps.valueByteCount; ++k) {
+            ps.valueBytes[static_cast<std::size_t>(k)] = *ps.bytePtr;
+            TakeFlightByte(ps, kValueByte);
+        }
+        TakeFlightByte(ps, kCheckByte);
+        if (ps.xorChecksum != 0) {
+            ++badRecords;
+            return false;
+        }
+        if (ps.repeatCount != 0) WriteSampleLines(ps);
+        ps.repeatCount = 1;
+        DecodeRecord(ps);
+        WriteSampleLines(ps);
+        return true;
+    }
+
+    void RunRecords() {
+        try {
+            do {
+                ReadOneRecord();
+            } while (ps.endOfFlight == 0);
+        } catch (const FlightAbandoned&) {
+            abandoned = true;
+        }
+    }
+
+    // A whole flight: header, columns, CSV header, records, duration. Returns the CSV text.
+    std::string DecodeFlight(const std::string& bytes) {
+        LoadFlight(bytes);
+        try {
+            ReadFlightHeader(ps);
+        } catch (const FlightAbandoned&) {
+            abandoned = true;
+            return "";
+        }
+        if (ps.xorChecksum != 0) return "";
+        TakeFlightStart(ps);
+        SelectFlightColumns(ps);
+        OpenCsv();
+        WriteCsvHeader(ps);
+        ps.sampleCount = 0;
+        RunRecords();
+        FinishCsvFile(ps);
+        return files.files[ps.csvFileName];
+    }
+};
+
+// The lines of a text ended by CR LF, without their line ends.
+inline std::vector<std::string> CsvLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace tarvex::testing
