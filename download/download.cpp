@@ -1,1 +1,237 @@
 #include "download/download.h"
+
+#include <algorithm>
+#include <array>
+
+#include "download/download_naming.h"
+#include "download/download_status.h"
+#include "download/port_config.h"
+#include "download/serial_setup.h"
+#include "shell/error_handler.h"
+#include "shell/keys.h"
+#include "shell/program_state.h"
+#include "shell/screen.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kDownloadPoll = 2301;
+constexpr int kDownloadRead = 2302;
+constexpr int kDownloadWrite = 2303;
+constexpr int kDownloadClose = 2304;
+constexpr int kDownloadDelete = 2305;
+
+constexpr std::size_t kWriteThreshold = 70;
+constexpr std::int32_t kMinimumKeptBytes = 25;
+constexpr std::int32_t kStartQuietSeconds = 10;
+constexpr int kClosingPauseMs = 2000;
+// Waits are short enough for Esc to answer at once on a console that cannot wake the waiter,
+// and long enough that waiting costs nothing.
+constexpr int kLongestWaitMs = 100;
+
+constexpr std::array<const char*, 4> kStateTexts = {"Com Idle   ", "Com Active ", "Com Off    ",
+                                                    "File Done  "};
+constexpr const char* kWaitingText = "Waiting to Download Data.  Press 'ESC' to Abort.";
+constexpr const char* kDownloadingText = "Downloading...             Press 'ESC' to Abort.";
+constexpr const char* kDownloadEndText = "Download End";
+
+// Quiet time is measured on the monotonic clock, so midnight neither ends a download nor
+// starts one.
+std::int32_t QuietClockSeconds(ProgramState& ps) {
+    return static_cast<std::int32_t>(ps.clock().MonotonicMs() / 1000);
+}
+
+std::int64_t TickPeriodMs(const ProgramState& ps) {
+    return 1000 * std::max<std::int64_t>(ps.timerSeconds, 1);
+}
+
+int MsUntilNextEvent(ProgramState& ps, std::int64_t capMs) {
+    const std::int64_t now = ps.clock().MonotonicMs();
+    std::int64_t wait = capMs;
+    if (ps.tickEvent.enabled) wait = std::min(wait, ps.tickEvent.nextDueMs - now);
+    if (ps.reopenDueMs != 0) wait = std::min(wait, ps.reopenDueMs - now);
+    return static_cast<int>(std::max<std::int64_t>(wait, 0));
+}
+
+bool PortHasBytes(ProgramState& ps) {
+    std::size_t count = 0;
+    if (!Succeeded(ps, ps.serial().BytesWaiting(count), kDownloadPoll)) return false;
+    return count > 0;
+}
+
+const char* MessageForState(const ProgramState& ps) {
+    if (ps.downloadState == ComIdle) return kWaitingText;
+    if (ps.downloadState == ComActive) return kDownloadingText;
+    return kDownloadEndText;
+}
+
+// While the port is missing the status row says why; once it is back, the usual text returns.
+void ShowPortCondition(ProgramState& ps) {
+    if (!ps.serial().IsOpen()) {
+        ShowStatus(ps, ps.serial().OpenFailureText());
+        ps.portTroubleShown = true;
+    } else if (ps.portTroubleShown) {
+        ShowStatus(ps, MessageForState(ps));
+        ps.portTroubleShown = false;
+    }
+}
+
+void RunDueTick(ProgramState& ps) {
+    const std::int64_t now = ps.clock().MonotonicMs();
+    if (!ps.tickEvent.enabled || now < ps.tickEvent.nextDueMs) return;
+    // Ticks missed while the foreground was busy are dropped, keeping the phase.
+    while (ps.tickEvent.nextDueMs <= now) ps.tickEvent.nextDueMs += TickPeriodMs(ps);
+    OnDownloadTick(ps);
+}
+
+void ResetDownload(ProgramState& ps) {
+    ps.bytesWritten = 0;
+    ps.lastDataTime = QuietClockSeconds(ps) - kStartQuietSeconds;
+    ps.receiveBuffer.clear();
+    ps.writeChunk.clear();
+    ps.downloadState = ComIdle;
+    std::copy(kStateTexts.begin(), kStateTexts.end(), ps.stateTexts.begin());
+    ps.portTroubleShown = false;
+}
+
+// Esc keeps what has already been received, both in the buffer and in the port's queue, so a
+// user who presses it just after the monitor has finished does not lose the last flight.
+void KeepEverythingReceived(ProgramState& ps) {
+    bool more = true;
+    while (more && ps.arrivalEvent.enabled && ps.serial().IsOpen() && PortHasBytes(ps)) {
+        OnSerialData(ps);
+        more = static_cast<std::size_t>(ps.bytesWaiting) >= kReceiveQueueSize;
+        FlushReceiveBuffer(ps);
+    }
+    if (!ps.receiveBuffer.empty()) FlushReceiveBuffer(ps);
+}
+
+void RunReceiveLoop(ProgramState& ps) {
+    for (;;) {
+        ps.waiter().WaitForInput(MsUntilNextEvent(ps, kLongestWaitMs));
+        ReadKey(ps);
+        if (ps.keyCode == keys::kEsc) {
+            KeepEverythingReceived(ps);
+            return;
+        }
+        ServiceDownloadEvents(ps);
+        if (ps.receiveBuffer.size() > kWriteThreshold || ps.downloadState == ComOff) {
+            if (ps.downloadState == ComOff) ps.downloadState = FileDone;
+            FlushReceiveBuffer(ps);
+        }
+        if (ps.downloadState == FileDone) return;
+    }
+}
+
+void FinishDownload(ProgramState& ps) {
+    Succeeded(ps, ps.files().Close(Channel::Download), kDownloadClose);
+    ps.downloadFileOpen = false;
+    if (ps.bytesWritten < kMinimumKeptBytes && !ps.newDataFileName.empty()) {
+        Succeeded(ps, ps.files().Delete(ps.newDataFileName), kDownloadDelete);
+        ShowStatus(ps, ps.newDataFileName + " Deleted: Too short to keep");
+        ps.newDataFileName.clear();
+    }
+    ps.serial().Close();
+    ps.reopenDueMs = 0;  // the port is closed on purpose now: no more reopening
+    if (ps.downloadState == ComIdle) ps.downloadState = ComOff;
+    PauseWithEvents(ps, kClosingPauseMs);
+    ps.tickEvent.enabled = false;
+    ShowTitle(ps);
+    if (!ps.newDataFileName.empty()) ShowStatus(ps, "   New Download File: " + ps.newDataFileName);
+}
+
+}  // namespace
+
+void ServiceDownloadEvents(ProgramState& ps) {
+    const bool wasOpen = ps.serial().IsOpen();
+    bool reopened = false;
+    RunDueTick(ps);
+    if (ps.reopenDueMs != 0 && ps.clock().MonotonicMs() >= ps.reopenDueMs) {
+        ReopenSerialPort(ps);
+        reopened = true;
+    }
+    if (ps.arrivalEvent.enabled && ps.serial().IsOpen() && PortHasBytes(ps)) OnSerialData(ps);
+    if (reopened || wasOpen != ps.serial().IsOpen()) ShowPortCondition(ps);
+}
+
+void PauseWithEvents(ProgramState& ps, int ms) {
+    const std::int64_t deadline = ps.clock().MonotonicMs() + ms;
+    for (std::int64_t now = ps.clock().MonotonicMs(); now < deadline;
+         now = ps.clock().MonotonicMs()) {
+        int wait = MsUntilNextEvent(ps, std::min<std::int64_t>(deadline - now, kLongestWaitMs));
+        ps.waiter().WaitForInput(wait);
+        // A key pressed during the pause wakes every wait at once; it is taken and dropped so
+        // that the pause does not spin.
+        if (wait > 0 && ps.clock().MonotonicMs() == now) ps.console().ReadKeyCode(0);
+        ServiceDownloadEvents(ps);
+    }
+}
+
+void OnSerialData(ProgramState& ps) {
+    ps.arrivalEvent.enabled = false;
+    std::size_t count = 0;
+    if (Succeeded(ps, ps.serial().BytesWaiting(count), kDownloadPoll)) {
+        count = std::min(count, kReceiveQueueSize);
+        ps.bytesWaiting = static_cast<std::int16_t>(count);
+        std::array<std::uint8_t, kReceiveQueueSize> bytes{};
+        std::size_t got = 0;
+        // A device that is gone reads nothing (or fails): that is no arrival of data.
+        if (Succeeded(ps, ps.serial().Read(bytes.data(), count, got), kDownloadRead) && got > 0) {
+            ps.receiveBuffer.append(reinterpret_cast<const char*>(bytes.data()), got);
+            ps.lastDataTime = QuietClockSeconds(ps);
+        }
+    }
+    ps.arrivalEvent.enabled = true;
+}
+
+void OnDownloadTick(ProgramState& ps) {
+    ps.tickEvent.enabled = false;
+    ps.quietSeconds = QuietClockSeconds(ps) - ps.lastDataTime;
+    const float quiet = static_cast<float>(ps.quietSeconds);
+    if (ps.downloadState == ComIdle && ps.downloadQuietSeconds > quiet) {
+        ps.downloadState = ComActive;
+        ShowStatus(ps, kDownloadingText);
+    } else if (ps.downloadState == ComActive && ps.downloadQuietSeconds < quiet) {
+        ps.downloadState = ComOff;
+        ShowStatus(ps, kDownloadEndText);
+    }
+    DrawDownloadStatus(ps);
+    ps.tickEvent.enabled = true;
+}
+
+void FlushReceiveBuffer(ProgramState& ps) {
+    const std::size_t length = ps.receiveBuffer.size();
+    ps.chunkLength = static_cast<std::int16_t>(std::min<std::size_t>(length, INT16_MAX));
+    ps.writeChunk.assign(ps.receiveBuffer, 0, length);
+    ps.receiveBuffer.erase(0, length);
+    ps.bytesWritten += static_cast<std::int32_t>(ps.writeChunk.size());
+    ps.tickEvent.enabled = false;
+    if (ps.downloadFileOpen) {
+        Succeeded(ps, ps.files().Write(Channel::Download, ps.writeChunk), kDownloadWrite);
+    }
+    ps.console().MoveCursor(4, 49);
+    ps.console().WriteLine(PrintedNumber(ps.bytesWritten));
+    ps.tickEvent.enabled = true;
+}
+
+void DownloadNewData(ProgramState& ps) {
+    ShowTitle(ps);
+    ps.tickEvent.enabled = false;
+    ResetDownload(ps);
+    ReadPortConfig(ps);
+    SetStandardComBases(ps);
+    CreateDownloadFile(ps);
+    BuildSerialOptions(ps);
+    DrawDownloadStatus(ps);
+    OpenSerialPort(ps);
+    if (ps.serial().IsOpen()) {
+        ShowStatus(ps, kWaitingText);
+    } else {
+        ShowPortCondition(ps);
+    }
+    RunReceiveLoop(ps);
+    FinishDownload(ps);
+}
+
+}  // namespace tarvex

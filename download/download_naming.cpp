@@ -1,1 +1,73 @@
 #include "download/download_naming.h"
+
+#include "download/download_status.h"
+#include "platform/failure_codes.h"
+#include "shell/error_handler.h"
+#include "shell/program_state.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kNamingProbe = 2501;
+constexpr int kNamingProbeClose = 2502;
+constexpr int kNamingCreate = 2503;
+
+constexpr int kNamesPerDay = 53;
+// Every suffix of up to three letters; more would mean a directory no one could use anyway.
+constexpr int kLastSuffixIndex = 26 + 26 * 26 + 26 * 26 * 26;
+
+std::string DateStamp(const CalendarDate& date) {
+    return TwoDigitText(date.year % 100) + TwoDigitText(date.month) + TwoDigitText(date.day);
+}
+
+std::string CandidateName(const ProgramState& ps) {
+    return "R" + ps.dateStamp + ps.dataFileSuffix + ".DAT";
+}
+
+// Opens the name for reading and closes it again; fileExists is cleared when it is missing.
+bool CandidateExists(ProgramState& ps, const std::string& name) {
+    ps.fileExists = 1;
+    Succeeded(ps, ps.files().OpenForReading(Channel::Download, name), kNamingProbe);
+    Succeeded(ps, ps.files().Close(Channel::Download), kNamingProbeClose);
+    return ps.fileExists != 0;
+}
+
+void AskToRemoveDayFiles(ProgramState& ps) {
+    ps.console().MoveCursor(2, 1);
+    ps.console().WriteLine("Remove Multiple Data Files named: R" + ps.dateStamp + "$$.DAT");
+}
+
+}  // namespace
+
+std::string DataFileSuffix(int suffixIndex) {
+    // Bijective base 26: 1 -> A, 26 -> Z, 27 -> AA, 52 -> AZ, 53 -> BA, 703 -> AAA.
+    std::string suffix;
+    for (int n = suffixIndex; n > 0; n = (n - 1) / 26) {
+        suffix.insert(suffix.begin(), static_cast<char>('A' + (n - 1) % 26));
+    }
+    return suffix;
+}
+
+void CreateDownloadFile(ProgramState& ps) {
+    // Taken once: a download that runs past midnight keeps the day on which it started.
+    ps.dateStamp = DateStamp(ps.clock().Today());
+    ps.downloadFileOpen = false;
+    for (int index = 0; index <= kLastSuffixIndex; ++index) {
+        if (index == kNamesPerDay) AskToRemoveDayFiles(ps);
+        ps.suffixIndex = index;
+        ps.dataFileSuffix = DataFileSuffix(index);
+        std::string candidate = CandidateName(ps);
+        if (CandidateExists(ps, candidate)) continue;
+        // Created exclusively: a name that appeared since its probe is passed over.
+        std::uint16_t code = ps.files().CreateNew(Channel::Download, candidate);
+        if (code == failure::kFileExists) continue;
+        ps.newDataFileName = candidate;
+        ps.downloadFileOpen = Succeeded(ps, code, kNamingCreate);
+        return;
+    }
+    ps.newDataFileName.clear();
+    HandleError(ps, failure::kFileExists, kNamingCreate);
+}
+
+}  // namespace tarvex

@@ -36,9 +36,11 @@ struct DownloadState {
     EventSwitch arrivalEvent;
     // When the port could not be opened or was lost: the next reopening is due at this time.
     std::int64_t reopenDueMs = 0;
+    // The status row shows why the port is missing; the usual text returns when it is back.
+    bool portTroubleShown = false;
 
     std::string dateStamp;
-    std::uint8_t suffixIndex = 0;
+    int suffixIndex = 0;
     std::string dataFileSuffix;
 };
 

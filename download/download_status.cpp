@@ -1,1 +1,40 @@
 #include "download/download_status.h"
+
+#include "shell/program_state.h"
+
+namespace tarvex {
+
+namespace {
+
+std::string TimeText(const TimeOfDay& t) {
+    return TwoDigitText(t.hour) + ":" + TwoDigitText(t.minute) + ":" + TwoDigitText(t.second);
+}
+
+void WriteCell(Console& console, int row, int column, const std::string& text) {
+    console.MoveCursor(row, column);
+    console.WriteLine(text);
+}
+
+}  // namespace
+
+std::string TwoDigitText(int value) {
+    return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+void DrawDownloadStatus(ProgramState& ps) {
+    Console& console = ps.console();
+    WriteCell(console, 2, 1, ps.portName + ps.serialOptions);
+    WriteCell(console, 3, 1, "Time");
+    WriteCell(console, 3, 11, "Status");
+    WriteCell(console, 3, 22, "Port");
+    WriteCell(console, 3, 28, "Baud");
+    WriteCell(console, 3, 36, "File Name");
+    WriteCell(console, 3, 49, "Length");
+    WriteCell(console, 4, 1, TimeText(ps.clock().Now()));
+    WriteCell(console, 4, 11, ps.stateTexts[ps.downloadState % ps.stateTexts.size()]);
+    WriteCell(console, 4, 22, ps.portName);
+    WriteCell(console, 4, 28, ps.baudText);
+    WriteCell(console, 4, 36, ps.newDataFileName);
+}
+
+}  // namespace tarvex

@@ -1,10 +1,17 @@
 // Rows 2 to 4 of the download screen.
 #pragma once
 
+#include <string>
+
 namespace tarvex {
 
 struct ProgramState;
 
+// Rows 2 to 4: the device string, the column labels, the time of day, the state, the port, the
+// speed and the file name. The length cell is FlushReceiveBuffer's.
 void DrawDownloadStatus(ProgramState& ps);
+
+// A value 0..99 as two digits with a leading zero.
+std::string TwoDigitText(int value);
 
 }  // namespace tarvex

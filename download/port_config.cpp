@@ -1,1 +1,200 @@
 #include "download/port_config.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "download/download.h"
+#include "shell/error_handler.h"
+#include "shell/keys.h"
+#include "shell/program_state.h"
+#include "shell/screen.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kConfigOpen = 2101;
+constexpr int kConfigRead = 2102;
+constexpr int kConfigClose = 2103;
+constexpr int kConfigSave = 2104;
+
+constexpr const char* kConfigFileName = "TARVEX.CFG";
+// The file is one short line; nothing past the second field matters.
+constexpr std::size_t kConfigReadLimit = 4096;
+
+constexpr std::array<std::string_view, 4> kValidPorts = {"COM1:", "COM2:", "COM3:", "COM4:"};
+constexpr std::array<std::string_view, 2> kValidBauds = {"9600", "19200"};
+
+constexpr int kLastConfigItem = 7;
+constexpr int kSaveItem = 6;
+constexpr int kKeepItem = 7;
+constexpr std::array<std::string_view, 11> kConfigItems = {"Set Port - COM1:",
+                                                           "Set Port - COM2:",
+                                                           "Set Port - COM3:",
+                                                           "Set Port - COM4:",
+                                                           "Set 19200 Baud (Fast)",
+                                                           "Set  9600 Baud (Slow)",
+                                                           "Save & Exit",
+                                                           "Exit - Keep old settings",
+                                                           "",
+                                                           "",
+                                                           ""};
+constexpr std::array<std::string_view, 6> kItemValues = {
+    "COM1:", "COM2:", "COM3:", "COM4:", "19200", "9600"};
+
+constexpr std::string_view kEditingNote = "      ";
+constexpr std::string_view kSavedNote = " ** Saved **";
+constexpr std::string_view kNotSavedNote = " ** Not Saved **";
+constexpr int kClosingPauseMs = 1000;
+
+std::string ReadWholeConfig(ProgramState& ps) {
+    std::string text;
+    std::array<std::uint8_t, 512> block{};
+    while (text.size() < kConfigReadLimit) {
+        std::size_t got = 0;
+        if (!Succeeded(ps, ps.files().Read(Channel::Config, block.data(), block.size(), got),
+                       kConfigRead)) {
+            break;
+        }
+        if (got == 0) break;
+        text.append(reinterpret_cast<const char*>(block.data()), got);
+    }
+    return text;
+}
+
+bool SkippedBeforeField(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+std::size_t DelimiterFrom(const std::string& text, std::size_t from) {
+    return std::min(text.find_first_of(",\r", std::min(from, text.size())), text.size());
+}
+
+// Takes the next field from text at pos: a quoted field runs to its closing quote (whatever
+// stands between that and the next delimiter is dropped), any other to the next comma or
+// carriage return. Nothing when the text ends before a field starts.
+std::optional<std::string> NextField(const std::string& text, std::size_t& pos) {
+    while (pos < text.size() && SkippedBeforeField(text[pos])) ++pos;
+    if (pos >= text.size()) return std::nullopt;
+    std::string value;
+    if (text[pos] == '"') {
+        std::size_t close = std::min(text.find('"', pos + 1), text.size());
+        value = text.substr(pos + 1, close - pos - 1);
+        pos = DelimiterFrom(text, close + 1) + 1;
+    } else {
+        std::size_t end = DelimiterFrom(text, pos);
+        value = text.substr(pos, end - pos);
+        pos = end + 1;
+    }
+    return value;
+}
+
+template <std::size_t N>
+bool IsOneOf(const std::string& value, const std::array<std::string_view, N>& valid) {
+    return std::find(valid.begin(), valid.end(), value) != valid.end();
+}
+
+void ApplyConfigText(ProgramState& ps, const std::string& text) {
+    std::size_t pos = 0;
+    std::optional<std::string> port = NextField(text, pos);
+    std::optional<std::string> baud = port ? NextField(text, pos) : std::nullopt;
+    if (port && IsOneOf(*port, kValidPorts)) ps.portName = *port;
+    if (baud && IsOneOf(*baud, kValidBauds)) ps.baudText = *baud;
+}
+
+std::string ConfigLine(const std::string& port, const std::string& baud) {
+    return "\"" + port + "\",\"" + baud + "\"\r\n";
+}
+
+struct ConfigMenu {
+    std::string pendingPort;
+    std::string pendingBaud;
+    std::string_view saveNote = kEditingNote;
+    int configSelection = 0;
+};
+
+void ShowSettingsLine(ProgramState& ps, const ConfigMenu& menu) {
+    ShowStatus(
+        ps, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud + std::string(menu.saveNote));
+}
+
+void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
+    const int item = menu.configSelection;
+    if (item < 4) {
+        menu.pendingPort = kItemValues[static_cast<std::size_t>(item)];
+    } else if (item < kSaveItem) {
+        menu.pendingBaud = kItemValues[static_cast<std::size_t>(item)];
+    } else if (item == kSaveItem) {
+        ps.portName = menu.pendingPort;
+        ps.baudText = menu.pendingBaud;
+        // Written to a new file that then takes the old one's place, so an interrupted save
+        // never leaves the settings empty or cut short.
+        Succeeded(ps,
+                  ps.files().ReplaceWhole(kConfigFileName, ConfigLine(ps.portName, ps.baudText)),
+                  kConfigSave);
+        menu.saveNote = kSavedNote;
+        ps.keyCode = keys::kEsc;
+    } else {
+        menu.pendingPort = ps.portName;
+        menu.pendingBaud = ps.baudText;
+        menu.saveNote = kNotSavedNote;
+        ps.keyCode = keys::kEsc;
+    }
+}
+
+void ActOnConfigKey(ProgramState& ps, ConfigMenu& menu) {
+    switch (ps.keyCode) {
+        case keys::kDown:
+        case keys::kTab:
+            if (menu.configSelection < kLastConfigItem) ++menu.configSelection;
+            break;
+        case keys::kUp:
+        case keys::kShiftTab:
+            if (menu.configSelection > 0) --menu.configSelection;
+            break;
+        case keys::kHome:
+            menu.configSelection = 0;
+            break;
+        case keys::kEnter:
+            CarryOutConfigItem(ps, menu);
+            break;
+        case keys::kEsc:
+            menu.pendingPort = ps.portName;
+            menu.pendingBaud = ps.baudText;
+            menu.saveNote = kNotSavedNote;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void ReadPortConfig(ProgramState& ps) {
+    ps.fileExists = 1;
+    Succeeded(ps, ps.files().OpenForReading(Channel::Config, kConfigFileName), kConfigOpen);
+    if (ps.fileExists != 0) ApplyConfigText(ps, ReadWholeConfig(ps));
+    Succeeded(ps, ps.files().Close(Channel::Config), kConfigClose);
+}
+
+void ConfigureComPort(ProgramState& ps) {
+    ReadPortConfig(ps);
+    ConfigMenu menu{ps.portName, ps.baudText};
+    ShowTitle(ps);
+    ShowStatus(ps, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud);
+    auto port = std::find(kValidPorts.begin(), kValidPorts.end(), menu.pendingPort);
+    menu.configSelection = static_cast<int>(port - kValidPorts.begin());
+    do {
+        DrawList(ps, kConfigItems, 0, menu.configSelection, 9, 6, 15);
+        WaitForKey(ps);
+        ActOnConfigKey(ps, menu);
+        ShowSettingsLine(ps, menu);
+    } while (ps.keyCode != keys::kEsc);
+    PauseWithEvents(ps, kClosingPauseMs);
+    ShowTitle(ps);
+}
+
+}  // namespace tarvex

@@ -5,7 +5,10 @@ namespace tarvex {
 
 struct ProgramState;
 
+// Loads the port and the speed from "TARVEX.CFG" into portName and baudText. A missing file,
+// a missing field or a value that is not one of the valid ones keeps that setting as it is.
 void ReadPortConfig(ProgramState& ps);
+// The "Configure Com Port" menu. Returns with the screen cleared and the title line written.
 void ConfigureComPort(ProgramState& ps);
 
 }  // namespace tarvex

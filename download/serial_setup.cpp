@@ -76,7 +76,9 @@ void ReopenSerialPort(ProgramState& ps) {
     // A failed reopening is not handed to the failure handler again (that would reopen in turn):
     // the download tries again a second later.
     ps.reopenDueMs = code == failure::kNone ? 0 : ps.clock().MonotonicMs() + kReopenIntervalMs;
-    EnableTimerEvents(ps);
+    // The tick keeps its phase: restarting it here would hold it off for as long as the
+    // reopenings go on once a second.
+    ps.tickEvent.enabled = true;
 }
 
 }  // namespace tarvex

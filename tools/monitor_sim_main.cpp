@@ -1,6 +1,315 @@
-// Placeholder until this program is written.
+// tarvex-monitor-sim: plays an engine monitor sending a data file down the serial cable.
+//
+// It writes the file to a serial device, or to the master side of a pseudo-terminal that it
+// makes itself, paced like a real line at the chosen baud rate (8N1: ten bits a byte), with an
+// optional pause, a disconnect and a reconnect in the middle.
+#include <fcntl.h>
+#include <getopt.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-int main() {
-    std::fputs("not built yet\n", stderr);
-    return 2;
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string file;
+    std::string device;
+    std::string ptyLink;
+    long baud = 19200;
+    long pauseAt = -1;
+    double pauseSeconds = 0;
+    long disconnectAt = -1;
+    double reconnectAfter = -1;
+    bool burst = false;
+    double startDelay = 1.0;
+    double linger = 8.0;
+};
+
+// Pacing runs in slices of this length; 10 ms keeps a 19200-baud line smooth.
+constexpr long kSliceNs = 10'000'000;
+
+const char* const kUsage =
+    "Usage: tarvex-monitor-sim [OPTIONS] FILE\n"
+    "Sends FILE the way an engine monitor sends a download: paced at the baud rate.\n"
+    "\n"
+    "  -d, --device PATH          write to this serial device (or pseudo-terminal)\n"
+    "  -p, --create-pty LINK      make a pseudo-terminal pair, publish its slave as the\n"
+    "                             symlink LINK, wait until it is opened, then send\n"
+    "  -b, --baud RATE            9600 or 19200 (default 19200): bytes a second = RATE / 10\n"
+    "      --pause-at BYTES       stop sending after BYTES bytes for --pause-seconds\n"
+    "      --pause-seconds S      length of that pause\n"
+    "      --disconnect-at BYTES  close the device after BYTES bytes\n"
+    "      --reconnect-after S    and open it again S seconds later and go on\n"
+    "      --burst                send as fast as the device takes it, unpaced\n"
+    "      --start-delay S        wait S seconds after the receiver opened the pty (default 1)\n"
+    "      --linger S             keep the device open S seconds after the last byte (default 8)\n"
+    "  -h, --help                 show this help\n";
+
+double Seconds(const char* text) {
+    return std::strtod(text, nullptr);
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    enum { kPauseAt = 256, kPauseSeconds, kDisconnectAt, kReconnectAfter, kBurst, kStart, kLinger };
+    static const option kLong[] = {
+        {"device", required_argument, nullptr, 'd'},
+        {"create-pty", required_argument, nullptr, 'p'},
+        {"baud", required_argument, nullptr, 'b'},
+        {"pause-at", required_argument, nullptr, kPauseAt},
+        {"pause-seconds", required_argument, nullptr, kPauseSeconds},
+        {"disconnect-at", required_argument, nullptr, kDisconnectAt},
+        {"reconnect-after", required_argument, nullptr, kReconnectAfter},
+        {"burst", no_argument, nullptr, kBurst},
+        {"start-delay", required_argument, nullptr, kStart},
+        {"linger", required_argument, nullptr, kLinger},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    for (int c; (c = getopt_long(argc, argv, "d:p:b:h", kLong, nullptr)) != -1;) {
+        switch (c) {
+            case 'd':
+                options.device = optarg;
+                break;
+            case 'p':
+                options.ptyLink = optarg;
+                break;
+            case 'b':
+                options.baud = std::strtol(optarg, nullptr, 10);
+                break;
+            case kPauseAt:
+                options.pauseAt = std::strtol(optarg, nullptr, 10);
+                break;
+            case kPauseSeconds:
+                options.pauseSeconds = Seconds(optarg);
+                break;
+            case kDisconnectAt:
+                options.disconnectAt = std::strtol(optarg, nullptr, 10);
+                break;
+            case kReconnectAfter:
+                options.reconnectAfter = Seconds(optarg);
+                break;
+            case kBurst:
+                options.burst = true;
+                break;
+            case kStart:
+                options.startDelay = Seconds(optarg);
+                break;
+            case kLinger:
+                options.linger = Seconds(optarg);
+                break;
+            case 'h':
+                std::fputs(kUsage, stdout);
+                std::exit(0);
+            default:
+                return false;
+        }
+    }
+    if (optind + 1 != argc) return false;
+    options.file = argv[optind];
+    if (options.device.empty() == options.ptyLink.empty()) {
+        std::fputs("tarvex-monitor-sim: give exactly one of --device and --create-pty\n", stderr);
+        return false;
+    }
+    if (options.baud != 9600 && options.baud != 19200) {
+        std::fputs("tarvex-monitor-sim: the baud rate is 9600 or 19200\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+long long NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+void SleepUntilNs(long long deadline) {
+    timespec t{static_cast<time_t>(deadline / 1'000'000'000LL),
+               static_cast<long>(deadline % 1'000'000'000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+void SleepSeconds(double seconds) {
+    if (seconds > 0) SleepUntilNs(NowNs() + static_cast<long long>(seconds * 1e9));
+}
+
+// The line as a monitor drives it: raw bytes, 8N1, no flow control, no modem lines.
+void MakeRaw(int fd, long baud) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return;  // not a terminal: a plain file or pipe
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL;
+    tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    speed_t speed = baud == 9600 ? B9600 : B19200;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    tcsetattr(fd, TCSANOW, &tio);
+}
+
+class Line {
+  public:
+    explicit Line(const Options& options) : options_(options) {}
+    ~Line() { Close(); }
+
+    bool Open() {
+        if (options_.ptyLink.empty()) {
+            fd_ = ::open(options_.device.c_str(), O_WRONLY | O_NOCTTY);
+            if (fd_ < 0) return Fail("cannot open " + options_.device);
+            MakeRaw(fd_, options_.baud);
+            return true;
+        }
+        return OpenPty();
+    }
+
+    void Close() {
+        if (fd_ >= 0) {
+            if (options_.ptyLink.empty()) tcdrain(fd_);
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    // Writes every byte, waiting while the device's buffer is full.
+    bool WriteAll(const char* bytes, std::size_t count) {
+        while (count > 0) {
+            ssize_t n = ::write(fd_, bytes, count);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return Fail("write failed");
+            }
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+  private:
+    bool OpenPty() {
+        int slave = -1;
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&fd_, &slave, nullptr, &raw, nullptr) != 0) return Fail("openpty failed");
+        std::string slavePath = ttyname(slave);
+        MakeRaw(slave, options_.baud);
+        ::close(slave);  // held open here, the receiver's hang-up could not be seen
+        // A new link takes the old one's place at once, so the receiver never sees none.
+        std::string temporary = options_.ptyLink + ".new";
+        ::unlink(temporary.c_str());
+        if (::symlink(slavePath.c_str(), temporary.c_str()) != 0 ||
+            ::rename(temporary.c_str(), options_.ptyLink.c_str()) != 0) {
+            return Fail("cannot publish " + options_.ptyLink);
+        }
+        std::fprintf(stderr, "tarvex-monitor-sim: %s -> %s, waiting for the receiver\n",
+                     options_.ptyLink.c_str(), slavePath.c_str());
+        WaitForReceiver();
+        SleepSeconds(options_.startDelay);
+        return true;
+    }
+
+    // While no one has the slave open, the master reports a hang-up.
+    void WaitForReceiver() {
+        for (;;) {
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, 100) > 0 && (p.revents & POLLHUP) == 0) return;
+            SleepSeconds(0.05);
+        }
+    }
+
+    bool Fail(const std::string& what) {
+        std::fprintf(stderr, "tarvex-monitor-sim: %s: %s\n", what.c_str(), std::strerror(errno));
+        return false;
+    }
+
+    const Options& options_;
+    int fd_ = -1;
+};
+
+std::vector<char> ReadFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The next byte count at which sending stops for a pause or a disconnect.
+std::size_t NextStop(const Options& options, std::size_t sent, std::size_t total) {
+    std::size_t stop = total;
+    for (long at : {options.pauseAt, options.disconnectAt}) {
+        if (at >= 0 && static_cast<std::size_t>(at) > sent && static_cast<std::size_t>(at) < stop) {
+            stop = static_cast<std::size_t>(at);
+        }
+    }
+    return stop;
+}
+
+// Sends bytes [sent, stop) paced at the baud rate (or at once with --burst).
+bool SendPaced(Line& line, const Options& options, const std::vector<char>& data, std::size_t& sent,
+               std::size_t stop) {
+    if (options.burst) {
+        if (!line.WriteAll(data.data() + sent, stop - sent)) return false;
+        sent = stop;
+        return true;
+    }
+    const long long start = NowNs();
+    const std::size_t first = sent;
+    const double bytesPerNs = static_cast<double>(options.baud) / 10.0 / 1e9;
+    for (long long slice = 1; sent < stop; ++slice) {
+        long long due = start + slice * kSliceNs;
+        SleepUntilNs(due);
+        std::size_t target =
+            first + static_cast<std::size_t>(static_cast<double>(due - start) * bytesPerNs);
+        if (target > stop) target = stop;
+        if (target > sent && !line.WriteAll(data.data() + sent, target - sent)) return false;
+        if (target > sent) sent = target;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    bool ok = false;
+    std::vector<char> data = ReadFile(options.file, ok);
+    if (!ok) {
+        std::fprintf(stderr, "tarvex-monitor-sim: cannot read %s\n", options.file.c_str());
+        return 1;
+    }
+    Line line(options);
+    if (!line.Open()) return 1;
+    const long long began = NowNs();
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        std::size_t stop = NextStop(options, sent, data.size());
+        if (!SendPaced(line, options, data, sent, stop)) return 1;
+        if (options.pauseAt >= 0 && sent == static_cast<std::size_t>(options.pauseAt)) {
+            SleepSeconds(options.pauseSeconds);
+        }
+        if (options.disconnectAt >= 0 && sent == static_cast<std::size_t>(options.disconnectAt)) {
+            line.Close();
+            std::fprintf(stderr, "tarvex-monitor-sim: disconnected after %zu bytes\n", sent);
+            if (options.reconnectAfter < 0) return 0;
+            SleepSeconds(options.reconnectAfter);
+            if (!line.Open()) return 1;
+        }
+    }
+    const double elapsed = static_cast<double>(NowNs() - began) / 1e9;
+    std::fprintf(stderr, "tarvex-monitor-sim: sent %zu bytes in %.2f s\n", sent, elapsed);
+    SleepSeconds(options.linger);
+    return 0;
 }

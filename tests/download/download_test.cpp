@@ -1,1 +1,211 @@
+#include "download/download.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "download_fixture.h"
+#include "platform/failure_codes.h"
+#include "shell/error_handler.h"
+#include "shell/keys.h"
+
+namespace tarvex::testing {
+namespace {
+
+const std::string kName = "R031231.DAT";
+const std::string kWaiting = "Waiting to Download Data.  Press 'ESC' to Abort.";
+const std::string kDownloading = "Downloading...             Press 'ESC' to Abort.";
+
+std::string Bytes(std::size_t n, char first = 'a') {
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + i % 26);
+    return s;
+}
+
+// The "Length" values that row 4 showed, in order, without repeats.
+std::vector<long> LengthsShown(const std::vector<std::string>& rows) {
+    std::vector<long> lengths;
+    for (const auto& row : rows) {
+        if (row.size() < 50) continue;
+        long value = std::stol(row.substr(48));
+        if (lengths.empty() || lengths.back() != value) lengths.push_back(value);
+    }
+    return lengths;
+}
+
+using DownloadRun = DownloadTest;
+
+TEST_F(DownloadRun, KeepsTwentyFiveBytesUnchangedAndDeletesTwentyFour) {
+    struct Case {
+        std::string sent;
+        bool kept;
+    };
+    std::string withControlBytes = std::string("\x00\x0D\x0A\x1A", 4) + Bytes(19) + "\xFF\x80";
+    const Case cases[] = {{withControlBytes, true}, {Bytes(24), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent.size());
+        files.files.clear();
+        console.lineLog.clear();
+        serial.Schedule(clock.MonotonicMs() + 1500, c.sent);
+        DownloadNewData(ps);
+        if (c.kept) {
+            ASSERT_EQ(files.files.count(kName), 1U);
+            EXPECT_EQ(files.files[kName], c.sent);
+            EXPECT_EQ(ps.newDataFileName, kName);
+            EXPECT_EQ(console.RowText(22), "   New Download File: " + kName);
+        } else {
+            EXPECT_EQ(files.files.count(kName), 0U);
+            EXPECT_EQ(ps.newDataFileName, "");
+            EXPECT_TRUE(Logged(kName + " Deleted: Too short to keep"));
+            EXPECT_EQ(console.RowText(22), "");
+        }
+        EXPECT_FALSE(files.IsOpen(Channel::Download));
+        EXPECT_FALSE(serial.IsOpen());
+    }
+}
+
+TEST_F(DownloadRun, GapOfFourSecondsNeverEndsItAndOfSevenAlwaysDoes) {
+    // Every phase of the gap against the whole-second clock and the tick.
+    for (int gapSeconds : {4, 7}) {
+        for (int phaseMs : {0, 1, 250, 500, 999}) {
+            SCOPED_TRACE(::testing::Message() << gapSeconds << " s at phase " << phaseMs);
+            files.files.clear();
+            std::int64_t first = clock.MonotonicMs() + 2000 + phaseMs;
+            serial.Schedule(first, Bytes(40, 'a'));
+            serial.Schedule(first + gapSeconds * 1000, Bytes(40, 'A'));
+            DownloadNewData(ps);
+            const std::string& stored = files.files[ps.newDataFileName];
+            EXPECT_EQ(stored, gapSeconds == 4 ? Bytes(40, 'a') + Bytes(40, 'A') : Bytes(40, 'a'));
+            clock.AdvanceMs(10000);  // what was not taken is lost at the next open
+        }
+    }
+}
+
+TEST_F(DownloadRun, LengthGrowsInStepsAboveSeventyAndEndsAtTheFileSize) {
+    std::string sent;
+    for (int i = 0; i < 400; ++i) {  // about 2000 bytes a second, in small pieces
+        std::string piece = Bytes(10, static_cast<char>('a' + i % 20));
+        serial.Schedule(1000 + i * 5, piece);
+        sent += piece;
+    }
+    DownloadNewData(ps);
+    std::vector<long> lengths = LengthsShown(StatusRowsLogged());
+    ASSERT_GE(lengths.size(), 3U);
+    for (std::size_t i = 1; i + 1 < lengths.size(); ++i) {
+        EXPECT_GE(lengths[i] - lengths[i - 1], 71) << "step " << i;
+    }
+    EXPECT_GE(lengths.front(), 71);
+    EXPECT_EQ(lengths.back(), static_cast<long>(sent.size()));
+    EXPECT_EQ(files.files[kName], sent);
+}
+
+TEST_F(DownloadRun, StatusRowsAndMessagesFollowTheDownload) {
+    serial.Schedule(2500, Bytes(100));
+    DownloadNewData(ps);
+    std::vector<std::string> rows = StatusRowsLogged();
+    ASSERT_FALSE(rows.empty());
+    // Drawn before the port opens, and left idle by the first tick (quiet time 10 or 11).
+    EXPECT_EQ(rows.front().substr(0, 47), "12:00:00  Com Idle   COM1: 19200   R031231.DAT");
+    EXPECT_EQ(rows.front().size(), 46U);  // no "Length" until the first write
+    auto has = [&](const std::string& state) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const std::string& row) { return row.substr(10, 11) == state; });
+    };
+    EXPECT_TRUE(has("Com Active "));
+    EXPECT_TRUE(has("File Done  "));
+    EXPECT_EQ(rows.back().substr(10, 11), "File Done  ");  // shown through the closing pause
+    EXPECT_EQ(rows.back().substr(48), " 100");
+    std::vector<std::string> messages;
+    for (const auto& line : console.lineLog) {
+        if (line == kWaiting || line == kDownloading || line == "Download End" ||
+            line.rfind("   New Download File: ", 0) == 0) {
+            messages.push_back(line);
+        }
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{kWaiting, kDownloading, "Download End",
+                                                  "   New Download File: " + kName}));
+    EXPECT_EQ(console.RowText(1).substr(2, 11), "Tarvex V1.4");
+}
+
+TEST_F(DownloadRun, EscWhileIdleDeletesTheEmptyFile) {
+    console.PushKey(keys::kEsc, 3000);
+    DownloadNewData(ps);
+    EXPECT_TRUE(files.files.empty());
+    EXPECT_EQ(ps.newDataFileName, "");
+    EXPECT_TRUE(Logged(kName + " Deleted: Too short to keep"));
+    EXPECT_EQ(StatusRowsLogged().back().substr(10, 11), "Com Off    ");
+    for (const auto& line : console.lineLog)
+        EXPECT_EQ(line.find("New Download File"), std::string::npos);
+    EXPECT_GE(clock.MonotonicMs(), 5000);  // the two-second pause
+}
+
+TEST_F(DownloadRun, EscDuringATransferKeepsEverythingReceived) {
+    // 30 bytes sit in the buffer (below the write threshold) and 40 more reach the port just as
+    // Esc is pressed: all 70 are kept.
+    serial.Schedule(1500, Bytes(30, 'a'));
+    serial.Schedule(2600, Bytes(40, 'A'));
+    console.PushKey(keys::kEsc, 2600);
+    DownloadNewData(ps);
+    EXPECT_EQ(files.files[kName], Bytes(30, 'a') + Bytes(40, 'A'));
+    EXPECT_EQ(ps.newDataFileName, kName);
+}
+
+TEST_F(DownloadRun, DeviceLostMidTransferIsReopenedOnceASecondIntoTheSameFile) {
+    serial.Schedule(1000, Bytes(80, 'a'));
+    serial.Schedule(4200, Bytes(80, 'A'));
+    waiter.At(1500, [&] {
+        serial.FailNextPoll(failure::kDeviceIo);
+        serial.FailOpens(2, failure::kDeviceIo, "/dev/ttyS0: the device has gone");
+    });
+    DownloadNewData(ps);
+    // Opened at the start, reopened at once on the error and twice more a second apart.
+    EXPECT_EQ(serial.openedPaths.size(), 4U);
+    EXPECT_EQ(files.files[kName], Bytes(80, 'a') + Bytes(80, 'A'));
+    EXPECT_TRUE(Logged("/dev/ttyS0: the device has gone"));
+    auto gone = std::find(console.lineLog.begin(), console.lineLog.end(),
+                          "/dev/ttyS0: the device has gone");
+    EXPECT_NE(std::find(gone, console.lineLog.end(), kDownloading), console.lineLog.end());
+}
+
+TEST_F(DownloadRun, PortThatWillNotOpenIsRetriedOnceASecondAndEscStillLeaves) {
+    serial.FailOpens(3, failure::kDeviceIo, "Cannot open /dev/ttyS0: permission denied");
+    console.PushKey(keys::kEsc, 5500);
+    DownloadNewData(ps);
+    // Tried at 0, 1, 2 and 3 seconds; the fourth try opened it.
+    EXPECT_EQ(serial.openedPaths.size(), 4U);
+    auto failed = std::find(console.lineLog.begin(), console.lineLog.end(),
+                            "Cannot open /dev/ttyS0: permission denied");
+    ASSERT_NE(failed, console.lineLog.end());
+    EXPECT_NE(std::find(failed, console.lineLog.end(), kWaiting), console.lineLog.end());
+    EXPECT_EQ(ps.newDataFileName, "");
+}
+
+TEST_F(DownloadRun, FullDiskEndsTheProgramWithItsMessage) {
+    files.writeBudget = 50;
+    serial.Schedule(1000, Bytes(100));
+    try {
+        DownloadNewData(ps);
+        FAIL() << "the download went on with a full disk";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.lastMessage, "Disk full -Program Interrupted");
+    }
+    EXPECT_EQ(console.RowText(23), "Disk full -Program Interrupted");
+}
+
+class MidnightDownload : public DownloadTest {
+  protected:
+    MidnightDownload() : DownloadTest(23 * 3600 + 59 * 60 + 58) {}
+};
+
+TEST_F(MidnightDownload, QuietTimeHoldsAcrossMidnightAndTheNameKeepsTheStartDay) {
+    // The last bytes come just before midnight; the quiet time is counted after it.
+    serial.Schedule(500, Bytes(50, 'a'));
+    serial.Schedule(1500, Bytes(50, 'A'));
+    waiter.At(2500, [&] { clock.SetDate({1, 1, 2004}); });
+    DownloadNewData(ps);
+    EXPECT_EQ(files.files[kName], Bytes(50, 'a') + Bytes(50, 'A'));
+    EXPECT_LT(clock.MonotonicMs(), 12000);  // ended by quiet time, not by the fake's limit
+}
+
+}  // namespace
+}  // namespace tarvex::testing

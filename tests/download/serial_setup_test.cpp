@@ -1,1 +1,50 @@
+#include "download/serial_setup.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "download_fixture.h"
+
+namespace tarvex::testing {
+namespace {
+
+using SerialSetup = DownloadTest;
+
+TEST_F(SerialSetup, DeviceStringAndPortNumberFollowTheSettings) {
+    struct Case {
+        const char* port;
+        const char* baud;
+        const char* options;
+        int number;
+    };
+    const Case cases[] = {{"COM1:", "19200", "19200,N,8,1,CS0,DS0,CD0,IR4", 1},
+                          {"COM2:", "9600", "9600,N,8,1,CS0,DS0,CD0,IR3", 2},
+                          {"COM3:", "9600", "9600,N,8,1,CS0,DS0,CD0", 3},
+                          {"COM4:", "19200", "19200,N,8,1,CS0,DS0,CD0", 4}};
+    for (const auto& c : cases) {
+        ps.portName = c.port;
+        ps.baudText = c.baud;
+        BuildSerialOptions(ps);
+        EXPECT_EQ(ps.serialOptions, c.options);
+        EXPECT_EQ(ps.portNumber, c.number);
+    }
+}
+
+TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
+    ::setenv("TARVEX_COM2", "/tmp/monitor-pty", 1);
+    ps.portName = "COM2:";
+    ps.baudText = "9600";
+    BuildSerialOptions(ps);
+    OpenSerialPort(ps);
+    ::unsetenv("TARVEX_COM2");
+    ASSERT_EQ(serial.openedPaths.size(), 1U);
+    EXPECT_EQ(serial.openedPaths[0], "/tmp/monitor-pty");
+    EXPECT_EQ(serial.openedBauds[0], 9600);
+    EXPECT_EQ(DevicePathForPort(2), "/dev/ttyS1");
+    EXPECT_TRUE(ps.arrivalEvent.enabled);
+    EXPECT_TRUE(ps.tickEvent.enabled);
+}
+
+}  // namespace
+}  // namespace tarvex::testing
