@@ -1,0 +1,235 @@
+"""Faults a user meets, end to end with the real programs: a full disk, a read-only folder, a data
+file that vanishes or changes after it was chosen, odd file names, a small or resized terminal.
+
+Usage: faults_test.py TARVEX TARVEX_CONVERT TARVEX_SAMPLE
+The full-disk and read-only cases mount a small tmpfs and so need root (CI runs as root).
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal import Terminal  # noqa: E402
+
+TARVEX = CONVERT = SAMPLE = None
+NO_PORT = {"TARVEX_COM1": "/dev/tarvex-e2e-missing"}
+
+
+def can_mount():
+    if os.geteuid() != 0:
+        return False
+    with tempfile.TemporaryDirectory() as d:
+        ok = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", d],
+                            capture_output=True).returncode == 0
+        if ok:
+            subprocess.run(["umount", d], check=True)
+        return ok
+
+
+MOUNT_OK = can_mount()
+
+
+def generate(path, flights=3, size=20000, seed=7):
+    subprocess.run([SAMPLE, "--flights", str(flights), "--bytes-per-flight", str(size),
+                    "--seed", str(seed), "--output", path], check=True, capture_output=True)
+
+
+def convert(files, cwd, output_dir=None):
+    command = [CONVERT, "--quiet"] + (["--output-dir", output_dir] if output_dir else []) + files
+    return subprocess.run(command, cwd=cwd, capture_output=True, text=True)
+
+
+class Mounted:
+    """A tmpfs of the given size at a folder, unmounted again at the end."""
+
+    def __init__(self, folder, size):
+        self.folder, self.size = folder, size
+
+    def __enter__(self):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s" % self.size, "tmpfs",
+                        self.folder], check=True)
+        return self
+
+    def read_only(self):
+        subprocess.run(["mount", "-o", "remount,ro", self.folder], check=True)
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", "-l", self.folder], check=False)
+
+
+def open_chooser(term):
+    term.wait_for("Waiting to Download Data")
+    term.send("Escape")
+    term.wait_for("End Program")
+    term.send("Down", "Enter")
+    term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
+
+
+class ProgramTest(unittest.TestCase):
+    def terminal(self, **size):
+        """A terminal for tarvex, not yet started: its data folder can be prepared first."""
+        term = Terminal(TARVEX, env=NO_PORT, **size)
+        self.addCleanup(term.close)
+        return term
+
+    def mount(self, folder, size):
+        mounted = Mounted(folder, size).__enter__()
+        self.addCleanup(mounted.__exit__)
+        return mounted
+
+
+@unittest.skipUnless(MOUNT_OK, "needs root and tmpfs mounts")
+class DiskFaults(ProgramTest):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tarvex-faults-")
+        self.data = os.path.join(self.work, "R031230.DAT")
+        generate(self.data)
+        self.reference = os.path.join(self.work, "reference")
+        os.mkdir(self.reference)
+        self.assertEqual(convert([self.data], self.reference).returncode, 0)
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", self.work])
+
+    def test_full_disk_while_converting_keeps_what_was_written(self):
+        out = os.path.join(self.work, "small")
+        os.mkdir(out)
+        with Mounted(out, "64k"):
+            result = convert([self.data], self.work, output_dir=out)
+            self.assertEqual(result.returncode, 2, result.stderr)
+            self.assertIn("Disk full -Program Interrupted", result.stderr)
+            written = sorted(os.listdir(out))
+            self.assertTrue(written, "nothing was written before the disk filled")
+            for name in written:
+                with open(os.path.join(out, name), "rb") as f:
+                    partial = f.read()
+                with open(os.path.join(self.reference, name), "rb") as f:
+                    complete = f.read()
+                self.assertGreater(len(partial), 0, name)
+                # Everything that reached the disk is the start of the real file (the duration
+                # placeholder of an unfinished file is still blank).
+                cut = complete.index(b'"Duration ') + len(b'"Duration ')
+                self.assertEqual(partial[:cut], complete[:cut], name)
+                self.assertEqual(partial[cut + 16:], complete[cut + 16:len(partial)], name)
+
+    def test_full_disk_in_the_program_ends_it_with_its_message(self):
+        term = self.terminal()
+        self.mount(term.folder, "96k")
+        with open(self.data, "rb") as f, open(os.path.join(term.folder, "R031230.DAT"), "wb") as g:
+            g.write(f.read())
+        term.start()
+        open_chooser(term)
+        term.send("Enter")
+        status = term.wait_for_exit(timeout=20)
+        self.assertNotEqual(status, 0)
+        self.assertIn("Disk full -Program Interrupted", term.screen())
+        csvs = [n for n in os.listdir(term.folder) if n.endswith(".CSV")]
+        self.assertTrue(csvs)
+        self.assertTrue(all(os.path.getsize(os.path.join(term.folder, n)) > 0 for n in csvs))
+
+    def test_read_only_folder(self):
+        out = os.path.join(self.work, "ro")
+        os.mkdir(out)
+        with Mounted(out, "1m") as mounted:
+            mounted.read_only()
+            result = convert([self.data], self.work, output_dir=out)
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("Disk Write protected -Program Interrupted", result.stderr)
+
+        # The program's first download cannot create its data file in a read-only folder.
+        term = self.terminal()
+        self.mount(term.folder, "1m").read_only()
+        term.start()
+        status = term.wait_for_exit(timeout=10)
+        self.assertNotEqual(status, 0)
+        self.assertIn("Disk Write protected -Program Interrupted", term.screen())
+
+
+class ChosenFileChanges(ProgramTest):
+    def test_a_file_that_vanishes_after_it_was_listed(self):
+        term = self.terminal()
+        generate(os.path.join(term.folder, "R031230.DAT"), flights=1, size=2000)
+        term.start()
+        open_chooser(term)
+        term.wait_for("R031230.DAT")
+        os.unlink(os.path.join(term.folder, "R031230.DAT"))
+        term.send("Enter")
+        term.wait_for("Data File Not Found: R031230.DAT")
+        term.wait_for("Press any key to continue")
+        term.send("x")
+        term.wait_for("End Program")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+
+    def test_a_file_cut_short_after_it_was_listed(self):
+        term = self.terminal()
+        path = os.path.join(term.folder, "R031230.DAT")
+        generate(path, flights=2, size=4000)
+        term.start()
+        open_chooser(term)
+        term.wait_for("R031230.DAT")
+        with open(path, "rb") as f:
+            content = f.read()
+        with open(path, "wb") as f:
+            f.write(content[:len(content) // 2])
+        term.send("Enter")
+        term.wait_for("Data file is shorter than its flight directory")
+        term.wait_for("Press any key to continue")
+        term.send("x")
+        term.wait_for("End Program")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+
+
+class OddNamesAndTerminals(ProgramTest):
+    def test_names_with_control_and_high_bytes_are_shown_safely_and_used_unchanged(self):
+        term = self.terminal()
+        escape_name = b"R\x1b[2J\x07.DAT"
+        high_name = b"R\xe9\x82.DAT"
+        generate(os.path.join(term.folder, "plain.dat"), flights=1, size=1000)
+        with open(os.path.join(term.folder, "plain.dat"), "rb") as f:
+            content = f.read()
+        for name in (escape_name, high_name):
+            with open(os.path.join(os.fsencode(term.folder), name), "wb") as f:
+                f.write(content)
+        term.start()
+        open_chooser(term)
+        # ESC and BEL show as their code page 437 glyphs; the screen was not cleared by them.
+        rows = term.wait_for("R\u2190[2J\u2022.DAT")
+        self.assertIn("   R\u0398\u00e9.DAT", rows)
+        self.assertIn("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts", rows[0])
+        # Names sort by bytes, highest first: R\xe9.. , R\x1b.. , plain.dat.
+        term.send("Down", "Enter")
+        term.wait_for("Press any key to continue", timeout=10)
+        term.send("x")
+        term.wait_for("End Program")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+        csvs = [n for n in os.listdir(term.folder) if n.endswith(".CSV")]
+        self.assertEqual(len(csvs), 1)
+
+    def test_small_and_resized_terminal(self):
+        term = self.terminal(width=60, height=20)
+        term.start()
+        term.wait_for("Enlarge the terminal")
+        term.tmux("resize-window", "-t", "tarvex", "-x", "80", "-y", "25")
+        term.wait_for("Waiting to Download Data.  Press 'ESC' to Abort.")
+        term.send("Escape")
+        term.wait_for("End Program")
+        term.tmux("resize-window", "-t", "tarvex", "-x", "40", "-y", "10")
+        term.wait_for("Enlarge the terminal")
+        term.tmux("resize-window", "-t", "tarvex", "-x", "80", "-y", "25")
+        rows = term.wait_for("End Program")
+        self.assertTrue(rows[0].startswith("\u2550\u2550Tarvex"), rows[0])
+        self.assertEqual(rows[5], "   De-Compress New Data")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+
+
+if __name__ == "__main__":
+    TARVEX, CONVERT, SAMPLE = (os.path.abspath(p) for p in sys.argv[1:4])
+    del sys.argv[1:4]
+    unittest.main()
