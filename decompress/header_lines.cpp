@@ -69,13 +69,17 @@ double NumericFieldValue(std::string_view field) {
         i < field.size() &&
         (IsDigit(field[i]) || (field[i] == '.' && i + 1 < field.size() && IsDigit(field[i + 1])));
     if (!startsNumber) return 0.0;
+    const char* first = field.data() + i;
     double value = 0.0;
-    auto [end, error] = std::from_chars(field.data() + i, field.data() + field.size(), value,
-                                        std::chars_format::general);
-    (void)end;
+    auto [end, error] =
+        std::from_chars(first, field.data() + field.size(), value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        // Too large for a double (a tiny one rounds to 0 below anyway).
-        value = value == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
+        // The value is left unset then: tell a huge number from a tiny one by its exponent.
+        std::string_view number(first, static_cast<std::size_t>(end - first));
+        const std::size_t e = number.find_first_of("eE");
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
     }
     return negative ? -value : value;
 }

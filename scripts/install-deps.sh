@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libncurses-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    tmux socat
+    tmux socat python3 time
     clang libclang-rt-14-dev clang-tidy cppcheck clang-format
 )
 

@@ -1,6 +1,263 @@
-// Placeholder until this program is written.
+// tarvex-convert: de-compresses data files into CSV files without the menus, printing the
+// screen's rows to standard output so that a run can be scripted, compared and kept.
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-int main() {
-    std::fputs("not built yet\n", stderr);
-    return 2;
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decompress/decompress_driver.h"
+#include "platform/console_stream.h"
+#include "platform/failure_codes.h"
+#include "platform/files_posix.h"
+#include "platform/platform.h"
+#include "shell/error_handler.h"
+#include "shell/program_state.h"
+#include "tools/command_line.h"
+
+namespace {
+
+using namespace tarvex;
+
+constexpr const char* kProgram = "tarvex-convert";
+constexpr const char* kVersion = "tarvex-convert 1.4.0";
+
+constexpr int kExitConverted = 0;
+constexpr int kExitDataFaults = 1;
+constexpr int kExitFailure = 2;
+
+// Wall-clock time and date for the CSV headers; a monotonic count that jumps by every wait, so
+// the driver's pauses cost nothing.
+class InstantClock final : public Clock {
+  public:
+    TimeOfDay Now() override { return system_.Now(); }
+    CalendarDate Today() override { return system_.Today(); }
+    std::int64_t MonotonicMs() override { return elapsedMs_; }
+    void Pass(int ms) { elapsedMs_ += std::max(ms, 0); }
+
+  private:
+    SystemClock system_;
+    std::int64_t elapsedMs_ = 0;
+};
+
+class InstantWaiter final : public Waiter {
+  public:
+    explicit InstantWaiter(InstantClock& clock) : clock_(clock) {}
+    void WaitForInput(int timeoutMs) override { clock_.Pass(timeoutMs); }
+    void Sleep(int ms) override { clock_.Pass(ms); }
+
+  private:
+    InstantClock& clock_;
+};
+
+// Converting never receives: there is no serial line.
+class NoSerialPort final : public SerialPort {
+  public:
+    std::uint16_t Open(const std::string&, int) override { return failure::kDriveNotReady; }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    std::uint16_t BytesWaiting(std::size_t& count) override {
+        count = 0;
+        return failure::kNone;
+    }
+    std::uint16_t Read(std::uint8_t*, std::size_t, std::size_t& got) override {
+        got = 0;
+        return failure::kNone;
+    }
+    std::string OpenFailureText() const override { return "no serial port in the converter"; }
+};
+
+struct Arguments {
+    std::string outputDir;
+    bool quiet = false;
+    std::vector<std::string> files;
+};
+
+struct DataFile {
+    std::string given;  // as on the command line, for messages
+    std::string path;   // what the driver opens (absolute when the directory changes)
+};
+
+constexpr const char* kHelp =
+    "Usage: tarvex-convert [OPTION]... FILE...\n"
+    "De-compresses each data FILE into one CSV file per flight, named as the interactive\n"
+    "program names them, and prints the rows that program shows while it works.\n"
+    "\n"
+    "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
+    "  -q, --quiet           print no rows, only failures\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every file was converted and every check value passed, 1 when a\n"
+    "check value failed or a flight was cut short, 2 when a file could not be read or\n"
+    "written or the command line is wrong.\n";
+
+constexpr tools::ProgramTexts kTexts{kProgram, kVersion, kHelp};
+
+void Complain(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
+}
+
+Arguments ParseArguments(int argc, char** argv) {
+    static const option longOptions[] = {
+        {"output-dir", required_argument, nullptr, 'o'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    Arguments args;
+    int first = tools::ParseOptions(argc, argv, kTexts, "o:q", longOptions,
+                                    [&args](int c, const char* value) {
+                                        if (c == 'o') args.outputDir = value;
+                                        if (c == 'q') args.quiet = true;
+                                    });
+    for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
+    if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
+    return args;
+}
+
+// Checks each file before anything is written; with an output folder the names are made
+// absolute first, since they are opened after the change of folder.
+std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
+    std::vector<DataFile> found;
+    for (const std::string& name : args.files) {
+        struct stat info {};
+        if (::stat(name.c_str(), &info) != 0) {
+            Complain(name, std::strerror(errno));
+            status = kExitFailure;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            Complain(name, "is a directory");
+            status = kExitFailure;
+            continue;
+        }
+        DataFile file{name, name};
+        if (!args.outputDir.empty()) {
+            char resolved[PATH_MAX];
+            if (::realpath(name.c_str(), resolved) == nullptr) {
+                Complain(name, std::strerror(errno));
+                status = kExitFailure;
+                continue;
+            }
+            file.path = resolved;
+        }
+        found.push_back(file);
+    }
+    return found;
+}
+
+// A one-line bar on standard error, shown only on a terminal and taken away before each row
+// so that rows and bar never mix on the screen.
+class ProgressBar {
+  public:
+    explicit ProgressBar(bool enabled) : enabled_(enabled) {}
+
+    void StartFile(const std::string& name, std::size_t index, std::size_t count) {
+        name_ = name;
+        index_ = index;
+        count_ = count;
+    }
+    void Draw(const ProgramState& ps) {
+        if (!enabled_) return;
+        constexpr int kWidth = 30;
+        int flights = ps.flightCount;
+        int done = flights == 0 ? 0 : std::min(flights, ps.flightIndex + 1);
+        int filled = flights == 0 ? 0 : done * kWidth / flights;
+        std::fprintf(stderr, "\r[%s%s] %d/%d flights  file %zu/%zu %s\033[K",
+                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), done,
+                     flights, index_ + 1, count_, name_.c_str());
+        shown_ = true;
+    }
+    void Erase() {
+        if (!shown_) return;
+        std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+  private:
+    bool enabled_;
+    bool shown_ = false;
+    std::string name_;
+    std::size_t index_ = 0;
+    std::size_t count_ = 0;
+};
+
+std::string FaultSummary(const ProgramState& ps) {
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (ps.badCheckValues > 0) add(std::to_string(ps.badCheckValues) + " check values failed");
+    if (ps.flightsCutShort > 0) add(std::to_string(ps.flightsCutShort) + " flights cut short");
+    if (ps.dataFileIncomplete) add("the file is incomplete");
+    return text;
+}
+
+// Runs the de-compress steps on one file with a state of its own, so a file's output does not
+// depend on the files before it.
+int ConvertFile(const DataFile& file, bool quiet, ProgressBar& progress) {
+    std::unique_ptr<ProgramState> state;
+    StreamConsole console([&](std::string_view row) {
+        progress.Erase();
+        if (!quiet) {
+            std::fwrite(row.data(), 1, row.size(), stdout);
+            std::fputc('\n', stdout);
+        }
+        if (state) progress.Draw(*state);
+    });
+    PosixFileSystem files;
+    InstantClock clock;
+    InstantWaiter waiter(clock);
+    NoSerialPort serial;
+    Platform platform{console, files, clock, serial, waiter};
+    state = std::make_unique<ProgramState>(platform);
+    ProgramState& ps = *state;
+    SetStartingValues(ps);
+    ps.dataFileName = file.path;
+    try {
+        DeCompressDataFile(ps);
+    } catch (const ProgramEnd& end) {
+        files.CloseAll();
+        Complain(file.given, end.lastMessage);
+        return kExitFailure;
+    }
+    if (ps.dataFileMissing) {
+        Complain(file.given, "cannot be opened");
+        return kExitFailure;
+    }
+    std::string faults = FaultSummary(ps);
+    if (faults.empty()) return kExitConverted;
+    Complain(file.given, faults);
+    return kExitDataFaults;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args = ParseArguments(argc, argv);
+    int status = kExitConverted;
+    std::vector<DataFile> files = ResolveDataFiles(args, status);
+    if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
+        Complain(args.outputDir, std::strerror(errno));
+        return kExitFailure;
+    }
+    ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        progress.StartFile(files[i].given, i, files.size());
+        status = std::max(status, ConvertFile(files[i], args.quiet, progress));
+    }
+    progress.Erase();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: standard output: %s\n", kProgram, std::strerror(errno));
+        return kExitFailure;
+    }
+    return status;
 }

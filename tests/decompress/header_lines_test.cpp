@@ -1,1 +1,162 @@
+#include "decompress/header_lines.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../records/flight_fixture.h"
+
+namespace tarvex {
+namespace {
+
+using testing::FlightFixture;
+
+struct LineFixture : FlightFixture {
+    // Checks, splits and takes one line as the driver does.
+    void Take(const std::string& line) {
+        ps.lineText = line;
+        CheckHeaderLine(ps);
+        SplitHeaderFields(ps);
+        TakeHeaderValues(ps);
+    }
+    std::uint8_t Check(const std::string& line) {
+        ps.lineText = line;
+        CheckHeaderLine(ps);
+        return ps.xorChecksum;
+    }
+};
+
+TEST(CheckHeaderLineTest, VerdictOfEachKindOfLine) {
+    struct Case {
+        const char* line;
+        int verdict;  // -1: fails with some value other than 0 and 255
+    };
+    const Case cases[] = {
+        {"$U,AB*7A\r\n", 0}, {"$U,AB*7A\n", 0},  {"$U,AB*7A", 0},    {"junk $U,AB*7A\n", 0},
+        {"$U,AB*7B\n", 1},   {"$U,AB*7a\n", -1}, {"$U,AB*7\n", -1},  {"U,AB*7A\n", 255},
+        {"$U,AB\n", 255},    {"$U,AB*\n", 255},  {"$A,1,2*42\n", 0}, {"$D,12,345*75\n", 0},
+    };
+    for (const Case& c : cases) {
+        LineFixture f;
+        const std::uint8_t x = f.Check(c.line);
+        if (c.verdict >= 0) {
+            EXPECT_EQ(x, c.verdict) << c.line;
+        } else {
+            EXPECT_NE(x, 0) << c.line;
+            EXPECT_NE(x, 255) << c.line;
+        }
+    }
+}
+
+TEST(CheckHeaderLineTest, SmallLetterCountsAsCapitalOnlyInFirstPlace) {
+    LineFixture f;
+    // "U" ^ "," ^ 0xC9 is 0xB0: a check value with a letter in the first place.
+    EXPECT_EQ(f.Check("$U,\xC9*B0\n"), 0);
+    EXPECT_EQ(f.Check("$U,\xC9*b0\n"), 0);
+    EXPECT_EQ(f.Check("$U,AB*7a\n"), 0x20);
+}
+
+TEST(CheckHeaderLineTest, LetterAndBody) {
+    LineFixture f;
+    f.Check("xx$C,700,a,b,c,3.10*00\r\n");
+    EXPECT_EQ(f.ps.recordLetter, "C");
+    EXPECT_EQ(f.ps.lineBody, "C,700,a,b,c,3.10*00\r\n");
+    f.Check("no dollar here\n");
+    EXPECT_EQ(f.ps.recordLetter, "");
+    EXPECT_EQ(f.ps.lineBody, "C,700,a,b,c,3.10*00\r\n");  // kept from before
+}
+
+TEST(SplitHeaderFieldsTest, EightFieldsAtMost) {
+    LineFixture f;
+    f.ps.lineBody = "A,1,2*42\r\n";
+    SplitHeaderFields(f.ps);
+    EXPECT_EQ(f.ps.lineFields, (std::array<std::string, 8>{"1", "2", "", "", "", "", "", ""}));
+    f.ps.lineBody = "A,1,2,3,4,5,6,7,8,9,10*00\n";
+    SplitHeaderFields(f.ps);
+    EXPECT_EQ(f.ps.lineFields,
+              (std::array<std::string, 8>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(f.ps.lineBody, "8,9,10*00\n");
+    f.ps.lineBody = "U,N12\r\n";  // no "*": the last field runs to the end of the line
+    SplitHeaderFields(f.ps);
+    EXPECT_EQ(f.ps.lineFields[0], "N12\r\n");
+}
+
+TEST(NumericFieldValueTest, DecimalTextWithOptionalParts) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"760", 760}, {"760.0", 760}, {"0760", 760},  {"  7.6e2", 760}, {"-12", -12},
+        {"+5", 5},    {".5", 0.5},    {"5.", 5},      {"12abc", 12},    {"1e", 1},
+        {"", 0},      {"abc", 0},     {"-", 0},       {"inf", 0},       {"nan", 0},
+        {" .x", 0},   {"3.1.4", 3.1}, {"2E3*", 2000}, {"1e-999", 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(NumericFieldValue(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::isinf(NumericFieldValue("1e999")));
+}
+
+TEST(TakeHeaderValuesTest, EachLetterFillsItsValues) {
+    LineFixture f;
+    f.Take(sample::HeaderLine("U,N4711Q"));
+    f.Take(sample::HeaderLine("A,1,2"));
+    f.Take(sample::HeaderLine("F,1,45,10,2954,0"));
+    f.Take(sample::HeaderLine("T,3,15,99,14,2.6,0"));
+    f.Take(sample::HeaderLine("C,760,1,2,3,3.10"));
+    f.Take(sample::HeaderLine("D,12,345"));
+    f.Take(sample::HeaderLine("D,13,16351"));
+    f.Take(sample::HeaderLine("L,0"));
+    EXPECT_EQ(f.ps.aircraftId, "N4711Q");
+    EXPECT_EQ(f.ps.alarmLimits, (std::array<std::int16_t, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f.ps.fuelFlowFormat, 1);
+    EXPECT_EQ(f.ps.fuelUnitCode, 1);
+    EXPECT_EQ(f.ps.fuelMain, 45);
+    EXPECT_EQ(f.ps.fuelAux, 10);
+    EXPECT_EQ(f.ps.fuelKFactor, 2954);
+    EXPECT_EQ(f.ps.downloadMonth, 3);
+    EXPECT_EQ(f.ps.downloadYear, 99);
+    EXPECT_EQ(f.ps.downloadMinute, 3);  // rounded
+    EXPECT_EQ(f.ps.monitorModel, "760");
+    EXPECT_EQ(f.ps.monitorVersion, "3.10");
+    EXPECT_EQ(f.ps.flightCount, 2);
+    EXPECT_EQ(f.ps.dirFlightLength[0], 690U);
+    EXPECT_EQ(f.ps.dirFlightLength[1], 32702U);
+}
+
+TEST(TakeHeaderValuesTest, ValueTooBigForItsTargetKeepsThePreviousOne) {
+    LineFixture f;
+    f.Take(sample::HeaderLine("T,3,15,99,14,2"));
+    f.Take(sample::HeaderLine("T,300,-1,99.6,14,2"));
+    EXPECT_EQ(f.ps.downloadMonth, 3);
+    EXPECT_EQ(f.ps.downloadDay, 15);
+    EXPECT_EQ(f.ps.downloadYear, 100);
+    f.Take(sample::HeaderLine("A,32767,-32768,32768,1e999"));
+    EXPECT_EQ(f.ps.alarmLimits[0], 32767);
+    EXPECT_EQ(f.ps.alarmLimits[1], -32768);
+    EXPECT_EQ(f.ps.alarmLimits[2], 0);
+    EXPECT_EQ(f.ps.alarmLimits[3], 0);
+    f.ps.dirFlightLength[0] = 77;  // left from an earlier file
+    f.Take(sample::HeaderLine("D,1,2147483648"));
+    EXPECT_EQ(f.ps.flightCount, 1);
+    EXPECT_EQ(f.ps.dirFlightLength[0], 0U);
+    EXPECT_TRUE(f.console.lineLog.empty());  // an overflow is not shown
+}
+
+TEST(TakeHeaderValuesTest, DirectoryHoldsAtMost129Flights) {
+    LineFixture f;
+    for (int i = 0; i < 131; ++i) f.Take(sample::HeaderLine("D," + std::to_string(i) + ",8"));
+    EXPECT_EQ(f.ps.flightCount, 129);
+    EXPECT_EQ(f.ps.dirFlightLength[128], 16U);
+}
+
+TEST(TakeHeaderValuesTest, OtherLettersAndLinesWithoutDollarChangeNothing) {
+    LineFixture f;
+    f.Take(sample::HeaderLine("U,N1"));
+    f.Take("U,N2*00\n");
+    f.Take(sample::HeaderLine("X,N3"));
+    f.Take(sample::HeaderLine("E,N4"));
+    EXPECT_EQ(f.ps.aircraftId, "N1");
+}
+
+}  // namespace
+}  // namespace tarvex

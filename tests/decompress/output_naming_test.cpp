@@ -1,1 +1,87 @@
+#include "decompress/output_naming.h"
+
 #include <gtest/gtest.h>
+
+#include "../records/flight_fixture.h"
+#include "platform/failure_codes.h"
+#include "shell/error_handler.h"
+
+namespace tarvex {
+namespace {
+
+using testing::FlightFixture;
+
+struct NamingFixture : FlightFixture {
+    explicit NamingFixture(std::uint16_t flight = 12) {
+        ps.flightIndex = 3;
+        ps.flightNumber[3] = flight;
+        ps.dataFileName = "R990315.DAT";
+    }
+    std::string Name() {
+        MakeCsvFileName(ps);
+        return ps.csvFileName;
+    }
+    void Present(const std::string& suffixes) {
+        for (char c : suffixes) files.files[std::string("F00012") + c + ".CSV"] = "old";
+    }
+};
+
+TEST(MakeCsvFileNameTest, PlainNameWithFiveDigits) {
+    for (auto [flight, name] : {std::pair<int, const char*>{12, "F00012.CSV"},
+                                {7, "F00007.CSV"},
+                                {4321, "F04321.CSV"},
+                                {65535, "F65535.CSV"}}) {
+        NamingFixture f(static_cast<std::uint16_t>(flight));
+        EXPECT_EQ(f.Name(), name);
+        EXPECT_EQ(f.ps.csvSuffix, "");
+        EXPECT_TRUE(f.ps.csvFileOpen);
+        EXPECT_TRUE(f.files.IsOpen(Channel::Csv));
+        EXPECT_EQ(f.files.files.count(name), 1U);
+    }
+}
+
+TEST(MakeCsvFileNameTest, TakesTheFirstFreeSuffix) {
+    NamingFixture f;
+    EXPECT_EQ(f.Name(), "F00012.CSV");
+    EXPECT_EQ(f.Name(), "F00012A.CSV");
+    EXPECT_EQ(f.Name(), "F00012B.CSV");
+    EXPECT_EQ(f.ps.csvSuffix, "B");
+    f.files.files.erase("F00012A.CSV");  // a freed name is used again
+    EXPECT_EQ(f.Name(), "F00012A.CSV");
+    f.files.files["F00012.CSV"] = "old";
+    f.Present("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(f.Name(), "F00012AA.CSV");
+    EXPECT_EQ(f.ps.csvSuffix, "AA");
+    EXPECT_EQ(f.files.files["F00012Z.CSV"], "old");
+}
+
+TEST(MakeCsvFileNameTest, NameTakenAfterItsProbeIsPassedOver) {
+    NamingFixture f;
+    f.files.createFailures["F00012.CSV"] = failure::kFileExists;
+    EXPECT_EQ(f.Name(), "F00012A.CSV");
+    EXPECT_TRUE(f.ps.csvFileOpen);
+}
+
+TEST(MakeCsvFileNameTest, AllNamesTakenLeavesTheFlightWithoutAFile) {
+    NamingFixture f;
+    f.files.files["F00012.CSV"] = "old";
+    f.Present("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    for (char c = 'A'; c <= 'Z'; ++c) f.files.files[std::string("F00012A") + c + ".CSV"] = "old";
+    const auto before = f.files.files;
+    EXPECT_EQ(f.Name(), "F00012AZ.CSV");
+    EXPECT_FALSE(f.ps.csvFileOpen);
+    EXPECT_FALSE(f.files.IsOpen(Channel::Csv));
+    EXPECT_EQ(f.files.files, before);
+    EXPECT_EQ(f.console.lineLog,
+              (std::vector<std::string>{"Remove Multiple Flight Files named: F00012$$.CSV",
+                                        " then Re-process DataFile named: R990315.DAT"}));
+}
+
+TEST(MakeCsvFileNameTest, CreateFailureEndsTheProgram) {
+    NamingFixture f;
+    f.files.everyCreateFails = failure::kDiskFull;
+    EXPECT_THROW(MakeCsvFileName(f.ps), ProgramEnd);
+}
+
+}  // namespace
+}  // namespace tarvex

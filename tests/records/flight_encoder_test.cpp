@@ -83,17 +83,8 @@ TEST(HeaderLineTest, AppendsUpperCaseCheckDigitsAndLineEnd) {
 }
 
 TEST(FlightHeaderBytesTest, MatchesTheKnownHeader) {
-    sample::FlightStart start{.flightNumber = 12,
-                              .config = 0x10000FFCU,
-                              .unitByte = 0x20,
-                              .month = 3,
-                              .day = 15,
-                              .year = 99,
-                              .hour = 14,
-                              .minute = 2,
-                              .second = 36};
     const std::string expected("\x00\x0C\x0F\xFC\x10\x00\x00\x20\x00\x00\xC6\x6F\x70\x52\x44", 15);
-    EXPECT_EQ(sample::FlightHeaderBytes(start), expected);
+    EXPECT_EQ(sample::FlightHeaderBytes(testing::kFlight12), expected);
 }
 
 TEST(RecordBytesTest, LaysOutFlagsMapsValuesAndCheckByte) {

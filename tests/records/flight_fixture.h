@@ -14,9 +14,22 @@
 #include "records/csv_header.h"
 #include "records/csv_line.h"
 #include "records/record_decode.h"
+#include "sample/flight_encoder.h"
 #include "shell/program_state.h"
 
 namespace tarvex::testing {
+
+// Flight 12 of 15 March 1999, 14:02:36: E1..E9 and C1, engine and outside air in Fahrenheit.
+// Its header bytes are 00 0C 0F FC 10 00 00 20 00 00 C6 6F 70 52 44.
+inline const sample::FlightStart kFlight12{.flightNumber = 12,
+                                           .config = 0x10000FFCU,
+                                           .unitByte = 0x20,
+                                           .month = 3,
+                                           .day = 15,
+                                           .year = 99,
+                                           .hour = 14,
+                                           .minute = 2,
+                                           .second = 36};
 
 struct FlightFixture {
     MemoryConsole console;
@@ -40,12 +53,9 @@ struct FlightFixture {
         ps.flightLength =
             flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size());
         for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
-            std::size_t base = b * kFlightBufferSize;
-            std::size_t size =
-                bytes.size() > base ? std::min(kFlightBufferSize, bytes.size() - base) : 0;
-            ps.flightBuffer[b].assign(
-                bytes.begin() + static_cast<long>(std::min(base, bytes.size())),
-                bytes.begin() + static_cast<long>(base + size));
+            const std::size_t base = std::min(b * kFlightBufferSize, bytes.size());
+            const std::size_t size = std::min(kFlightBufferSize, bytes.size() - base);
+            ps.flightBuffer[b].assign(bytes.data() + base, bytes.data() + base + size);
             ps.bufferLength[b] = static_cast<std::uint16_t>(size);
         }
         ps.bufferLength[4] = 0;

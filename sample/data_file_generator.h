@@ -1,0 +1,35 @@
+// Whole data files of made-up but plausible flights, as a monitor would download them: the
+// header lines, one block per flight and the closing line. The same options and seed always
+// give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarvex::sample {
+
+// A flight block may not reach the four 32,700-byte buffers (130,800 bytes) or it overruns.
+inline constexpr std::size_t kMaxBytesPerFlight = 130000;
+// Room for the 15-byte flight header and the first record, which sets every channel.
+inline constexpr std::size_t kMinBytesPerFlight = 128;
+inline constexpr int kMaxGeneratedFlights = 129;
+
+struct GeneratorOptions {
+    int flights = 3;                    // 0..129
+    std::size_t bytesPerFlight = 4000;  // approximate block length, 128..130,000
+    bool twinEngine = false;            // monitor model 760 and the twin-engine channels
+    std::uint64_t seed = 1;
+    std::uint16_t firstFlightNumber = 1;
+    bool fuelFlow = true;
+    std::string aircraftId = "N4471T";
+    // The first flight's start; later flights start a few hours apart. The "T" line holds the
+    // download time, which follows the last flight.
+    int month = 3, day = 15, year = 2003;
+    int hour = 8, minute = 30;
+};
+
+// Throws std::invalid_argument when an option is out of its range.
+std::string GenerateDataFile(const GeneratorOptions& options);
+
+}  // namespace tarvex::sample

@@ -1,0 +1,221 @@
+// The batch converter as a user runs it: the built program on generated files in a folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "decompress/decompress_driver.h"
+#include "platform/console_stream.h"
+#include "sample/data_file_generator.h"
+#include "support/test_platform.h"
+#include "tools/data_file_walk.h"
+#include "tools/run_program.h"
+
+namespace tarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Lines;
+using testing::ReadFile;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kConvert = TARVEX_CONVERT_PATH;
+const std::string kDataName = "R030315.DAT";
+
+std::string SampleFile(int flights = 3) {
+    sample::GeneratorOptions options;
+    options.flights = flights;
+    options.bytesPerFlight = 3000;
+    return sample::GenerateDataFile(options);
+}
+
+// What the interactive program shows and writes for the same file: the rows with a line end
+// (titles left out) and the CSV files without their first line, which holds today's date.
+struct Interactive {
+    std::vector<std::string> rows;
+    std::map<std::string, std::string> csvAfterDateLine;
+};
+
+std::string AfterFirstLine(const std::string& text) {
+    return text.substr(text.find("\r\n") + 2);
+}
+
+Interactive RunInteractive(const std::string& dataFile) {
+    testing::TestPlatform t;
+    t.files.files[kDataName] = dataFile;
+    t.ps.dataFileName = kDataName;
+    t.console.PushKey(13);
+    DeCompressDataFile(t.ps);
+    Interactive seen;
+    for (const auto& row : t.console.lineLog) {
+        if (row.rfind("\xCD\xCDTarvex", 0) != 0) seen.rows.push_back(RowAsUtf8(row));
+    }
+    for (const auto& [name, content] : t.files.files) {
+        if (name != kDataName) seen.csvAfterDateLine[name] = AfterFirstLine(content);
+    }
+    return seen;
+}
+
+std::vector<std::string> CsvFilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".CSV") names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Convert, PrintsTheProgramsRowsAndWritesItsCsvFiles) {
+    TempDir dir;
+    const std::string data = SampleFile();
+    WriteFile(dir.path / kDataName, data);
+    const RunResult run = RunProgram(kConvert, {kDataName}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const Interactive expected = RunInteractive(data);
+    EXPECT_EQ(Lines(run.out), expected.rows);
+    ASSERT_EQ(CsvFilesIn(dir.path),
+              (std::vector<std::string>{"F00001.CSV", "F00002.CSV", "F00003.CSV"}));
+    for (const auto& [name, content] : expected.csvAfterDateLine) {
+        EXPECT_EQ(AfterFirstLine(ReadFile(dir.path / name)), content) << name;
+    }
+}
+
+TEST(Convert, SeveralFilesInOneRunNeverOverwriteAnOutputFile) {
+    TempDir dir;
+    WriteFile(dir.path / "A.DAT", SampleFile(2));
+    WriteFile(dir.path / "B.DAT", SampleFile(2));
+    const RunResult run = RunProgram(kConvert, {"A.DAT", "B.DAT"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(CsvFilesIn(dir.path),
+              (std::vector<std::string>{"F00001.CSV", "F00001A.CSV", "F00002.CSV", "F00002A.CSV"}));
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+              2 * static_cast<long>(RunInteractive(SampleFile(2)).rows.size()));
+}
+
+// Offset of the first record's check byte in the first flight.
+std::size_t FirstRecordCheckByte(const std::string& data) {
+    std::size_t blockStart = data.find('\n', data.find("$L,")) + 1;
+    const auto walked = testing::WalkDataFile(data);
+    return blockStart + 15 + testing::RecordLength(walked.flights.at(0).records.at(0)) - 1;
+}
+
+struct StatusCase {
+    const char* name;
+    std::function<std::vector<std::string>(const fs::path& dir)> prepare;  // gives the args
+    int status;
+    const char* outContains;
+};
+
+const std::vector<StatusCase> kStatusCases = {
+    {"badRecordCheckByte",
+     [](const fs::path& dir) {
+         std::string data = SampleFile();
+         data[FirstRecordCheckByte(data)] ^= 0x01;
+         WriteFile(dir / kDataName, data);
+         return std::vector<std::string>{kDataName};
+     },
+     1, "ERROR - Bad Record CRC"},
+    {"fileCutInsideAFlight",
+     [](const fs::path& dir) {
+         std::string data = SampleFile();
+         WriteFile(dir / kDataName, data.substr(0, data.size() - 1000));
+         return std::vector<std::string>{kDataName};
+     },
+     1, "Flt# 3"},
+    {"missingFile",
+     [](const fs::path& dir) {
+         WriteFile(dir / kDataName, SampleFile());
+         return std::vector<std::string>{"R999999.DAT", kDataName};
+     },
+     2, "Flt# 3"},
+    {"folderGivenAsFile",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "sub.DAT");
+         return std::vector<std::string>{"sub.DAT"};
+     },
+     2, ""},
+    // Reading it fails (address 0 of the process is not mapped): the program's own end.
+    {"readFailure", [](const fs::path&) { return std::vector<std::string>{"/proc/self/mem"}; }, 2,
+     "Disk media error -Program Interrupted"},
+    {"unknownOption",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--bogus", "x"};
+     },
+     2, ""},
+    {"noDataFile", [](const fs::path&) { return std::vector<std::string>{}; }, 2, ""},
+    {"missingOutputFolder",
+     [](const fs::path& dir) {
+         WriteFile(dir / kDataName, SampleFile());
+         return std::vector<std::string>{"--output-dir", "nowhere", kDataName};
+     },
+     2, ""},
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ConvertStatus, TellsWhatWentWrongInItsExitStatusAndOneLine) {
+    TempDir dir;
+    const StatusCase& c = GetParam();
+    const RunResult run = RunProgram(kConvert, c.prepare(dir.path), dir.path);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.out.find(c.outContains), std::string::npos) << run.out;
+    const auto errLines = Lines(run.err);
+    ASSERT_EQ(errLines.size(), 1U) << run.err;
+    EXPECT_EQ(errLines[0].rfind("tarvex-convert: ", 0), 0U) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertStatus, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Convert, OutputFolderTakesTheCsvFilesOfRelativelyNamedDataFiles) {
+    TempDir dir;
+    fs::create_directory(dir.path / "data");
+    fs::create_directory(dir.path / "out");
+    WriteFile(dir.path / "data" / kDataName, SampleFile(2));
+    const RunResult run =
+        RunProgram(kConvert, {"--output-dir", "../out", kDataName}, dir.path / "data");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(CsvFilesIn(dir.path / "out"), (std::vector<std::string>{"F00001.CSV", "F00002.CSV"}));
+    EXPECT_TRUE(CsvFilesIn(dir.path / "data").empty());
+}
+
+TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
+    TempDir dir;
+    std::string data = SampleFile();
+    WriteFile(dir.path / "good.DAT", data);
+    data[FirstRecordCheckByte(data)] ^= 0x01;
+    WriteFile(dir.path / "bad.DAT", data);
+
+    RunResult run = RunProgram(kConvert, {"--quiet", "good.DAT"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(CsvFilesIn(dir.path).size(), 3U);
+
+    run = RunProgram(kConvert, {"-q", "bad.DAT"}, dir.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("bad.DAT"), std::string::npos);
+}
+
+TEST(Convert, HelpAndVersionSucceed) {
+    TempDir dir;
+    RunResult help = RunProgram(kConvert, {"--help"}, dir.path);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--output-dir"), std::string::npos);
+    RunResult version = RunProgram(kConvert, {"--version"}, dir.path);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tarvex-convert ", 0), 0U);
+}
+
+}  // namespace
+}  // namespace tarvex
