@@ -159,11 +159,9 @@ void PauseWithEvents(ProgramState& ps, int ms) {
     const std::int64_t deadline = ps.clock().MonotonicMs() + ms;
     for (std::int64_t now = ps.clock().MonotonicMs(); now < deadline;
          now = ps.clock().MonotonicMs()) {
-        int wait = MsUntilNextEvent(ps, std::min<std::int64_t>(deadline - now, kLongestWaitMs));
-        ps.waiter().WaitForInput(wait);
-        // A key pressed during the pause wakes every wait at once; it is taken and dropped so
-        // that the pause does not spin.
-        if (wait > 0 && ps.clock().MonotonicMs() == now) ps.console().ReadKeyCode(0);
+        // A sleep, not a wait for input: a key pressed now stays for the menu that follows.
+        ps.waiter().Sleep(std::max(
+            1, MsUntilNextEvent(ps, std::min<std::int64_t>(deadline - now, kLongestWaitMs))));
         ServiceDownloadEvents(ps);
     }
 }

@@ -25,12 +25,25 @@ class ScriptedWaiter final : public Waiter {
         actions_.emplace_back(ms, std::move(action));
     }
     void WaitForInput(int timeoutMs) override {
-        std::int64_t now = clock_.MonotonicMs();
-        for (const auto& [at, action] : actions_) {
-            if (at > now) timeoutMs = static_cast<int>(std::min<std::int64_t>(timeoutMs, at - now));
+        inner_.WaitForInput(UpToNextAction(timeoutMs));
+        RunDueActions();
+    }
+    void Sleep(int ms) override {
+        inner_.Sleep(UpToNextAction(ms));
+        RunDueActions();
+    }
+
+  private:
+    int UpToNextAction(int ms) const {
+        const std::int64_t now = clock_.MonotonicMs();
+        for (const auto& entry : actions_) {
+            if (entry.first > now)
+                ms = static_cast<int>(std::min<std::int64_t>(ms, entry.first - now));
         }
-        inner_.WaitForInput(timeoutMs);
-        now = clock_.MonotonicMs();
+        return ms;
+    }
+    void RunDueActions() {
+        const std::int64_t now = clock_.MonotonicMs();
         for (auto it = actions_.begin(); it != actions_.end();) {
             if (it->first <= now) {
                 auto action = std::move(it->second);
@@ -42,7 +55,6 @@ class ScriptedWaiter final : public Waiter {
         }
     }
 
-  private:
     FakeClock& clock_;
     FakeWaiter inner_;
     std::vector<std::pair<std::int64_t, std::function<void()>>> actions_;

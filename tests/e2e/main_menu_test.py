@@ -14,9 +14,14 @@ MENU = ["De-Compress New Data", "De-Compress Archived Data", "Download New Data"
 
 class MainMenuInATerminal(unittest.TestCase):
     def setUp(self):
-        # A device that does not exist, so that no real serial port is touched.
-        self.term = Terminal(TARVEX, env={"TARVEX_COM1": "/dev/tarvex-e2e-missing",
-                                          "TARVEX_COM2": "/dev/tarvex-e2e-missing"})
+        # A pseudo-terminal of the test's own stands in for the port, so that no real serial
+        # port is touched (a device that cannot be opened shows its failure instead of the
+        # waiting message).
+        master, slave = os.openpty()
+        port = os.ttyname(slave)
+        os.close(slave)
+        self.addCleanup(os.close, master)
+        self.term = Terminal(TARVEX, env={"TARVEX_COM1": port, "TARVEX_COM2": port})
         self.term.start()
         self.addCleanup(self.term.close)
 
