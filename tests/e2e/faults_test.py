@@ -61,7 +61,7 @@ class Mounted:
 
 
 def open_chooser(term):
-    term.wait_for("Waiting to Download Data")
+    term.wait_for("Com Idle")
     term.send("Escape")
     term.wait_for("End Program")
     term.send("Down", "Enter")
@@ -216,7 +216,7 @@ class OddNamesAndTerminals(ProgramTest):
         term.start()
         term.wait_for("Enlarge the terminal")
         term.tmux("resize-window", "-t", "tarvex", "-x", "80", "-y", "25")
-        term.wait_for("Waiting to Download Data.  Press 'ESC' to Abort.")
+        term.wait_for("Com Idle")
         term.send("Escape")
         term.wait_for("End Program")
         term.tmux("resize-window", "-t", "tarvex", "-x", "40", "-y", "10")
