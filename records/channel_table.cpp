@@ -83,6 +83,20 @@ constexpr std::array<ChannelRow, 69> kTwinEngineChannels{{
 
 namespace {
 
+// The record decoder finds a position's row by its index: row g * 8 + b is position g.b.
+template <std::size_t N>
+constexpr bool RowsFollowPositions(const std::array<ChannelRow, N>& rows) {
+    for (std::size_t i = 0; i < 64; ++i) {
+        if (rows[i].mapByte != i / 8 || rows[i].mapBit != i % 8) return false;
+    }
+    for (std::size_t i = 64; i < N; ++i) {
+        if (rows[i].mapByte != 255) return false;
+    }
+    return rows[N - 1].sensorCode == 255;
+}
+static_assert(RowsFollowPositions(kSingleEngineChannels));
+static_assert(RowsFollowPositions(kTwinEngineChannels));
+
 constexpr std::uint8_t kEndOfTable = 255;
 constexpr std::uint8_t kFuelFlowCode = 27;
 constexpr std::uint8_t kLastSensorBit = 31;
@@ -96,6 +110,13 @@ void CopyChannelRows(ProgramState& ps, const std::array<ChannelRow, N>& rows) {
         if (rows[i].sensorCode == kEndOfTable) break;
     }
     ps.channelCount = static_cast<std::uint8_t>(i);
+    ps.spreadRowCount = 0;
+    for (std::size_t r = 0; r <= i && r < N; ++r) {
+        const std::uint8_t decodeClass = rows[r].decodeClass;
+        if (decodeClass <= 1 || decodeClass == 22 || decodeClass == 23) {
+            ps.spreadRows[ps.spreadRowCount++] = static_cast<std::uint8_t>(r);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "records/csv_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "shell/error_handler.h"
 #include "shell/program_state.h"
@@ -16,28 +18,44 @@ constexpr std::uint8_t kKindFuel = 27;
 constexpr std::uint8_t kKindManifold = 30;
 constexpr std::uint8_t kKindMark = 35;
 
-// The last two digits of n + 100, as the time and date texts show every number.
-void AppendTwoDigits(std::string& out, int n) {
+// Field texts are built with a write pointer into a buffer sized for the longest line, so a
+// line costs no allocation and no call per character.
+char* PutText(char* p, const std::string& text) {
+    if (text.size() == 1) {
+        *p = text[0];  // the comma between fields: no library call for one byte
+        return p + 1;
+    }
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+char* PutWhole(char* p, unsigned long long magnitude) {
+    return std::to_chars(p, p + 20, magnitude).ptr;
+}
+
+char* PutDecimal(char* p, long value, bool tenths) {
+    // Exact integer digits: the same text as dividing by 10 in floating point and printing up
+    // to 15 significant digits, without a locale or a rounding step.
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    if (value < 0) *p++ = '-';
+    if (!tenths) return PutWhole(p, magnitude);
+    const unsigned long long whole = magnitude / 10;
+    const unsigned long long tenth = magnitude % 10;
+    if (whole != 0 || tenth == 0) p = PutWhole(p, whole);
+    if (tenth != 0) {
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + tenth);
+    }
+    return p;
+}
+
+char* PutTwoDigits(char* p, int n) {
     int last = (n + 100) % 100;
     if (last < 0) last += 100;
-    out.push_back(static_cast<char>('0' + last / 10));
-    out.push_back(static_cast<char>('0' + last % 10));
-}
-
-std::string JoinTwoDigits(int a, int b, int c, char separator) {
-    std::string out;
-    AppendTwoDigits(out, a);
-    out.push_back(separator);
-    AppendTwoDigits(out, b);
-    out.push_back(separator);
-    AppendTwoDigits(out, c);
-    return out;
-}
-
-void AppendWhole(std::string& out, unsigned long long magnitude) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, magnitude);
-    out.append(digits, result.ptr);
+    *p++ = static_cast<char>('0' + last / 10);
+    *p++ = static_cast<char>('0' + last % 10);
+    return p;
 }
 
 bool InTenths(const ProgramState& ps, std::uint8_t kind) {
@@ -45,29 +63,61 @@ bool InTenths(const ProgramState& ps, std::uint8_t kind) {
     return kind == kKindFuel && ps.fuelFlowFormat == 0;
 }
 
-void AppendField(ProgramState& ps, const CsvColumn& column, std::string& out) {
-    if (column.notAvailable != 0) {
-        out += ps.csvQuotedNA;
-    } else if (column.kind == kKindMark) {
-        out += column.value != 0 ? ps.csvQuotedS : ps.csvQuotedEmpty;
-    } else {
-        AppendDecimal(out, column.value, InTenths(ps, column.kind));
+char* PutField(const ProgramState& ps, const CsvColumn& column, char* p) {
+    if (column.notAvailable != 0) return PutText(p, ps.csvQuotedNA);
+    if (column.kind == kKindMark) {
+        return PutText(p, column.value != 0 ? ps.csvQuotedS : ps.csvQuotedEmpty);
     }
+    return PutDecimal(p, column.value, InTenths(ps, column.kind));
+}
+
+std::size_t LongestField(const ProgramState& ps) {
+    constexpr std::size_t kLongestNumber = 21;  // "-" and 20 digits
+    return std::max(
+        {kLongestNumber, ps.csvQuotedNA.size(), ps.csvQuotedS.size(), ps.csvQuotedEmpty.size()});
+}
+
+using FieldText = RecordsState::FieldText;
+constexpr std::size_t kFieldTextRoom = sizeof(FieldText::text);
+
+void FormatField(const ProgramState& ps, const CsvColumn& column, FieldText& field) {
+    field.length =
+        static_cast<std::uint8_t>(PutField(ps, column, field.text.data()) - field.text.data());
+}
+
+// Rebuilds the fields from each column's text, formatting anew only the columns that changed:
+// a record changes a few channels, and the others keep the text they had.
+void BuildSampleFields(ProgramState& ps, bool everyField) {
+    std::string& fields = ps.sampleFields;
+    const bool cached = LongestField(ps) <= kFieldTextRoom;
+    // Room for the longest line, and for copying each cached text as a whole block.
+    fields.resize(kCsvColumns * (ps.csvComma.size() + LongestField(ps)) + ps.csvLineEnd.size() +
+                  kFieldTextRoom);
+    char* p = fields.data();
+    for (int c = 1; c < kCsvColumns; ++c) {
+        const CsvColumn& column = ps.columnTable[c];
+        if (column.inUse == 0) continue;
+        p = PutText(p, ps.csvComma);
+        if (!cached) {
+            p = PutField(ps, column, p);
+            continue;
+        }
+        FieldText& field = ps.fieldTexts[static_cast<std::size_t>(c)];
+        if (everyField || ((ps.staleFields >> c) & 1U) != 0) FormatField(ps, column, field);
+        std::memcpy(p, field.text.data(), kFieldTextRoom);
+        p += field.length;
+    }
+    p = PutText(p, ps.csvLineEnd);
+    fields.resize(static_cast<std::size_t>(p - fields.data()));
 }
 
 // The part of a sample line after its time stamp, line end included; it changes only when a
 // record is decoded or the columns are chosen, so repeated lines reuse it.
 const std::string& SampleFields(ProgramState& ps) {
-    if (!ps.sampleFieldsValid) {
-        ps.sampleFields.clear();
-        for (int c = 1; c < kCsvColumns; ++c) {
-            const CsvColumn& column = ps.columnTable[c];
-            if (column.inUse == 0) continue;
-            ps.sampleFields += ps.csvComma;
-            AppendField(ps, column, ps.sampleFields);
-        }
-        ps.sampleFields += ps.csvLineEnd;
+    if (!ps.sampleFieldsValid || ps.staleFields != 0) {
+        BuildSampleFields(ps, !ps.sampleFieldsValid);
         ps.sampleFieldsValid = true;
+        ps.staleFields = 0;
     }
     return ps.sampleFields;
 }
@@ -75,36 +125,30 @@ const std::string& SampleFields(ProgramState& ps) {
 void BuildSampleLine(ProgramState& ps) {
     const std::string& fields = SampleFields(ps);
     std::string& line = ps.outLine;
-    line.clear();
-    line += ps.csvQuote;
-    AppendTwoDigits(line, ps.sampleHour);
-    line.push_back(':');
-    AppendTwoDigits(line, ps.sampleMinute);
-    line.push_back(':');
-    AppendTwoDigits(line, ps.sampleSecond);
-    line += ps.csvQuote;
-    line += fields;
+    line.resize(2 * ps.csvQuote.size() + 8 + fields.size());
+    char* p = PutText(line.data(), ps.csvQuote);
+    p = PutTwoDigits(p, ps.sampleHour);
+    *p++ = ':';
+    p = PutTwoDigits(p, ps.sampleMinute);
+    *p++ = ':';
+    p = PutTwoDigits(p, ps.sampleSecond);
+    p = PutText(p, ps.csvQuote);
+    PutText(p, fields);
+}
+
+std::string JoinTwoDigits(int a, int b, int c, char separator) {
+    std::string out(8, separator);
+    PutTwoDigits(out.data(), a);
+    PutTwoDigits(out.data() + 3, b);
+    PutTwoDigits(out.data() + 6, c);
+    return out;
 }
 
 }  // namespace
 
 void AppendDecimal(std::string& out, long value, bool tenths) {
-    // Exact integer digits: the same text as dividing by 10 in floating point and printing up
-    // to 15 significant digits, without a locale or a rounding step.
-    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
-    if (value < 0) out.push_back('-');
-    if (!tenths) {
-        AppendWhole(out, magnitude);
-        return;
-    }
-    unsigned long long whole = magnitude / 10;
-    unsigned long long tenth = magnitude % 10;
-    if (whole != 0 || tenth == 0) AppendWhole(out, whole);
-    if (tenth != 0) {
-        out.push_back('.');
-        out.push_back(static_cast<char>('0' + tenth));
-    }
+    char text[24];
+    out.append(text, PutDecimal(text, value, tenths));
 }
 
 void WriteCsvLine(ProgramState& ps) {

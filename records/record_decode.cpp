@@ -10,7 +10,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr std::uint8_t kNoPosition = 255;
 constexpr std::uint8_t kLeftSpread = 22;
 constexpr std::uint8_t kRightSpread = 23;
 
@@ -21,34 +20,63 @@ bool TakesHighByte(std::uint8_t decodeClass) {
     return decodeClass == 20 || decodeClass == 21;
 }
 
-bool MapBitSet(const std::uint8_t* map, const ChannelRow& row) {
-    return ((map[row.mapByte] >> row.mapBit) & 1U) != 0;
-}
-
-bool IsPresent(const ProgramState& ps, const ChannelRow& row) {
-    return row.mapByte != kNoPosition && MapBitSet(ps.presenceMap.data(), row);
-}
-
 CsvColumn* ColumnInUse(ProgramState& ps, const ChannelRow& row) {
     if (row.csvColumn >= kCsvColumns) return nullptr;
     CsvColumn& column = ps.columnTable[row.csvColumn];
     return column.inUse != 0 ? &column : nullptr;
 }
 
-void AssembleChanges(ProgramState& ps) {
+// Calls visit(row index, value byte index) for each present position in ascending order. Row
+// g * 8 + b of either channel table is position g.b, so the rows of a record are found from its
+// map bits without walking the rows that it does not carry.
+template <typename Visit>
+void ForEachPresentRow(const ProgramState& ps, Visit visit) {
     int k = 0;
-    for (int i = 0; i <= ps.channelCount; ++i) {
-        const ChannelRow& row = ps.channelTable[i];
-        if (!IsPresent(ps, row)) continue;
-        if (CsvColumn* column = ColumnInUse(ps, row)) {
-            if (TakesLowByte(row.decodeClass)) {
-                column->delta = ps.valueBytes[k];
-            } else if (TakesHighByte(row.decodeClass)) {
-                column->delta += 256 * ps.valueBytes[k];
-            }
+    for (int g = 0; g < 8; ++g) {
+        for (unsigned bits = ps.presenceMap[static_cast<std::size_t>(g)]; bits != 0;
+             bits &= bits - 1) {
+            visit(g * 8 + std::countr_zero(bits), k++);
         }
-        ++k;
     }
+}
+
+void AssembleChanges(ProgramState& ps) {
+    ForEachPresentRow(ps, [&ps](int i, int k) {
+        const ChannelRow& row = ps.channelTable[static_cast<std::size_t>(i)];
+        CsvColumn* column = ColumnInUse(ps, row);
+        if (column == nullptr) return;
+        if (TakesLowByte(row.decodeClass)) {
+            column->delta = ps.valueBytes[static_cast<std::size_t>(k)];
+        } else if (TakesHighByte(row.decodeClass)) {
+            column->delta += 256 * ps.valueBytes[static_cast<std::size_t>(k)];
+        }
+    });
+}
+
+// A change counts only at its low-byte position, whose sign bit gives its sign (low-byte
+// positions lie in groups 0..5, which have sign bytes). A change of 0 is the not-available mark.
+void ApplyChanges(ProgramState& ps) {
+    ForEachPresentRow(ps, [&ps](int i, int) {
+        const ChannelRow& row = ps.channelTable[static_cast<std::size_t>(i)];
+        CsvColumn* column = ColumnInUse(ps, row);
+        if (column == nullptr || !TakesLowByte(row.decodeClass)) return;
+        if (row.mapByte < ps.signMap.size() && ((ps.signMap[row.mapByte] >> row.mapBit) & 1U)) {
+            column->delta = -column->delta;
+        }
+        ps.staleFields |= std::uint64_t{1} << row.csvColumn;
+        if (column->delta == 0) {
+            column->notAvailable = 255;
+        } else {
+            column->notAvailable = 0;
+            column->value += column->delta;
+        }
+    });
+}
+
+void SetValue(ProgramState& ps, CsvColumn& column, const ChannelRow& row, std::int32_t value) {
+    if (column.value == value) return;
+    column.value = value;
+    ps.staleFields |= std::uint64_t{1} << row.csvColumn;
 }
 
 struct Spread {
@@ -61,37 +89,18 @@ struct Spread {
     std::int32_t Width() const { return high - low > 0 ? high - low : 0; }
 };
 
-void ApplyChange(ProgramState& ps, const ChannelRow& row, CsvColumn& column) {
-    if (!IsPresent(ps, row)) return;
-    // The sign map has groups 0..5 only; low-byte positions never lie in groups 6 and 7.
-    if (row.mapByte < ps.signMap.size() && MapBitSet(ps.signMap.data(), row)) {
-        column.delta = -column.delta;
-    }
-    if (column.delta == 0) {
-        column.notAvailable = 255;
-    } else {
-        column.notAvailable = 0;
-        column.value += column.delta;
-    }
-}
-
-void ApplyChanges(ProgramState& ps) {
+// The spread rows follow every E row, so they see the values after this record's changes.
+void ComputeSpreads(ProgramState& ps) {
     Spread left;
     Spread right;
-    for (int i = 0; i <= ps.channelCount; ++i) {
-        const ChannelRow& row = ps.channelTable[i];
+    for (int r = 0; r < ps.spreadRowCount; ++r) {
+        const ChannelRow& row = ps.channelTable[ps.spreadRows[static_cast<std::size_t>(r)]];
         CsvColumn* column = ColumnInUse(ps, row);
         if (column == nullptr) continue;
-        if (TakesLowByte(row.decodeClass)) {
-            ApplyChange(ps, row, *column);
-            if (column->notAvailable != 0) continue;
-            if (row.decodeClass == 0) left.Take(column->value);
-            if (row.decodeClass == 1) right.Take(column->value);
-        } else if (row.decodeClass == kLeftSpread) {
-            column->value = left.Width();
-        } else if (row.decodeClass == kRightSpread) {
-            column->value = right.Width();
-        }
+        if (row.decodeClass == 0 && column->notAvailable == 0) left.Take(column->value);
+        if (row.decodeClass == 1 && column->notAvailable == 0) right.Take(column->value);
+        if (row.decodeClass == kLeftSpread) SetValue(ps, *column, row, left.Width());
+        if (row.decodeClass == kRightSpread) SetValue(ps, *column, row, right.Width());
     }
 }
 
@@ -106,7 +115,7 @@ void ReadRecordMaps(ProgramState& ps) {
             ps.presenceMap[g] = *ps.bytePtr;
             TakeFlightByte(ps, kValueByte);
         }
-        count += std::popcount(ps.presenceMap[g]);
+        count += std::popcount(static_cast<unsigned>(ps.presenceMap[g]));
     }
     for (std::size_t g = 0; g < ps.signMap.size(); ++g) {
         ps.signMap[g] = 0;
@@ -121,7 +130,7 @@ void ReadRecordMaps(ProgramState& ps) {
 void DecodeRecord(ProgramState& ps) {
     AssembleChanges(ps);
     ApplyChanges(ps);
-    ps.sampleFieldsValid = false;
+    ComputeSpreads(ps);
 }
 
 }  // namespace tarvex

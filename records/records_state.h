@@ -37,6 +37,10 @@ struct RecordsState {
     // Channel and column tables.
     std::array<ChannelRow, 71> channelTable{};
     std::uint8_t channelCount = 0;
+    // Rows of the loaded table that take part in the spreads (E rows of either side and the
+    // spread rows), in table order: the decoder visits only these after applying a record.
+    std::array<std::uint8_t, 71> spreadRows{};
+    std::uint8_t spreadRowCount = 0;
     std::array<CsvColumn, 51> columnTable{};
     std::uint8_t hasFuelFlow = 0;
 
@@ -71,9 +75,17 @@ struct RecordsState {
     float durationHours = 0.0F;
 
     // The fields of the last sample line after its time stamp; valid while sampleFieldsValid.
-    // A repeated line differs from the one before only in its time stamp.
+    // A repeated line differs from the one before only in its time stamp. Clearing
+    // sampleFieldsValid rebuilds every field; a decoded record marks only the columns it
+    // changed in staleFields (bit c for column c), whose texts are then made anew.
     std::string sampleFields;
     bool sampleFieldsValid = false;
+    std::uint64_t staleFields = 0;
+    struct FieldText {
+        std::array<char, 24> text{};
+        std::uint8_t length = 0;
+    };
+    std::array<FieldText, 50> fieldTexts{};
 };
 
 }  // namespace tarvex

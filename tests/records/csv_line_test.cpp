@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "flight_fixture.h"
 
 namespace tarvex {
@@ -150,6 +152,40 @@ TEST(WriteSampleLinesTest, DecodedChangesReachTheNextLine) {
     WriteSampleLines(f.ps);
     ASSERT_EQ(f.Lines().size(), 2U);
     EXPECT_EQ(f.Lines()[1], R"("00:00:04",235,0,240,240,24,24,24,240,24,0,"S")");
+}
+
+// Lines reuse the texts of the columns a record did not change; a whole flight of changes,
+// marks and spreads must read the same as when every line is formatted from scratch.
+TEST(WriteSampleLinesTest, ReusedFieldTextsMatchFreshOnes) {
+    for (bool twin : {false, true}) {
+        const std::uint32_t config = twin ? 0x08FFFFFDU : 0x7FFFFFFFU;
+        sample::SampleEncoder encoder(twin, config);
+        sample::FlightStart start = testing::kFlight12;
+        start.config = config;
+        std::string flight = sample::FlightHeaderBytes(start);
+        sample::SampleEncoder::Columns v = encoder.Current();
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> column(2, 49);
+        std::uniform_int_distribution<int> change(-300, 300);
+        for (int record = 0; record < 400; ++record) {
+            for (int n = 0; n < 4; ++n) {
+                const auto c = static_cast<std::size_t>(column(random));
+                const int d = change(random);
+                if (d > 280) {
+                    v[c] = std::nullopt;
+                } else {
+                    v[c] = v[c].value_or(240) + d;
+                }
+            }
+            flight += encoder.Encode(v, static_cast<std::uint8_t>(record % 3));
+        }
+        FlightFixture cached(twin);
+        FlightFixture fresh(twin);
+        fresh.rebuildEveryLine = true;
+        const std::string csv = cached.DecodeFlight(flight);
+        EXPECT_GT(CsvLines(csv).size(), 800U);
+        EXPECT_EQ(csv, fresh.DecodeFlight(flight)) << (twin ? "twin" : "single");
+    }
 }
 
 }  // namespace

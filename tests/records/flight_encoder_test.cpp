@@ -122,6 +122,24 @@ TEST(SampleEncoderTest, SingleEngineChangesRoundTrip) {
                     {{hot, 0}, {hot, 3}, {cooler, 1}, {missing, 0}, {missing, 2}, {back, 0}});
 }
 
+TEST(SampleEncoderTest, SplitsOnlyChangesTooBigForTheChannelsBytes) {
+    SampleEncoder encoder(false, (1U << 2) | (1U << 20));  // E1 two bytes, OIL one byte
+    Columns v = encoder.Current();
+    v[2] = 240 + 65535;
+    v[22] = 240 + 255;
+    encoder.Encode(v);
+    EXPECT_EQ(encoder.LastRecordCount(), 1);
+    v[22] = 240 + 255 - 760;  // -760 in steps of at most 255
+    encoder.Encode(v);
+    EXPECT_EQ(encoder.LastRecordCount(), 3);
+    v[22] = std::nullopt;
+    encoder.Encode(v);
+    v[22] = 240 + 255 - 760;  // back at the value held under the mark: +1, then -1
+    encoder.Encode(v);
+    EXPECT_EQ(encoder.LastRecordCount(), 2);
+    EXPECT_EQ(encoder.Current()[22], v[22]);
+}
+
 TEST(SampleEncoderTest, TwinEngineChangesRoundTrip) {
     const std::uint32_t config = 0x000000FCU | 0x0001F800U | (1U << 21) | (1U << 27);
     Columns start = SampleEncoder(true, config).Current();

@@ -15,6 +15,7 @@
 #include "records/csv_line.h"
 #include "records/record_decode.h"
 #include "sample/flight_encoder.h"
+#include "sample/record_loop.h"
 #include "shell/program_state.h"
 
 namespace tarvex::testing {
@@ -41,6 +42,8 @@ struct FlightFixture {
     ProgramState ps{platform};
     int badRecords = 0;
     bool abandoned = false;
+    // Makes every line build all its fields afresh, to compare with the cached way.
+    bool rebuildEveryLine = false;
 
     explicit FlightFixture(bool twinEngine = false) {
         SetStartingValues(ps);
@@ -70,27 +73,14 @@ struct FlightFixture {
 
     // One record, as the driver's record loop reads it. Returns false when its check failed.
     bool ReadOneRecord() {
-        ps.xorChecksum = 0;
-        ps.recordFlags = *ps.bytePtr;
-        TakeFlightByte(ps, kFlagByte);
-        ps.recordFlagsCopy = *ps.bytePtr;
-        TakeFlightByte(ps, kFlagByte);
-        ps.repeatCount = *ps.bytePtr;
-        ReadRecordMaps(ps);
-        for (int k = 0; k < ps.valueByteCount; ++k) {
-            ps.valueBytes[static_cast<std::size_t>(k)] = *ps.bytePtr;
-            TakeFlightByte(ps, kValueByte);
-        }
-        TakeFlightByte(ps, kCheckByte);
-        if (ps.xorChecksum != 0) {
-            ++badRecords;
-            return false;
-        }
-        if (ps.repeatCount != 0) WriteSampleLines(ps);
-        ps.repeatCount = 1;
-        DecodeRecord(ps);
+        const bool passed = sample::TakeRecord(ps, [this](ProgramState&) { WriteLines(); });
+        if (!passed) ++badRecords;
+        return passed;
+    }
+
+    void WriteLines() {
+        if (rebuildEveryLine) ps.sampleFieldsValid = false;
         WriteSampleLines(ps);
-        return true;
     }
 
     void RunRecords() {
