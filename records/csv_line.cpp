@@ -25,8 +25,7 @@ char* PutText(char* p, const std::string& text) {
         *p = text[0];  // the comma between fields: no library call for one byte
         return p + 1;
     }
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    return std::copy_n(text.data(), text.size(), p);
 }
 
 char* PutWhole(char* p, unsigned long long magnitude) {
