@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Builds Tarvex and runs every test: once in the debug build (warnings as errors), once under
+# Builds Tarvex and runs every check: static analysis (clang-tidy, cppcheck), each fuzz target
+# for a short time, then every test in the debug build (warnings as errors) and once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
+#   FUZZ_SECONDS (30): how long each fuzz target runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+
+echo "== static analysis"
+cmake --preset dev >/dev/null
+scripts/static-analysis.sh
+
+echo "== fuzzing, ${FUZZ_SECONDS:-30} seconds per target"
+scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 for preset in dev asan; do
     echo "== $preset build"
