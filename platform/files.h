@@ -29,6 +29,8 @@ class FileSystem {
     // Creates a new, empty file open for reading and writing. Never opens an existing file:
     // an existing name fails (as a write-protected name would) instead of being overwritten.
     virtual std::uint16_t CreateNew(Channel channel, const std::string& name) = 0;
+    // Writes bytes at the write position. Only CSV files may be gathered before they reach the
+    // disk (until Close or MoveWritePosition); every other channel's bytes are written at once.
     virtual std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) = 0;
     virtual std::uint16_t WritePosition(Channel channel, std::int64_t& position) = 0;
     virtual std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) = 0;

@@ -29,7 +29,7 @@ class PosixFileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
-    // Writes are gathered per channel so that a CSV line does not cost a system call.
+    // CSV lines are gathered so that a line does not cost a system call.
     struct OpenFile {
         int fd = -1;
         std::vector<std::uint8_t> pending;

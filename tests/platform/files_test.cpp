@@ -78,6 +78,15 @@ TEST_F(PosixFiles, PatchAtAnEarlierWritePositionKeepsEverythingElse) {
     EXPECT_EQ(Content("F00012.CSV"), "Duration 01.30\r\n" + body);
 }
 
+TEST_F(PosixFiles, DownloadBytesReachTheDiskAtOnce) {
+    // Received bytes exist nowhere else: a program killed after the write must not lose them.
+    ASSERT_EQ(files.CreateNew(Channel::Download, "R031231.DAT"), failure::kNone);
+    ASSERT_EQ(files.Write(Channel::Download, std::string(71, '\x1a')), failure::kNone);
+    EXPECT_EQ(fs::file_size("R031231.DAT"), 71U);
+    ASSERT_EQ(files.Write(Channel::Download, std::string(3, '\r')), failure::kNone);
+    EXPECT_EQ(Content("R031231.DAT"), std::string(71, '\x1a') + "\r\r\r");
+}
+
 TEST_F(PosixFiles, ReadingGivesTheBytesUnchangedAndZeroAtTheEnd) {
     const std::string bytes("\x00\x1A\r\n\xFF", 5);
     Make("R1.DAT", bytes);
