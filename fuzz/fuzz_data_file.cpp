@@ -5,10 +5,10 @@
 #include <string>
 
 #include "decompress/decompress_driver.h"
-#include "fuzz/fuzz_platform.h"
+#include "support/test_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tarvex::fuzzing::FuzzPlatform f;
+    tarvex::testing::TestPlatform f;
     f.files.files["R.DAT"].assign(reinterpret_cast<const char*>(data), size);
     f.ps.dataFileName = "R.DAT";
     f.console.PushKey(' ');

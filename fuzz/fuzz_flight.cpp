@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decompress/decompress_driver.h"
-#include "fuzz/fuzz_platform.h"
+#include "support/test_platform.h"
 #include "sample/flight_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        HeaderLine(twin ? "C,760,0,0,0,1" : "C,700,0,0,0,1") +
                        HeaderLine("D,1," + std::to_string(flight.size() / 2)) + HeaderLine("L") +
                        flight + HeaderLine("E");
-    tarvex::fuzzing::FuzzPlatform f;
+    tarvex::testing::TestPlatform f;
     f.files.files["R.DAT"] = file;
     f.ps.dataFileName = "R.DAT";
     f.console.PushKey(' ');

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "decompress/header_lines.h"
-#include "fuzz/fuzz_platform.h"
+#include "support/test_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tarvex::fuzzing::FuzzPlatform f;
+    tarvex::testing::TestPlatform f;
     tarvex::ProgramState& ps = f.ps;
     ps.lineText.assign(reinterpret_cast<const char*>(data), size);
     tarvex::CheckHeaderLine(ps);

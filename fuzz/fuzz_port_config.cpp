@@ -5,10 +5,10 @@
 #include <string>
 
 #include "download/port_config.h"
-#include "fuzz/fuzz_platform.h"
+#include "support/test_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tarvex::fuzzing::FuzzPlatform f;
+    tarvex::testing::TestPlatform f;
     f.files.files["TARVEX.CFG"].assign(reinterpret_cast<const char*>(data), size);
     tarvex::ReadPortConfig(f.ps);
     const std::string& port = f.ps.portName;
