@@ -38,6 +38,8 @@ struct Options {
 
 // Pacing runs in slices of this length; 10 ms keeps a 19200-baud line smooth.
 constexpr long kSliceNs = 10'000'000;
+// A pseudo-terminal drops what its reader has not taken when its master closes.
+constexpr double kSettleSeconds = 0.3;
 
 const char* const kUsage =
     "Usage: tarvex-monitor-sim [OPTIONS] FILE\n"
@@ -301,6 +303,8 @@ int main(int argc, char** argv) {
             SleepSeconds(options.pauseSeconds);
         }
         if (options.disconnectAt >= 0 && sent == static_cast<std::size_t>(options.disconnectAt)) {
+            // The cable is pulled between two bytes: what is already on the wire arrives.
+            SleepSeconds(kSettleSeconds);
             line.Close();
             std::fprintf(stderr, "tarvex-monitor-sim: disconnected after %zu bytes\n", sent);
             if (options.reconnectAfter < 0) return 0;

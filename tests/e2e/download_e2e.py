@@ -1,0 +1,77 @@
+"""The real tarvex receiving a generated data file from the monitor simulator over a
+pseudo-terminal, in an 80 x 25 terminal: the kept data file must equal the sent one byte for byte.
+
+    download_e2e.py TARVEX TARVEX_SAMPLE TARVEX_MONITOR_SIM
+"""
+
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal import Terminal  # noqa: E402
+
+TARVEX = SAMPLE = SIMULATOR = None
+
+
+class DownloadOverAPseudoTerminal(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tarvex-download-e2e-")
+        self.sent = os.path.join(self.work, "sent.DAT")
+        subprocess.run([SAMPLE, "--flights", "2", "--bytes-per-flight", "3000",
+                        "--output", self.sent], check=True, capture_output=True)
+        self.link = os.path.join(self.work, "monitor-port")
+        self.log = open(os.path.join(self.work, "simulator.log"), "w")
+        self.addCleanup(self.log.close)
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", self.work])
+
+    def start(self, *simulator_options):
+        simulator = subprocess.Popen(
+            [SIMULATOR, "--create-pty", self.link, "--baud", "19200", *simulator_options,
+             self.sent], stderr=self.log)
+        self.addCleanup(simulator.wait, 30)
+        self.addCleanup(simulator.kill)
+        term = Terminal(TARVEX, env={"TARVEX_COM1": self.link})
+        term.start()
+        self.addCleanup(term.close)
+        return term
+
+    def assert_received_unchanged(self, term):
+        rows = term.wait_for("   New Download File: R", timeout=60)
+        name = rows[21].split("New Download File: ")[1].strip()
+        with open(self.sent, "rb") as f:
+            sent = f.read()
+        with open(os.path.join(term.folder, name), "rb") as f:
+            received = f.read()
+        self.assertEqual(len(received), len(sent))
+        self.assertTrue(received == sent, "the received file differs from the sent one")
+        self.assertEqual(glob.glob(os.path.join(term.folder, "*.DAT")),
+                         [os.path.join(term.folder, name)])
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+
+    def test_paced_transfer_at_19200_is_received_byte_for_byte(self):
+        term = self.start("--linger", "12")
+        term.wait_for("Waiting to Download Data.  Press 'ESC' to Abort.")
+        rows = term.wait_for("Downloading...             Press 'ESC' to Abort.", timeout=20)
+        self.assertEqual(rows[3][10:21], "Com Active ")
+        term.wait_for("File Done  ", timeout=60)
+        self.assert_received_unchanged(term)
+
+    def test_port_that_goes_and_comes_back_continues_the_same_file(self):
+        term = self.start("--disconnect-at", "2500", "--reconnect-after", "1",
+                          "--start-delay", "0.5", "--linger", "12")
+        self.assert_received_unchanged(term)
+        with open(os.path.join(self.work, "simulator.log")) as f:
+            self.assertIn("disconnected after 2500 bytes", f.read())
+
+
+if __name__ == "__main__":
+    TARVEX, SAMPLE, SIMULATOR = (os.path.abspath(p) for p in sys.argv[1:4])
+    del sys.argv[1:4]
+    unittest.main()
