@@ -137,7 +137,7 @@ void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
                   kConfigSave);
         menu.saveNote = kSavedNote;
         ps.keyCode = keys::kEsc;
-    } else {
+    } else if (item == kKeepItem) {
         menu.pendingPort = ps.portName;
         menu.pendingBaud = ps.baudText;
         menu.saveNote = kNotSavedNote;
