@@ -29,10 +29,10 @@ struct ProgramTexts {
 template <typename Take>
 int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::string& shortOptions,
                  const option* longOptions, Take take) {
-    const std::string spec = ":" + shortOptions + "hV";
+    const std::string optionString = ":" + shortOptions + "hV";
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, spec.c_str(), longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, optionString.c_str(), longOptions, nullptr)) != -1) {
         switch (c) {
             case 'h':
                 std::fputs(texts.help, stdout);
