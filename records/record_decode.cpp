@@ -20,17 +20,35 @@ bool TakesHighByte(std::uint8_t decodeClass) {
     return decodeClass == 20 || decodeClass == 21;
 }
 
-CsvColumn* ColumnInUse(ProgramState& ps, const ChannelRow& row) {
-    if (row.csvColumn >= kCsvColumns) return nullptr;
-    CsvColumn& column = ps.columnTable[row.csvColumn];
-    return column.inUse != 0 ? &column : nullptr;
+constexpr std::uint8_t kNoColumn = 255;
+constexpr std::uint8_t kLowByte = 1;
+constexpr std::uint8_t kHighByte = 2;
+
+using PositionPlan = RecordsState::PositionPlan;
+
+std::uint8_t ColumnInUse(const ProgramState& ps, const ChannelRow& row) {
+    if (row.csvColumn >= kCsvColumns || ps.columnTable[row.csvColumn].inUse == 0) return kNoColumn;
+    return row.csvColumn;
 }
 
-// Calls visit(row index, value byte index) for each present position in ascending order. Row
-// g * 8 + b of either channel table is position g.b, so the rows of a record are found from its
-// map bits without walking the rows that it does not carry.
+PositionPlan PlanPosition(const ProgramState& ps, const ChannelRow& row) {
+    PositionPlan plan;
+    plan.column = ColumnInUse(ps, row);
+    if (TakesLowByte(row.decodeClass)) {
+        plan.role = kLowByte;
+    } else if (TakesHighByte(row.decodeClass)) {
+        plan.role = kHighByte;
+    } else {
+        plan.column = kNoColumn;
+    }
+    return plan;
+}
+
+// Calls visit(position, value byte index) for each present position in ascending order.
+// Position g.b is row g * 8 + b of either channel table, so a record's rows come from its map
+// bits without walking the rows that it does not carry.
 template <typename Visit>
-void ForEachPresentRow(const ProgramState& ps, Visit visit) {
+void ForEachPresentPosition(const ProgramState& ps, Visit visit) {
     int k = 0;
     for (int g = 0; g < 8; ++g) {
         for (unsigned bits = ps.presenceMap[static_cast<std::size_t>(g)]; bits != 0;
@@ -40,43 +58,51 @@ void ForEachPresentRow(const ProgramState& ps, Visit visit) {
     }
 }
 
-void AssembleChanges(ProgramState& ps) {
-    ForEachPresentRow(ps, [&ps](int i, int k) {
-        const ChannelRow& row = ps.channelTable[static_cast<std::size_t>(i)];
-        CsvColumn* column = ColumnInUse(ps, row);
-        if (column == nullptr) return;
-        if (TakesLowByte(row.decodeClass)) {
-            column->delta = ps.valueBytes[static_cast<std::size_t>(k)];
-        } else if (TakesHighByte(row.decodeClass)) {
-            column->delta += 256 * ps.valueBytes[static_cast<std::size_t>(k)];
+// Each low byte sets its column's change and each high byte adds to it, in position order; the
+// low-byte positions are gathered in order for applying the changes once all bytes are in.
+int AssembleChanges(ProgramState& ps, std::array<std::uint8_t, 64>& lowPositions) {
+    int lowCount = 0;
+    ForEachPresentPosition(ps, [&](int p, int k) {
+        const PositionPlan plan = ps.positionPlan[static_cast<std::size_t>(p)];
+        if (plan.column == kNoColumn) return;
+        CsvColumn& column = ps.columnTable[plan.column];
+        const std::int32_t byte = ps.valueBytes[static_cast<std::size_t>(k)];
+        if (plan.role == kLowByte) {
+            column.delta = byte;
+            lowPositions[static_cast<std::size_t>(lowCount++)] = static_cast<std::uint8_t>(p);
+        } else {
+            column.delta += 256 * byte;
         }
     });
+    return lowCount;
 }
 
 // A change counts only at its low-byte position, whose sign bit gives its sign (low-byte
 // positions lie in groups 0..5, which have sign bytes). A change of 0 is the not-available mark.
-void ApplyChanges(ProgramState& ps) {
-    ForEachPresentRow(ps, [&ps](int i, int) {
-        const ChannelRow& row = ps.channelTable[static_cast<std::size_t>(i)];
-        CsvColumn* column = ColumnInUse(ps, row);
-        if (column == nullptr || !TakesLowByte(row.decodeClass)) return;
-        if (row.mapByte < ps.signMap.size() && ((ps.signMap[row.mapByte] >> row.mapBit) & 1U)) {
-            column->delta = -column->delta;
+void ApplyChanges(ProgramState& ps, const std::array<std::uint8_t, 64>& lowPositions,
+                  int lowCount) {
+    for (int i = 0; i < lowCount; ++i) {
+        const unsigned p = lowPositions[static_cast<std::size_t>(i)];
+        const std::uint8_t c = ps.positionPlan[p].column;
+        CsvColumn& column = ps.columnTable[c];
+        if (p / 8 < ps.signMap.size() && ((ps.signMap[p / 8] >> (p % 8)) & 1U)) {
+            column.delta = -column.delta;
         }
-        ps.staleFields |= std::uint64_t{1} << row.csvColumn;
-        if (column->delta == 0) {
-            column->notAvailable = 255;
+        ps.staleFields |= std::uint64_t{1} << c;
+        if (column.delta == 0) {
+            column.notAvailable = 255;
         } else {
-            column->notAvailable = 0;
-            column->value += column->delta;
+            column.notAvailable = 0;
+            column.value += column.delta;
         }
-    });
+    }
 }
 
-void SetValue(ProgramState& ps, CsvColumn& column, const ChannelRow& row, std::int32_t value) {
+void SetValue(ProgramState& ps, std::uint8_t c, std::int32_t value) {
+    CsvColumn& column = ps.columnTable[c];
     if (column.value == value) return;
     column.value = value;
-    ps.staleFields |= std::uint64_t{1} << row.csvColumn;
+    ps.staleFields |= std::uint64_t{1} << c;
 }
 
 struct Spread {
@@ -93,14 +119,13 @@ struct Spread {
 void ComputeSpreads(ProgramState& ps) {
     Spread left;
     Spread right;
-    for (int r = 0; r < ps.spreadRowCount; ++r) {
-        const ChannelRow& row = ps.channelTable[ps.spreadRows[static_cast<std::size_t>(r)]];
-        CsvColumn* column = ColumnInUse(ps, row);
-        if (column == nullptr) continue;
-        if (row.decodeClass == 0 && column->notAvailable == 0) left.Take(column->value);
-        if (row.decodeClass == 1 && column->notAvailable == 0) right.Take(column->value);
-        if (row.decodeClass == kLeftSpread) SetValue(ps, *column, row, left.Width());
-        if (row.decodeClass == kRightSpread) SetValue(ps, *column, row, right.Width());
+    for (int r = 0; r < ps.spreadPlanCount; ++r) {
+        const RecordsState::SpreadPlan row = ps.spreadPlan[static_cast<std::size_t>(r)];
+        const CsvColumn& column = ps.columnTable[row.column];
+        if (row.decodeClass == 0 && column.notAvailable == 0) left.Take(column.value);
+        if (row.decodeClass == 1 && column.notAvailable == 0) right.Take(column.value);
+        if (row.decodeClass == kLeftSpread) SetValue(ps, row.column, left.Width());
+        if (row.decodeClass == kRightSpread) SetValue(ps, row.column, right.Width());
     }
 }
 
@@ -127,9 +152,24 @@ void ReadRecordMaps(ProgramState& ps) {
     ps.valueByteCount = static_cast<std::uint8_t>(count);
 }
 
+void PlanRecordDecoding(ProgramState& ps) {
+    for (std::size_t p = 0; p < ps.positionPlan.size(); ++p) {
+        ps.positionPlan[p] =
+            p < ps.channelCount ? PlanPosition(ps, ps.channelTable[p]) : PositionPlan{};
+    }
+    ps.spreadPlanCount = 0;
+    for (int r = 0; r < ps.spreadRowCount; ++r) {
+        const ChannelRow& row = ps.channelTable[ps.spreadRows[static_cast<std::size_t>(r)]];
+        const std::uint8_t c = ColumnInUse(ps, row);
+        if (c == kNoColumn) continue;
+        ps.spreadPlan[ps.spreadPlanCount++] = {c, row.decodeClass};
+    }
+}
+
 void DecodeRecord(ProgramState& ps) {
-    AssembleChanges(ps);
-    ApplyChanges(ps);
+    std::array<std::uint8_t, 64> lowPositions;
+    const int lowCount = AssembleChanges(ps, lowPositions);
+    ApplyChanges(ps, lowPositions, lowCount);
     ComputeSpreads(ps);
 }
 

@@ -42,6 +42,21 @@ struct RecordsState {
     std::array<std::uint8_t, 71> spreadRows{};
     std::uint8_t spreadRowCount = 0;
     std::array<CsvColumn, 51> columnTable{};
+    // The decoder's view of the loaded table and the flight's columns, made anew by
+    // LoadChannelTable and SelectFlightColumns: for each record position, the column in use
+    // that its byte changes (255: none) and whether it is the low or the high byte; and the
+    // spread rows whose column is in use, in table order.
+    struct PositionPlan {
+        std::uint8_t column = 255;
+        std::uint8_t role = 0;
+    };
+    std::array<PositionPlan, 64> positionPlan{};
+    struct SpreadPlan {
+        std::uint8_t column = 0;
+        std::uint8_t decodeClass = 0;
+    };
+    std::array<SpreadPlan, 71> spreadPlan{};
+    std::uint8_t spreadPlanCount = 0;
     std::uint8_t hasFuelFlow = 0;
 
     // Byte reader: the current flight's bytes, held once whatever the number of flights.
