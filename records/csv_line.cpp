@@ -1,6 +1,7 @@
 #include "records/csv_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -84,19 +85,22 @@ void FormatField(const ProgramState& ps, const CsvColumn& column, FieldText& fie
         static_cast<std::uint8_t>(PutField(ps, column, field.text.data()) - field.text.data());
 }
 
-// Rebuilds the fields from each column's text, formatting anew only the columns that changed:
-// a record changes a few channels, and the others keep the text they had.
-void BuildSampleFields(ProgramState& ps, bool everyField) {
-    std::string& fields = ps.sampleFields;
+// Rebuilds the line from each column's text, formatting anew only the columns that changed:
+// a record changes a few channels, and the others keep the text they had. The time stamp is
+// left for PutTimeStamp.
+void BuildSampleLine(ProgramState& ps, bool everyField) {
+    std::string& line = ps.sampleLine;
     const bool cached = LongestField(ps) <= kFieldTextRoom;
     // Room for the longest line, and for copying each cached text as a whole block.
-    fields.resize(kCsvColumns * (ps.csvComma.size() + LongestField(ps)) + ps.csvLineEnd.size() +
-                  kFieldTextRoom);
-    char* p = fields.data();
+    line.resize(2 * ps.csvQuote.size() + 8 + kCsvColumns * (ps.csvComma.size() + LongestField(ps)) +
+                ps.csvLineEnd.size() + kFieldTextRoom);
+    char* p = PutText(line.data(), ps.csvQuote) + 8;
+    p = PutText(p, ps.csvQuote);
     for (int c = 1; c < kCsvColumns; ++c) {
         const CsvColumn& column = ps.columnTable[c];
         if (column.inUse == 0) continue;
         p = PutText(p, ps.csvComma);
+        ps.fieldOffset[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(p - line.data());
         if (!cached) {
             p = PutField(ps, column, p);
             continue;
@@ -107,32 +111,51 @@ void BuildSampleFields(ProgramState& ps, bool everyField) {
         p += field.length;
     }
     p = PutText(p, ps.csvLineEnd);
-    fields.resize(static_cast<std::size_t>(p - fields.data()));
+    line.resize(static_cast<std::size_t>(p - line.data()));
 }
 
-// The part of a sample line after its time stamp, line end included; it changes only when a
-// record is decoded or the columns are chosen, so repeated lines reuse it.
-const std::string& SampleFields(ProgramState& ps) {
-    if (!ps.sampleFieldsValid || ps.staleFields != 0) {
-        BuildSampleFields(ps, !ps.sampleFieldsValid);
-        ps.sampleFieldsValid = true;
-        ps.staleFields = 0;
+// Writes the changed columns' new texts over their old ones. Returns false, leaving the rest
+// to BuildSampleLine, once a text's length differs from the one it replaces.
+bool PatchStaleFields(ProgramState& ps) {
+    if (LongestField(ps) > kFieldTextRoom) return false;
+    for (std::uint64_t bits = ps.staleFields; bits != 0; bits &= bits - 1) {
+        const auto c = static_cast<std::size_t>(std::countr_zero(bits));
+        if (c >= kCsvColumns || ps.columnTable[c].inUse == 0) continue;
+        FieldText& field = ps.fieldTexts[c];
+        const std::uint8_t oldLength = field.length;
+        FormatField(ps, ps.columnTable[c], field);
+        if (field.length != oldLength) return false;
+        std::memcpy(ps.sampleLine.data() + ps.fieldOffset[c], field.text.data(), oldLength);
     }
-    return ps.sampleFields;
+    return true;
 }
 
-void BuildSampleLine(ProgramState& ps) {
-    const std::string& fields = SampleFields(ps);
-    std::string& line = ps.outLine;
-    line.resize(2 * ps.csvQuote.size() + 8 + fields.size());
-    char* p = PutText(line.data(), ps.csvQuote);
+// The line of the current values; it changes only when a record is decoded or the columns are
+// chosen, so repeated lines reuse it.
+void RefreshSampleLine(ProgramState& ps) {
+    if (!ps.sampleFieldsValid) {
+        BuildSampleLine(ps, true);
+    } else if (ps.staleFields != 0 && !PatchStaleFields(ps)) {
+        BuildSampleLine(ps, false);
+    }
+    ps.sampleFieldsValid = true;
+    ps.staleFields = 0;
+}
+
+void PutTimeStamp(ProgramState& ps) {
+    char* p = ps.sampleLine.data() + ps.csvQuote.size();
     p = PutTwoDigits(p, ps.sampleHour);
     *p++ = ':';
     p = PutTwoDigits(p, ps.sampleMinute);
     *p++ = ':';
-    p = PutTwoDigits(p, ps.sampleSecond);
-    p = PutText(p, ps.csvQuote);
-    PutText(p, fields);
+    PutTwoDigits(p, ps.sampleSecond);
+}
+
+void WriteSampleLine(ProgramState& ps) {
+    RefreshSampleLine(ps);
+    PutTimeStamp(ps);
+    if (!ps.csvFileOpen) return;
+    Succeeded(ps, ps.files().Write(Channel::Csv, ps.sampleLine), kWriteSampleLine);
 }
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
@@ -170,8 +193,7 @@ void AdvanceSampleClock(ProgramState& ps) {
 
 void WriteSampleLines(ProgramState& ps) {
     do {
-        BuildSampleLine(ps);
-        WriteCsvLine(ps);
+        WriteSampleLine(ps);
         if (ps.repeatCount != 0) --ps.repeatCount;
         AdvanceSampleClock(ps);
         ++ps.sampleCount;

@@ -21,8 +21,18 @@ bool TakesHighByte(std::uint8_t decodeClass) {
 }
 
 constexpr std::uint8_t kNoColumn = 255;
-constexpr std::uint8_t kLowByte = 1;
-constexpr std::uint8_t kHighByte = 2;
+// Positions whose byte changes no column in use add nothing to the spare last entry of the
+// column table, so the decoder need not test for them.
+constexpr std::uint8_t kSinkColumn = kCsvColumns;
+constexpr std::int32_t kHighByteWeight = 256;
+
+// Set bits of each byte: the count of value bytes is known without a library call per map
+// byte where the processor has no single instruction for it.
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(std::popcount(b));
+    return counts;
+}();
 
 using PositionPlan = RecordsState::PositionPlan;
 
@@ -33,13 +43,14 @@ std::uint8_t ColumnInUse(const ProgramState& ps, const ChannelRow& row) {
 
 PositionPlan PlanPosition(const ProgramState& ps, const ChannelRow& row) {
     PositionPlan plan;
-    plan.column = ColumnInUse(ps, row);
+    const std::uint8_t column = ColumnInUse(ps, row);
+    if (column == kNoColumn) return plan;
     if (TakesLowByte(row.decodeClass)) {
-        plan.role = kLowByte;
+        plan.column = column;
+        plan.low = 1;
     } else if (TakesHighByte(row.decodeClass)) {
-        plan.role = kHighByte;
-    } else {
-        plan.column = kNoColumn;
+        plan.column = column;
+        plan.highWeight = kHighByteWeight;
     }
     return plan;
 }
@@ -60,19 +71,17 @@ void ForEachPresentPosition(const ProgramState& ps, Visit visit) {
 
 // Each low byte sets its column's change and each high byte adds to it, in position order; the
 // low-byte positions are gathered in order for applying the changes once all bytes are in.
+// Which it is varies from byte to byte, so it is chosen without a branch.
 int AssembleChanges(ProgramState& ps, std::array<std::uint8_t, 64>& lowPositions) {
     int lowCount = 0;
     ForEachPresentPosition(ps, [&](int p, int k) {
         const PositionPlan plan = ps.positionPlan[static_cast<std::size_t>(p)];
-        if (plan.column == kNoColumn) return;
         CsvColumn& column = ps.columnTable[plan.column];
         const std::int32_t byte = ps.valueBytes[static_cast<std::size_t>(k)];
-        if (plan.role == kLowByte) {
-            column.delta = byte;
-            lowPositions[static_cast<std::size_t>(lowCount++)] = static_cast<std::uint8_t>(p);
-        } else {
-            column.delta += 256 * byte;
-        }
+        const std::int32_t added = column.delta + plan.highWeight * byte;
+        column.delta = plan.low != 0 ? byte : added;
+        lowPositions[static_cast<std::size_t>(lowCount)] = static_cast<std::uint8_t>(p);
+        lowCount += plan.low;
     });
     return lowCount;
 }
@@ -81,20 +90,18 @@ int AssembleChanges(ProgramState& ps, std::array<std::uint8_t, 64>& lowPositions
 // positions lie in groups 0..5, which have sign bytes). A change of 0 is the not-available mark.
 void ApplyChanges(ProgramState& ps, const std::array<std::uint8_t, 64>& lowPositions,
                   int lowCount) {
+    std::array<std::uint8_t, 8> signs{};
+    std::copy(ps.signMap.begin(), ps.signMap.end(), signs.begin());
     for (int i = 0; i < lowCount; ++i) {
         const unsigned p = lowPositions[static_cast<std::size_t>(i)];
         const std::uint8_t c = ps.positionPlan[p].column;
         CsvColumn& column = ps.columnTable[c];
-        if (p / 8 < ps.signMap.size() && ((ps.signMap[p / 8] >> (p % 8)) & 1U)) {
-            column.delta = -column.delta;
-        }
+        const std::int32_t negative = (signs[p / 8] >> (p % 8)) & 1;
+        const std::int32_t delta = (column.delta ^ -negative) + negative;
+        column.delta = delta;
         ps.staleFields |= std::uint64_t{1} << c;
-        if (column.delta == 0) {
-            column.notAvailable = 255;
-        } else {
-            column.notAvailable = 0;
-            column.value += column.delta;
-        }
+        column.notAvailable = delta == 0 ? 255 : 0;
+        column.value += delta;
     }
 }
 
@@ -140,7 +147,7 @@ void ReadRecordMaps(ProgramState& ps) {
             ps.presenceMap[g] = *ps.bytePtr;
             TakeFlightByte(ps, kValueByte);
         }
-        count += std::popcount(static_cast<unsigned>(ps.presenceMap[g]));
+        count += kBitCounts[ps.presenceMap[g]];
     }
     for (std::size_t g = 0; g < ps.signMap.size(); ++g) {
         ps.signMap[g] = 0;

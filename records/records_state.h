@@ -44,11 +44,13 @@ struct RecordsState {
     std::array<CsvColumn, 51> columnTable{};
     // The decoder's view of the loaded table and the flight's columns, made anew by
     // LoadChannelTable and SelectFlightColumns: for each record position, the column in use
-    // that its byte changes (255: none) and whether it is the low or the high byte; and the
-    // spread rows whose column is in use, in table order.
+    // that its byte changes (kCsvColumns, a spare entry, when none) and whether it is the low
+    // byte (low 1) or the high byte (highWeight 256) of the change; and the spread rows whose
+    // column is in use, in table order.
     struct PositionPlan {
-        std::uint8_t column = 255;
-        std::uint8_t role = 0;
+        std::uint8_t column = kCsvColumns;
+        std::uint8_t low = 0;
+        std::int32_t highWeight = 0;
     };
     std::array<PositionPlan, 64> positionPlan{};
     struct SpreadPlan {
@@ -89,17 +91,19 @@ struct RecordsState {
     std::string fuelLabel;
     float durationHours = 0.0F;
 
-    // The fields of the last sample line after its time stamp; valid while sampleFieldsValid.
-    // A repeated line differs from the one before only in its time stamp. Clearing
+    // The last sample line; valid while sampleFieldsValid. A repeated line differs from the
+    // one before only in its time stamp, which is written over in place. Clearing
     // sampleFieldsValid rebuilds every field; a decoded record marks only the columns it
-    // changed in staleFields (bit c for column c), whose texts are then made anew.
-    std::string sampleFields;
+    // changed in staleFields (bit c for column c), whose texts are then made anew and, when
+    // as long as before, written over the old ones at fieldOffset.
+    std::string sampleLine;
     bool sampleFieldsValid = false;
     std::uint64_t staleFields = 0;
     struct FieldText {
         std::array<char, 24> text{};
         std::uint8_t length = 0;
     };
+    std::array<std::uint16_t, 50> fieldOffset{};
     std::array<FieldText, 50> fieldTexts{};
 };
 
