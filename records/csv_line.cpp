@@ -114,8 +114,28 @@ void BuildSampleLine(ProgramState& ps, bool everyField) {
     line.resize(static_cast<std::size_t>(p - line.data()));
 }
 
-// Writes the changed columns' new texts over their old ones. Returns false, leaving the rest
-// to BuildSampleLine, once a text's length differs from the one it replaces.
+// Puts a column's new text in place of its old one, moving the rest of the line when the
+// lengths differ (a CLD of -1 after 3, a BAT of 14 after 13.9).
+void ReplaceField(ProgramState& ps, std::size_t c, std::uint8_t oldLength) {
+    std::string& line = ps.sampleLine;
+    const FieldText& field = ps.fieldTexts[c];
+    const std::size_t at = ps.fieldOffset[c];
+    if (field.length != oldLength) {
+        const std::size_t size = line.size();
+        const std::size_t tail = size - at - oldLength;
+        if (field.length > oldLength) line.resize(size + field.length - oldLength);
+        std::memmove(line.data() + at + field.length, line.data() + at + oldLength, tail);
+        line.resize(size + field.length - oldLength);
+        const auto shift = static_cast<std::uint16_t>(field.length - oldLength);
+        for (std::size_t d = c + 1; d < ps.fieldOffset.size(); ++d) {
+            ps.fieldOffset[d] = static_cast<std::uint16_t>(ps.fieldOffset[d] + shift);
+        }
+    }
+    std::memcpy(line.data() + at, field.text.data(), field.length);
+}
+
+// Writes the changed columns' new texts over their old ones. Returns false, leaving it to
+// BuildSampleLine, when the texts are too long to be held per column.
 bool PatchStaleFields(ProgramState& ps) {
     if (LongestField(ps) > kFieldTextRoom) return false;
     for (std::uint64_t bits = ps.staleFields; bits != 0; bits &= bits - 1) {
@@ -124,8 +144,7 @@ bool PatchStaleFields(ProgramState& ps) {
         FieldText& field = ps.fieldTexts[c];
         const std::uint8_t oldLength = field.length;
         FormatField(ps, ps.columnTable[c], field);
-        if (field.length != oldLength) return false;
-        std::memcpy(ps.sampleLine.data() + ps.fieldOffset[c], field.text.data(), oldLength);
+        ReplaceField(ps, c, oldLength);
     }
     return true;
 }
