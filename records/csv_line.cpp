@@ -1,6 +1,7 @@
 #include "records/csv_line.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -29,7 +30,32 @@ char* PutText(char* p, const std::string& text) {
     return std::copy_n(text.data(), text.size(), p);
 }
 
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int n = 0; n < 100; ++n) {
+        pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+    }
+    return pairs;
+}();
+
+char* PutPair(char* p, unsigned long long n) {
+    std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(2 * n)], 2);
+    return p + 2;
+}
+
+// Column values have at most four digits but for a wild change now and then.
 char* PutWhole(char* p, unsigned long long magnitude) {
+    if (magnitude < 10) {
+        *p = static_cast<char>('0' + magnitude);
+        return p + 1;
+    }
+    if (magnitude < 100) return PutPair(p, magnitude);
+    if (magnitude < 1000) {
+        *p = static_cast<char>('0' + magnitude / 100);
+        return PutPair(p + 1, magnitude % 100);
+    }
+    if (magnitude < 10000) return PutPair(PutPair(p, magnitude / 100), magnitude % 100);
     return std::to_chars(p, p + 20, magnitude).ptr;
 }
 
