@@ -103,85 +103,87 @@ std::size_t LongestField(const ProgramState& ps) {
         {kLongestNumber, ps.csvQuotedNA.size(), ps.csvQuotedS.size(), ps.csvQuotedEmpty.size()});
 }
 
-using FieldText = RecordsState::FieldText;
-constexpr std::size_t kFieldTextRoom = sizeof(FieldText::text);
-
-void FormatField(const ProgramState& ps, const CsvColumn& column, FieldText& field) {
-    field.length =
-        static_cast<std::uint8_t>(PutField(ps, column, field.text.data()) - field.text.data());
+std::size_t WholeLength(unsigned long long magnitude) {
+    std::size_t digits = 1;
+    for (; magnitude >= 10; magnitude /= 10) ++digits;
+    return digits;
 }
 
-// Rebuilds the line from each column's text, formatting anew only the columns that changed:
-// a record changes a few channels, and the others keep the text they had. The time stamp is
-// left for PutTimeStamp.
-void BuildSampleLine(ProgramState& ps, bool everyField) {
+// The length of the text PutField makes, known before it is made so that the text can be
+// written straight into its place in the line.
+std::size_t FieldLength(const ProgramState& ps, const CsvColumn& column) {
+    if (column.notAvailable != 0) return ps.csvQuotedNA.size();
+    if (column.kind == kKindMark) {
+        return (column.value != 0 ? ps.csvQuotedS : ps.csvQuotedEmpty).size();
+    }
+    const long value = column.value;
+    const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                   : static_cast<unsigned long long>(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    if (!InTenths(ps, column.kind)) return sign + WholeLength(magnitude);
+    const unsigned long long whole = magnitude / 10;
+    const bool tenth = magnitude % 10 != 0;
+    return sign + (whole != 0 || !tenth ? WholeLength(whole) : 0) + (tenth ? 2 : 0);
+}
+
+// Builds the line from every column's value; the time stamp is left for PutTimeStamp.
+void BuildSampleLine(ProgramState& ps) {
     std::string& line = ps.sampleLine;
-    const bool cached = LongestField(ps) <= kFieldTextRoom;
-    // Room for the longest line, and for copying each cached text as a whole block.
+    // Room for the longest line, so that the fields can later change length in place.
     line.resize(2 * ps.csvQuote.size() + 8 + kCsvColumns * (ps.csvComma.size() + LongestField(ps)) +
-                ps.csvLineEnd.size() + kFieldTextRoom);
+                ps.csvLineEnd.size());
     char* p = PutText(line.data(), ps.csvQuote) + 8;
     p = PutText(p, ps.csvQuote);
     for (int c = 1; c < kCsvColumns; ++c) {
         const CsvColumn& column = ps.columnTable[c];
         if (column.inUse == 0) continue;
         p = PutText(p, ps.csvComma);
-        ps.fieldOffset[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(p - line.data());
-        if (!cached) {
-            p = PutField(ps, column, p);
-            continue;
-        }
-        FieldText& field = ps.fieldTexts[static_cast<std::size_t>(c)];
-        if (everyField || ((ps.staleFields >> c) & 1U) != 0) FormatField(ps, column, field);
-        std::memcpy(p, field.text.data(), kFieldTextRoom);
-        p += field.length;
+        const auto i = static_cast<std::size_t>(c);
+        ps.fieldOffset[i] = static_cast<std::uint16_t>(p - line.data());
+        p = PutField(ps, column, p);
+        ps.fieldLength[i] = static_cast<std::uint16_t>(p - line.data() - ps.fieldOffset[i]);
     }
     p = PutText(p, ps.csvLineEnd);
     line.resize(static_cast<std::size_t>(p - line.data()));
 }
 
-// Puts a column's new text in place of its old one, moving the rest of the line when the
+// Writes a column's new text in place of its old one, moving the rest of the line when the
 // lengths differ (a CLD of -1 after 3, a BAT of 14 after 13.9).
-void ReplaceField(ProgramState& ps, std::size_t c, std::uint8_t oldLength) {
+void ReplaceField(ProgramState& ps, std::size_t c) {
     std::string& line = ps.sampleLine;
-    const FieldText& field = ps.fieldTexts[c];
+    const CsvColumn& column = ps.columnTable[c];
     const std::size_t at = ps.fieldOffset[c];
-    if (field.length != oldLength) {
+    const std::size_t oldLength = ps.fieldLength[c];
+    const std::size_t newLength = FieldLength(ps, column);
+    if (newLength != oldLength) {
         const std::size_t size = line.size();
         const std::size_t tail = size - at - oldLength;
-        if (field.length > oldLength) line.resize(size + field.length - oldLength);
-        std::memmove(line.data() + at + field.length, line.data() + at + oldLength, tail);
-        line.resize(size + field.length - oldLength);
-        const auto shift = static_cast<std::uint16_t>(field.length - oldLength);
+        if (newLength > oldLength) line.resize(size + newLength - oldLength);
+        std::memmove(line.data() + at + newLength, line.data() + at + oldLength, tail);
+        line.resize(size + newLength - oldLength);
+        const auto shift = static_cast<std::uint16_t>(newLength - oldLength);
         for (std::size_t d = c + 1; d < ps.fieldOffset.size(); ++d) {
             ps.fieldOffset[d] = static_cast<std::uint16_t>(ps.fieldOffset[d] + shift);
         }
+        ps.fieldLength[c] = static_cast<std::uint16_t>(newLength);
     }
-    std::memcpy(line.data() + at, field.text.data(), field.length);
+    PutField(ps, column, line.data() + at);
 }
 
-// Writes the changed columns' new texts over their old ones. Returns false, leaving it to
-// BuildSampleLine, when the texts are too long to be held per column.
-bool PatchStaleFields(ProgramState& ps) {
-    if (LongestField(ps) > kFieldTextRoom) return false;
+void PatchStaleFields(ProgramState& ps) {
     for (std::uint64_t bits = ps.staleFields; bits != 0; bits &= bits - 1) {
         const auto c = static_cast<std::size_t>(std::countr_zero(bits));
-        if (c >= kCsvColumns || ps.columnTable[c].inUse == 0) continue;
-        FieldText& field = ps.fieldTexts[c];
-        const std::uint8_t oldLength = field.length;
-        FormatField(ps, ps.columnTable[c], field);
-        ReplaceField(ps, c, oldLength);
+        if (c < kCsvColumns && ps.columnTable[c].inUse != 0) ReplaceField(ps, c);
     }
-    return true;
 }
 
 // The line of the current values; it changes only when a record is decoded or the columns are
 // chosen, so repeated lines reuse it.
 void RefreshSampleLine(ProgramState& ps) {
     if (!ps.sampleFieldsValid) {
-        BuildSampleLine(ps, true);
-    } else if (ps.staleFields != 0 && !PatchStaleFields(ps)) {
-        BuildSampleLine(ps, false);
+        BuildSampleLine(ps);
+    } else if (ps.staleFields != 0) {
+        PatchStaleFields(ps);
     }
     ps.sampleFieldsValid = true;
     ps.staleFields = 0;

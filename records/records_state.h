@@ -93,18 +93,14 @@ struct RecordsState {
 
     // The last sample line; valid while sampleFieldsValid. A repeated line differs from the
     // one before only in its time stamp, which is written over in place. Clearing
-    // sampleFieldsValid rebuilds every field; a decoded record marks only the columns it
-    // changed in staleFields (bit c for column c), whose texts are then made anew and, when
-    // as long as before, written over the old ones at fieldOffset.
+    // sampleFieldsValid rebuilds the whole line; a decoded record marks only the columns it
+    // changed in staleFields (bit c for column c), whose texts are then written anew at
+    // fieldOffset, moving the rest of the line when one's length differs from fieldLength.
     std::string sampleLine;
     bool sampleFieldsValid = false;
     std::uint64_t staleFields = 0;
-    struct FieldText {
-        std::array<char, 24> text{};
-        std::uint8_t length = 0;
-    };
     std::array<std::uint16_t, 50> fieldOffset{};
-    std::array<FieldText, 50> fieldTexts{};
+    std::array<std::uint16_t, 50> fieldLength{};
 };
 
 }  // namespace tarvex
