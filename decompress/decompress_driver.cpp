@@ -174,18 +174,40 @@ std::string ScreenDuration(float hours) {
     return "%" + picture;
 }
 
-void UpdateProgressRow(ProgramState& ps) {
+// The texts the progress row last showed. The row is rewritten after every record, but its
+// duration changes only every few records and its percentage every few hundred, so they are
+// formatted only when they change.
+struct ProgressTexts {
+    long long durationKey = -1;
+    int percent = -1;
+    std::string percentText;
+};
+
+// The duration text depends only on the hundredths the picture rounds to and on the sign.
+long long DurationKey(float hours) {
+    return DurationHundredths(hours) * 2 + (hours < 0 ? 1 : 0);
+}
+
+void UpdateProgressRow(ProgramState& ps, ProgressTexts& shown) {
     Console& console = ps.console();
     ps.durationHours = static_cast<float>(ps.sampleCount - 1) * 6.0F / 3600.0F;
-    ps.durationText = ScreenDuration(ps.durationHours) + " Hours";
+    const long long key = DurationKey(ps.durationHours);
+    if (key != shown.durationKey) {
+        shown.durationKey = key;
+        ps.durationText = ScreenDuration(ps.durationHours) + " Hours";
+    }
     const std::uint64_t consumed = ps.bytesConsumed;
     ps.percentDone =
         static_cast<std::uint8_t>((200 * consumed + ps.flightLength) / (2ULL * ps.flightLength));
+    if (ps.percentDone != shown.percent) {
+        shown.percent = ps.percentDone;
+        shown.percentText = PrintedNumber(ps.percentDone);
+    }
     const int row = console.CursorRow();
     console.MoveCursor(row, kDurationColumn);
     console.Write(ps.durationText);
     console.MoveCursor(row, kPercentColumn);
-    console.Write(PrintedNumber(ps.percentDone));
+    console.Write(shown.percentText);
 }
 
 std::uint8_t TakeCurrentByte(ProgramState& ps, int mode) {
@@ -219,10 +241,11 @@ void ApplyRecord(ProgramState& ps) {
 }
 
 void DecodeRecords(ProgramState& ps) {
+    ProgressTexts shown;
     do {
         ReadRecord(ps);
         ApplyRecord(ps);
-        UpdateProgressRow(ps);
+        UpdateProgressRow(ps, shown);
     } while (ps.endOfFlight == 0);
 }
 

@@ -28,7 +28,15 @@ void Console::PutByte(std::uint8_t byte) {
 }
 
 void Console::Write(std::string_view bytes) {
-    for (char c : bytes) PutByte(static_cast<std::uint8_t>(c));
+    // Text that fits on the row (the progress row's fields, rewritten after every record) is
+    // put in place without the wrap test per byte.
+    if (bytes.size() <= static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1)) {
+        auto* cell = &grid_[cursorRow_ - 1][cursorColumn_ - 1];
+        for (char c : bytes) *cell++ = ScreenCell{static_cast<std::uint8_t>(c), colours_};
+        cursorColumn_ += static_cast<int>(bytes.size());
+    } else {
+        for (char c : bytes) PutByte(static_cast<std::uint8_t>(c));
+    }
     OnChanged();
 }
 

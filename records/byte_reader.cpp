@@ -36,7 +36,7 @@ void StartByteReader(ProgramState& ps) {
     ps.bytePtr = ps.bufferLength[0] != 0 ? ps.flightBuffer[0].data() : &kNoByte;
 }
 
-void TakeFlightByte(ProgramState& ps, int mode) {
+void TakeLastBufferByte(ProgramState& ps, int mode) {
     ps.endOfFlight = 0;
     ps.bufferOverrun = 0;
     if (ps.bufferIndex >= kFlightBufferCount || ps.bufferPos >= ps.bufferLength[ps.bufferIndex]) {

@@ -1,5 +1,6 @@
 #include "records/channel_table.h"
 
+#include "records/record_decode.h"
 #include "shell/program_state.h"
 
 namespace tarvex {
@@ -132,6 +133,7 @@ void LoadChannelTable(ProgramState& ps) {
     } else {
         CopyChannelRows(ps, kSingleEngineChannels);
     }
+    PlanRecordDecoding(ps);
 }
 
 void SelectFlightColumns(ProgramState& ps) {
@@ -152,6 +154,7 @@ void SelectFlightColumns(ProgramState& ps) {
         if (row.sensorCode == kFuelFlowCode) ps.hasFuelFlow = 255;
     }
     ps.sampleFieldsValid = false;
+    PlanRecordDecoding(ps);
 }
 
 }  // namespace tarvex

@@ -79,10 +79,14 @@ std::string FuelUnitText(int fuelUnitCode) {
     return kFuelUnitTexts[static_cast<std::size_t>(fuelUnitCode)];
 }
 
-std::string DurationPicture(float hours) {
+long long DurationHundredths(float hours) {
     // Half up on the exact single-precision value: the float times 100 is exact in double.
     double magnitude = std::fabs(static_cast<double>(hours));
-    auto hundredths = static_cast<long long>(std::floor(magnitude * 100.0 + 0.5));
+    return static_cast<long long>(std::floor(magnitude * 100.0 + 0.5));
+}
+
+std::string DurationPicture(float hours) {
+    const long long hundredths = DurationHundredths(hours);
     std::string digits;
     if (hours < 0) digits.push_back('-');
     AppendNumber(digits, hundredths / 100, 1);

@@ -14,5 +14,7 @@ void FinishCsvFile(ProgramState& ps);
 std::string FuelUnitText(int fuelUnitCode);
 // Hours in the picture "###.##", rounded half up.
 std::string DurationPicture(float hours);
+// The duration's magnitude in hundredths of an hour, rounded as DurationPicture shows it.
+long long DurationHundredths(float hours);
 
 }  // namespace tarvex

@@ -1,6 +1,8 @@
 #include "records/csv_line.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -28,7 +30,32 @@ char* PutText(char* p, const std::string& text) {
     return std::copy_n(text.data(), text.size(), p);
 }
 
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int n = 0; n < 100; ++n) {
+        pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+    }
+    return pairs;
+}();
+
+char* PutPair(char* p, unsigned long long n) {
+    std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(2 * n)], 2);
+    return p + 2;
+}
+
+// Column values have at most four digits but for a wild change now and then.
 char* PutWhole(char* p, unsigned long long magnitude) {
+    if (magnitude < 10) {
+        *p = static_cast<char>('0' + magnitude);
+        return p + 1;
+    }
+    if (magnitude < 100) return PutPair(p, magnitude);
+    if (magnitude < 1000) {
+        *p = static_cast<char>('0' + magnitude / 100);
+        return PutPair(p + 1, magnitude % 100);
+    }
+    if (magnitude < 10000) return PutPair(PutPair(p, magnitude / 100), magnitude % 100);
     return std::to_chars(p, p + 20, magnitude).ptr;
 }
 
@@ -76,63 +103,106 @@ std::size_t LongestField(const ProgramState& ps) {
         {kLongestNumber, ps.csvQuotedNA.size(), ps.csvQuotedS.size(), ps.csvQuotedEmpty.size()});
 }
 
-using FieldText = RecordsState::FieldText;
-constexpr std::size_t kFieldTextRoom = sizeof(FieldText::text);
-
-void FormatField(const ProgramState& ps, const CsvColumn& column, FieldText& field) {
-    field.length =
-        static_cast<std::uint8_t>(PutField(ps, column, field.text.data()) - field.text.data());
+std::size_t WholeLength(unsigned long long magnitude) {
+    std::size_t digits = 1;
+    for (; magnitude >= 10; magnitude /= 10) ++digits;
+    return digits;
 }
 
-// Rebuilds the fields from each column's text, formatting anew only the columns that changed:
-// a record changes a few channels, and the others keep the text they had.
-void BuildSampleFields(ProgramState& ps, bool everyField) {
-    std::string& fields = ps.sampleFields;
-    const bool cached = LongestField(ps) <= kFieldTextRoom;
-    // Room for the longest line, and for copying each cached text as a whole block.
-    fields.resize(kCsvColumns * (ps.csvComma.size() + LongestField(ps)) + ps.csvLineEnd.size() +
-                  kFieldTextRoom);
-    char* p = fields.data();
+// The length of the text PutField makes, known before it is made so that the text can be
+// written straight into its place in the line.
+std::size_t FieldLength(const ProgramState& ps, const CsvColumn& column) {
+    if (column.notAvailable != 0) return ps.csvQuotedNA.size();
+    if (column.kind == kKindMark) {
+        return (column.value != 0 ? ps.csvQuotedS : ps.csvQuotedEmpty).size();
+    }
+    const long value = column.value;
+    const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                   : static_cast<unsigned long long>(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    if (!InTenths(ps, column.kind)) return sign + WholeLength(magnitude);
+    const unsigned long long whole = magnitude / 10;
+    const bool tenth = magnitude % 10 != 0;
+    return sign + (whole != 0 || !tenth ? WholeLength(whole) : 0) + (tenth ? 2 : 0);
+}
+
+// Builds the line from every column's value; the time stamp is left for PutTimeStamp.
+void BuildSampleLine(ProgramState& ps) {
+    std::string& line = ps.sampleLine;
+    // Room for the longest line, so that the fields can later change length in place.
+    line.resize(2 * ps.csvQuote.size() + 8 + kCsvColumns * (ps.csvComma.size() + LongestField(ps)) +
+                ps.csvLineEnd.size());
+    char* p = PutText(line.data(), ps.csvQuote) + 8;
+    p = PutText(p, ps.csvQuote);
     for (int c = 1; c < kCsvColumns; ++c) {
         const CsvColumn& column = ps.columnTable[c];
         if (column.inUse == 0) continue;
         p = PutText(p, ps.csvComma);
-        if (!cached) {
-            p = PutField(ps, column, p);
-            continue;
-        }
-        FieldText& field = ps.fieldTexts[static_cast<std::size_t>(c)];
-        if (everyField || ((ps.staleFields >> c) & 1U) != 0) FormatField(ps, column, field);
-        std::memcpy(p, field.text.data(), kFieldTextRoom);
-        p += field.length;
+        const auto i = static_cast<std::size_t>(c);
+        ps.fieldOffset[i] = static_cast<std::uint16_t>(p - line.data());
+        p = PutField(ps, column, p);
+        ps.fieldLength[i] = static_cast<std::uint16_t>(p - line.data() - ps.fieldOffset[i]);
     }
     p = PutText(p, ps.csvLineEnd);
-    fields.resize(static_cast<std::size_t>(p - fields.data()));
+    line.resize(static_cast<std::size_t>(p - line.data()));
 }
 
-// The part of a sample line after its time stamp, line end included; it changes only when a
-// record is decoded or the columns are chosen, so repeated lines reuse it.
-const std::string& SampleFields(ProgramState& ps) {
-    if (!ps.sampleFieldsValid || ps.staleFields != 0) {
-        BuildSampleFields(ps, !ps.sampleFieldsValid);
-        ps.sampleFieldsValid = true;
-        ps.staleFields = 0;
+// Writes a column's new text in place of its old one, moving the rest of the line when the
+// lengths differ (a CLD of -1 after 3, a BAT of 14 after 13.9).
+void ReplaceField(ProgramState& ps, std::size_t c) {
+    std::string& line = ps.sampleLine;
+    const CsvColumn& column = ps.columnTable[c];
+    const std::size_t at = ps.fieldOffset[c];
+    const std::size_t oldLength = ps.fieldLength[c];
+    const std::size_t newLength = FieldLength(ps, column);
+    if (newLength != oldLength) {
+        const std::size_t size = line.size();
+        const std::size_t tail = size - at - oldLength;
+        if (newLength > oldLength) line.resize(size + newLength - oldLength);
+        std::memmove(line.data() + at + newLength, line.data() + at + oldLength, tail);
+        line.resize(size + newLength - oldLength);
+        const auto shift = static_cast<std::uint16_t>(newLength - oldLength);
+        for (std::size_t d = c + 1; d < ps.fieldOffset.size(); ++d) {
+            ps.fieldOffset[d] = static_cast<std::uint16_t>(ps.fieldOffset[d] + shift);
+        }
+        ps.fieldLength[c] = static_cast<std::uint16_t>(newLength);
     }
-    return ps.sampleFields;
+    PutField(ps, column, line.data() + at);
 }
 
-void BuildSampleLine(ProgramState& ps) {
-    const std::string& fields = SampleFields(ps);
-    std::string& line = ps.outLine;
-    line.resize(2 * ps.csvQuote.size() + 8 + fields.size());
-    char* p = PutText(line.data(), ps.csvQuote);
+void PatchStaleFields(ProgramState& ps) {
+    for (std::uint64_t bits = ps.staleFields; bits != 0; bits &= bits - 1) {
+        const auto c = static_cast<std::size_t>(std::countr_zero(bits));
+        if (c < kCsvColumns && ps.columnTable[c].inUse != 0) ReplaceField(ps, c);
+    }
+}
+
+// The line of the current values; it changes only when a record is decoded or the columns are
+// chosen, so repeated lines reuse it.
+void RefreshSampleLine(ProgramState& ps) {
+    if (!ps.sampleFieldsValid) {
+        BuildSampleLine(ps);
+    } else if (ps.staleFields != 0) {
+        PatchStaleFields(ps);
+    }
+    ps.sampleFieldsValid = true;
+    ps.staleFields = 0;
+}
+
+void PutTimeStamp(ProgramState& ps) {
+    char* p = ps.sampleLine.data() + ps.csvQuote.size();
     p = PutTwoDigits(p, ps.sampleHour);
     *p++ = ':';
     p = PutTwoDigits(p, ps.sampleMinute);
     *p++ = ':';
-    p = PutTwoDigits(p, ps.sampleSecond);
-    p = PutText(p, ps.csvQuote);
-    PutText(p, fields);
+    PutTwoDigits(p, ps.sampleSecond);
+}
+
+void WriteSampleLine(ProgramState& ps) {
+    RefreshSampleLine(ps);
+    PutTimeStamp(ps);
+    if (!ps.csvFileOpen) return;
+    Succeeded(ps, ps.files().Write(Channel::Csv, ps.sampleLine), kWriteSampleLine);
 }
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
@@ -170,8 +240,7 @@ void AdvanceSampleClock(ProgramState& ps) {
 
 void WriteSampleLines(ProgramState& ps) {
     do {
-        BuildSampleLine(ps);
-        WriteCsvLine(ps);
+        WriteSampleLine(ps);
         if (ps.repeatCount != 0) --ps.repeatCount;
         AdvanceSampleClock(ps);
         ++ps.sampleCount;

@@ -42,6 +42,23 @@ struct RecordsState {
     std::array<std::uint8_t, 71> spreadRows{};
     std::uint8_t spreadRowCount = 0;
     std::array<CsvColumn, 51> columnTable{};
+    // The decoder's view of the loaded table and the flight's columns, made anew by
+    // LoadChannelTable and SelectFlightColumns: for each record position, the column in use
+    // that its byte changes (kCsvColumns, a spare entry, when none) and whether it is the low
+    // byte (low 1) or the high byte (highWeight 256) of the change; and the spread rows whose
+    // column is in use, in table order.
+    struct PositionPlan {
+        std::uint8_t column = kCsvColumns;
+        std::uint8_t low = 0;
+        std::int32_t highWeight = 0;
+    };
+    std::array<PositionPlan, 64> positionPlan{};
+    struct SpreadPlan {
+        std::uint8_t column = 0;
+        std::uint8_t decodeClass = 0;
+    };
+    std::array<SpreadPlan, 71> spreadPlan{};
+    std::uint8_t spreadPlanCount = 0;
     std::uint8_t hasFuelFlow = 0;
 
     // Byte reader: the current flight's bytes, held once whatever the number of flights.
@@ -74,18 +91,16 @@ struct RecordsState {
     std::string fuelLabel;
     float durationHours = 0.0F;
 
-    // The fields of the last sample line after its time stamp; valid while sampleFieldsValid.
-    // A repeated line differs from the one before only in its time stamp. Clearing
-    // sampleFieldsValid rebuilds every field; a decoded record marks only the columns it
-    // changed in staleFields (bit c for column c), whose texts are then made anew.
-    std::string sampleFields;
+    // The last sample line; valid while sampleFieldsValid. A repeated line differs from the
+    // one before only in its time stamp, which is written over in place. Clearing
+    // sampleFieldsValid rebuilds the whole line; a decoded record marks only the columns it
+    // changed in staleFields (bit c for column c), whose texts are then written anew at
+    // fieldOffset, moving the rest of the line when one's length differs from fieldLength.
+    std::string sampleLine;
     bool sampleFieldsValid = false;
     std::uint64_t staleFields = 0;
-    struct FieldText {
-        std::array<char, 24> text{};
-        std::uint8_t length = 0;
-    };
-    std::array<FieldText, 50> fieldTexts{};
+    std::array<std::uint16_t, 50> fieldOffset{};
+    std::array<std::uint16_t, 50> fieldLength{};
 };
 
 }  // namespace tarvex

@@ -19,13 +19,29 @@ TEST(AppendDecimalTest, WritesWholeNumbersAndTenthsWithoutLeadingZero) {
         const char* text;
     };
     const Case cases[] = {
-        {141, true, "14.1"}, {140, true, "14"},
-        {5, true, ".5"},     {-5, true, "-.5"},
-        {2950, true, "295"}, {123, true, "12.3"},
-        {-10, true, "-1"},   {0, true, "0"},
-        {-21, true, "-2.1"}, {240, false, "240"},
-        {-20, false, "-20"}, {0, false, "0"},
-        {123, false, "123"}, {-2147483648L, false, "-2147483648"},
+        {141, true, "14.1"},
+        {140, true, "14"},
+        {5, true, ".5"},
+        {-5, true, "-.5"},
+        {2950, true, "295"},
+        {123, true, "12.3"},
+        {-10, true, "-1"},
+        {0, true, "0"},
+        {-21, true, "-2.1"},
+        {240, false, "240"},
+        {-20, false, "-20"},
+        {0, false, "0"},
+        {123, false, "123"},
+        {-2147483648L, false, "-2147483648"},
+        // Each number of digits, at its edges.
+        {9, false, "9"},
+        {10, false, "10"},
+        {99, false, "99"},
+        {100, false, "100"},
+        {1007, false, "1007"},
+        {9999, false, "9999"},
+        {10000, false, "10000"},
+        {100005, true, "10000.5"},
     };
     for (const Case& c : cases) {
         std::string out = "x";
