@@ -30,7 +30,9 @@ void Console::PutByte(std::uint8_t byte) {
 void Console::Write(std::string_view bytes) {
     // Text that fits on the row (the progress row's fields, rewritten after every record) is
     // put in place without the wrap test per byte.
-    if (bytes.size() <= static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1)) {
+    const std::size_t room =
+        std::size_t{kScreenColumns} + 1 - static_cast<std::size_t>(cursorColumn_);
+    if (bytes.size() <= room) {
         auto* cell = &grid_[cursorRow_ - 1][cursorColumn_ - 1];
         for (char c : bytes) *cell++ = ScreenCell{static_cast<std::uint8_t>(c), colours_};
         cursorColumn_ += static_cast<int>(bytes.size());

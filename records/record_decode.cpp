@@ -21,9 +21,6 @@ bool TakesHighByte(std::uint8_t decodeClass) {
 }
 
 constexpr std::uint8_t kNoColumn = 255;
-// Positions whose byte changes no column in use add nothing to the spare last entry of the
-// column table, so the decoder need not test for them.
-constexpr std::uint8_t kSinkColumn = kCsvColumns;
 constexpr std::int32_t kHighByteWeight = 256;
 
 // Set bits of each byte: the count of value bytes is known without a library call per map

@@ -48,6 +48,8 @@ struct RecordsState {
     // byte (low 1) or the high byte (highWeight 256) of the change; and the spread rows whose
     // column is in use, in table order.
     struct PositionPlan {
+        // A position whose byte changes no column in use adds nothing (weight 0) to the spare
+        // last entry of the column table, so the decoder need not test for it.
         std::uint8_t column = kCsvColumns;
         std::uint8_t low = 0;
         std::int32_t highWeight = 0;
