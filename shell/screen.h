@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarvex {
 
@@ -40,7 +41,10 @@ void DrawList(ProgramState& ps, const Items& items, int firstIndex, int highligh
         if (index > lastIndex) {
             console.WriteLine(std::string(20, ' '));
         } else {
-            console.WriteLine(items[static_cast<std::size_t>(index)]);
+            // A text longer than the row (a long file name) is cut at the right edge: written on,
+            // it would run onto the rows below and, from the last row, scroll the screen.
+            std::string_view text = items[static_cast<std::size_t>(index)];
+            console.WriteLine(text.substr(0, kScreenColumns - 3));
         }
         console.SetColours(Colours::Normal);
     }

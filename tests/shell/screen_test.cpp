@@ -66,6 +66,17 @@ TEST(DrawList, RowsPastTheLastIndexGetTwentyBlanksEvenWhenHighlighted) {
     EXPECT_EQ(t.console.Cell(2, 4).colours, Colours::Normal);
 }
 
+TEST(DrawList, ALongNameOnTheLastRowStaysOnItsRowAndScrollsNothing) {
+    TestPlatform t;
+    std::array<std::string, 101> names{};
+    names[1] = "FIRST.DAT";
+    names[2] = std::string(120, 'x') + ".DAT";
+    DrawList(t.ps, names, 1, 0, 2, 22, 23);
+    EXPECT_EQ(t.console.RowText(22), "   FIRST.DAT");
+    EXPECT_EQ(t.console.RowText(23), "   " + std::string(77, 'x'));
+    EXPECT_EQ(t.console.RowText(24), "");
+}
+
 TEST(ReadKey, NoKeyGivesZeroAndKeysComeInOrder) {
     TestPlatform t;
     ReadKey(t.ps);
