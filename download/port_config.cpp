@@ -121,6 +121,14 @@ void ShowSettingsLine(ProgramState& ps, const ConfigMenu& menu) {
         ps, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud + std::string(menu.saveNote));
 }
 
+// Leaving without saving, by the item or by Esc: the pending choice goes back to the settings.
+void DiscardPendingSettings(ProgramState& ps, ConfigMenu& menu) {
+    menu.pendingPort = ps.portName;
+    menu.pendingBaud = ps.baudText;
+    menu.saveNote = kNotSavedNote;
+    ps.keyCode = keys::kEsc;
+}
+
 void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
     const int item = menu.configSelection;
     if (item < 4) {
@@ -138,10 +146,7 @@ void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
         menu.saveNote = kSavedNote;
         ps.keyCode = keys::kEsc;
     } else if (item == kKeepItem) {
-        menu.pendingPort = ps.portName;
-        menu.pendingBaud = ps.baudText;
-        menu.saveNote = kNotSavedNote;
-        ps.keyCode = keys::kEsc;
+        DiscardPendingSettings(ps, menu);
     }
 }
 
@@ -162,9 +167,7 @@ void ActOnConfigKey(ProgramState& ps, ConfigMenu& menu) {
             CarryOutConfigItem(ps, menu);
             break;
         case keys::kEsc:
-            menu.pendingPort = ps.portName;
-            menu.pendingBaud = ps.baudText;
-            menu.saveNote = kNotSavedNote;
+            DiscardPendingSettings(ps, menu);
             break;
         default:
             break;
