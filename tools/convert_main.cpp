@@ -1,6 +1,5 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +16,8 @@
 #include "decompress/decompress_driver.h"
 #include "platform/console_stream.h"
 #include "platform/failure_codes.h"
-#include "platform/files_posix.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "shell/error_handler.h"
 #include "shell/program_state.h"
 #include "tools/command_line.h"
@@ -142,13 +142,14 @@ std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
         }
         DataFile file{name, name};
         if (!args.outputDir.empty()) {
-            char resolved[PATH_MAX];
-            if (::realpath(name.c_str(), resolved) == nullptr) {
-                Complain(name, std::strerror(errno));
+            std::error_code error;
+            std::filesystem::path resolved = std::filesystem::absolute(name, error);
+            if (error) {
+                Complain(name, error.message());
                 status = kExitFailure;
                 continue;
             }
-            file.path = resolved;
+            file.path = resolved.string();
         }
         found.push_back(file);
     }
@@ -213,11 +214,11 @@ int ConvertFile(const DataFile& file, bool quiet, ProgressBar& progress) {
         }
         if (state) progress.Draw(*state);
     });
-    PosixFileSystem files;
+    std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     InstantClock clock;
     InstantWaiter waiter(clock);
     NoSerialPort serial;
-    Platform platform{console, files, clock, serial, waiter};
+    Platform platform{console, *files, clock, serial, waiter};
     state = std::make_unique<ProgramState>(platform);
     ProgramState& ps = *state;
     SetStartingValues(ps);
@@ -225,7 +226,7 @@ int ConvertFile(const DataFile& file, bool quiet, ProgressBar& progress) {
     try {
         DeCompressDataFile(ps);
     } catch (const ProgramEnd& end) {
-        files.CloseAll();
+        files->CloseAll();
         Complain(file.given, end.lastMessage);
         return kExitFailure;
     }

@@ -1,0 +1,228 @@
+#include "platform/windows/files_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/failure_codes.h"
+#include "platform/windows/win32_errors.h"
+#include "platform/windows/win32_text.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr std::size_t kWriteGather = 64 * 1024;
+// WriteFile takes at most a DWORD of bytes; writes are cut into pieces well below that.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+
+std::uint16_t LastFailure() {
+    return failure::FromWindowsError(::GetLastError());
+}
+
+std::uint16_t WriteAll(HANDLE handle, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        DWORD written = 0;
+        DWORD piece = static_cast<DWORD>(std::min(count, kLargestWrite));
+        if (!::WriteFile(handle, bytes, piece, &written, nullptr)) return LastFailure();
+        // A write that takes nothing without an error code means the drive has no room left.
+        if (written == 0) return failure::kDiskFull;
+        bytes += written;
+        count -= written;
+    }
+    return failure::kNone;
+}
+
+bool IsFolder(const std::wstring& name) {
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The extension test is made here, on the full name: a search for "*.DAT" would also match
+// long names whose generated short (8.3) name ends in .DAT, such as "flight.data".
+bool HasDataExtension(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return ext == ".DAT";
+}
+
+// What the directory search of the original system found: ordinary and read-only files.
+bool IsListedFile(const WIN32_FIND_DATAW& entry) {
+    constexpr DWORD kLeftOut =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    return (entry.dwFileAttributes & kLeftOut) == 0 && entry.cFileName[0] != L'.';
+}
+
+}  // namespace
+
+Win32FileSystem::~Win32FileSystem() {
+    CloseAll();
+}
+
+std::uint16_t Win32FileSystem::OpenForReading(Channel channel, const std::string& name) {
+    OpenFile& file = File(channel);
+    if (file.handle != nullptr) Close(channel);
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    // Sharing everything lets a file be read while another program (a spreadsheet) has it open.
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        // Opening a folder as a file is refused as "access denied": it is a name, not a disk,
+        // that is wrong.
+        if (error == ERROR_ACCESS_DENIED && IsFolder(wide)) return failure::kBadFileName;
+        return failure::FromWindowsError(error);
+    }
+    file.handle = handle;
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                                    std::size_t& got) {
+    got = 0;
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    while (got < count) {
+        DWORD piece = static_cast<DWORD>(std::min(count - got, kLargestWrite));
+        DWORD n = 0;
+        if (!::ReadFile(file.handle, buffer + got, piece, &n, nullptr)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            return LastFailure();
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& name) {
+    OpenFile& file = File(channel);
+    if (file.handle != nullptr) Close(channel);
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        // A folder of that name: the name is taken all the same.
+        if (error == ERROR_ACCESS_DENIED && IsFolder(wide)) return failure::kFileExists;
+        return failure::FromWindowsError(error);
+    }
+    file.handle = handle;
+    file.pending.clear();
+    file.pending.reserve(kWriteGather);
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::FlushPending(OpenFile& file) {
+    if (file.pending.empty()) return failure::kNone;
+    std::uint16_t code = WriteAll(file.handle, file.pending.data(), file.pending.size());
+    file.pending.clear();
+    return code;
+}
+
+std::uint16_t Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes,
+                                     std::size_t count) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
+    // again from their data file, so their lines are gathered.
+    if (channel != Channel::Csv) return WriteAll(file.handle, bytes, count);
+    if (file.pending.size() + count > kWriteGather) {
+        if (std::uint16_t code = FlushPending(file)) return code;
+        if (count > kWriteGather) return WriteAll(file.handle, bytes, count);
+    }
+    file.pending.insert(file.pending.end(), bytes, bytes + count);
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::WritePosition(Channel channel, std::int64_t& position) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(file.handle, LARGE_INTEGER{}, &at, FILE_CURRENT)) return LastFailure();
+    position =
+        static_cast<std::int64_t>(at.QuadPart) + static_cast<std::int64_t>(file.pending.size());
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    if (std::uint16_t code = FlushPending(file)) return code;
+    LARGE_INTEGER to{};
+    to.QuadPart = position;
+    if (!::SetFilePointerEx(file.handle, to, nullptr, FILE_BEGIN)) return LastFailure();
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::Close(Channel channel) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kNone;
+    std::uint16_t code = FlushPending(file);
+    if (!::CloseHandle(file.handle) && code == failure::kNone) code = LastFailure();
+    file.handle = nullptr;
+    file.pending.clear();
+    return code;
+}
+
+std::uint16_t Win32FileSystem::Delete(const std::string& name) {
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    if (!::DeleteFileW(wide.c_str())) return LastFailure();
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
+    std::wstring wide;
+    std::wstring temporary;
+    if (!win32::ToWide(name, wide) || wide.empty() || !win32::ToWide(name + ".new", temporary)) {
+        return failure::kBadFileName;
+    }
+    HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastFailure();
+    std::uint16_t code =
+        WriteAll(handle, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    if (code == failure::kNone && !::FlushFileBuffers(handle)) code = LastFailure();
+    if (!::CloseHandle(handle) && code == failure::kNone) code = LastFailure();
+    // rename() on Windows refuses an existing target; this replaces it in one step, and
+    // WRITE_THROUGH returns only once the move is on the disk.
+    if (code == failure::kNone &&
+        !::MoveFileExW(temporary.c_str(), wide.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        code = LastFailure();
+    }
+    if (code != failure::kNone) ::DeleteFileW(temporary.c_str());
+    return code;
+}
+
+std::uint16_t Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAW entry{};
+    HANDLE search =
+        ::FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? failure::kNone : failure::FromWindowsError(error);
+    }
+    do {
+        std::string name;
+        // A name the code page cannot hold could not be opened again: it is not offered.
+        if (!IsListedFile(entry) || !win32::FromWide(entry.cFileName, name)) continue;
+        if (HasDataExtension(name)) names.push_back(std::move(name));
+    } while (::FindNextFileW(search, &entry));
+    DWORD error = ::GetLastError();
+    ::FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? failure::kNone : failure::FromWindowsError(error);
+}
+
+void Win32FileSystem::CloseAll() {
+    for (int c = 0; c < static_cast<int>(files_.size()); ++c) Close(static_cast<Channel>(c));
+}
+
+}  // namespace tarvex

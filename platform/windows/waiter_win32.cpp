@@ -1,0 +1,66 @@
+#include "platform/windows/waiter_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tarvex {
+
+namespace {
+
+// The serial port is looked at this often while a download waits. Waiting on the port itself
+// (overlapped WaitCommEvent or ReadFile) would cost nothing between bytes on Windows, but under
+// Wine WaitCommEvent completes at once as cancelled (a busy loop) and an overlapped read with
+// "return on the first byte" time-outs never completes. A ClearCommError every 20 ms works on
+// both and costs well under 1 % of a core; at 19200 baud 20 ms is 38 bytes, far from filling
+// the 8 KB receive queue.
+constexpr int kSerialSliceMs = 20;
+
+using SteadyClock = std::chrono::steady_clock;
+
+int MsLeft(SteadyClock::time_point deadline) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+}
+
+}  // namespace
+
+bool Win32Waiter::WaitOnHandles(int ms, bool watchConsole) {
+    auto events = watch_.WaitHandles();
+    HANDLE handles[3] = {events[0], events[1], nullptr};
+    DWORD count = 2;
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (watchConsole && input != nullptr && input != INVALID_HANDLE_VALUE) handles[count++] = input;
+    DWORD woken =
+        ::WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(std::max(ms, 0)));
+    watch_.ThrowIfPending();
+    return woken != WAIT_TIMEOUT;
+}
+
+void Win32Waiter::WaitForInput(int timeoutMs) {
+    if (console_ != nullptr) console_->Present();
+    watch_.ThrowIfPending();
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    if (!serial_.IsOpen()) {
+        WaitOnHandles(timeoutMs, true);
+        return;
+    }
+    for (;;) {
+        if (serial_.HasNews()) return;
+        int left = MsLeft(deadline);
+        if (left == 0 || WaitOnHandles(std::min(left, kSerialSliceMs), true)) return;
+    }
+}
+
+void Win32Waiter::Sleep(int ms) {
+    if (console_ != nullptr) console_->Present();
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (int left = MsLeft(deadline); left > 0; left = MsLeft(deadline)) {
+        WaitOnHandles(left, false);
+    }
+    watch_.ThrowIfPending();
+}
+
+}  // namespace tarvex
