@@ -25,14 +25,26 @@ int MsLeft(SteadyClock::time_point deadline) {
     return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
 }
 
+// Only a console input handle can be waited on for keys; a file or pipe would end every wait
+// at once.
+void* ConsoleInput() {
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode)
+               ? input
+               : nullptr;
+}
+
 }  // namespace
+
+Win32Waiter::Win32Waiter(Win32SerialPort& serial, ConsoleControlWatch& watch, Console* console)
+    : serial_(serial), watch_(watch), console_(console), input_(ConsoleInput()) {}
 
 bool Win32Waiter::WaitOnHandles(int ms, bool watchConsole) {
     auto events = watch_.WaitHandles();
     HANDLE handles[3] = {events[0], events[1], nullptr};
     DWORD count = 2;
-    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-    if (watchConsole && input != nullptr && input != INVALID_HANDLE_VALUE) handles[count++] = input;
+    if (watchConsole && input_ != nullptr) handles[count++] = input_;
     DWORD woken =
         ::WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(std::max(ms, 0)));
     watch_.ThrowIfPending();

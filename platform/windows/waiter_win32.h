@@ -13,8 +13,7 @@ class Win32Waiter final : public Waiter {
   public:
     // The console, when given, is presented before each sleep, so that nothing written before a
     // wait stays unseen during it.
-    Win32Waiter(Win32SerialPort& serial, ConsoleControlWatch& watch, Console* console = nullptr)
-        : serial_(serial), watch_(watch), console_(console) {}
+    Win32Waiter(Win32SerialPort& serial, ConsoleControlWatch& watch, Console* console = nullptr);
 
     // Returns when a key (or other console input) or serial bytes may be waiting, or after
     // timeoutMs. Throws InterruptRequested for Ctrl+C, Ctrl+Break or a closing window.
@@ -30,6 +29,7 @@ class Win32Waiter final : public Waiter {
     Win32SerialPort& serial_;
     ConsoleControlWatch& watch_;
     Console* console_;
+    void* input_;  // the console input (HANDLE), nullptr when standard input is none
 };
 
 }  // namespace tarvex

@@ -1,12 +1,174 @@
 #include "platform/windows/files_win32.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/failure_codes.h"
+#include "platform/windows/win32_errors.h"
 
 namespace tarvex {
 namespace {
-TEST(Placeholder, Builds) {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh temporary folder as its working directory, as the program does.
+class Win32Files : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() /
+                  ("tarvex-files-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        files.CloseAll();
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+    static std::string Content(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void Make(const std::string& name, const std::string& content) {
+        std::ofstream(name, std::ios::binary) << content;
+    }
+
     Win32FileSystem files;
-    EXPECT_EQ(files.Close(Channel::Csv), 0);
+    fs::path folder_;
+    fs::path previous_;
+};
+
+TEST_F(Win32Files, CreateNewNeverOverwritesAnExistingFileOrFolder) {
+    Make("R031231.DAT", "keep me");
+    EXPECT_EQ(files.CreateNew(Channel::Download, "R031231.DAT"), failure::kFileExists);
+    // Names match whatever their case, as on every Windows file system.
+    EXPECT_EQ(files.CreateNew(Channel::Download, "r031231.dat"), failure::kFileExists);
+    EXPECT_EQ(files.Write(Channel::Download, std::string("lost")), failure::kBadFileName);
+    fs::create_directory("F00001.CSV");
+    EXPECT_EQ(files.CreateNew(Channel::Csv, "F00001.CSV"), failure::kFileExists);
+    files.CloseAll();
+    EXPECT_EQ(Content("R031231.DAT"), "keep me");
 }
+
+TEST_F(Win32Files, EveryByteValueIsWrittenAndReadUnchanged) {
+    // Text mode would write LF as CR LF and stop reading at 0x1A.
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    const std::string bytes = all + "\n\r\n\x1a" + all;
+    ASSERT_EQ(files.CreateNew(Channel::Download, "R031231.DAT"), failure::kNone);
+    ASSERT_EQ(files.Write(Channel::Download, bytes), failure::kNone);
+    // A download's bytes reach the file at once, before it is closed.
+    EXPECT_EQ(fs::file_size("R031231.DAT"), bytes.size());
+    ASSERT_EQ(files.Close(Channel::Download), failure::kNone);
+    EXPECT_EQ(Content("R031231.DAT"), bytes);
+
+    ASSERT_EQ(files.OpenForReading(Channel::Data, "R031231.DAT"), failure::kNone);
+    std::vector<std::uint8_t> buffer(bytes.size() + 10);
+    std::size_t got = 0;
+    ASSERT_EQ(files.Read(Channel::Data, buffer.data(), buffer.size(), got), failure::kNone);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(got)), bytes);
+    ASSERT_EQ(files.Read(Channel::Data, buffer.data(), buffer.size(), got), failure::kNone);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(Win32Files, PatchAtAnEarlierWritePositionKeepsEverythingElse) {
+    ASSERT_EQ(files.CreateNew(Channel::Csv, "F00012.CSV"), failure::kNone);
+    ASSERT_EQ(files.Write(Channel::Csv, std::string("Duration ??.??\r\n")), failure::kNone);
+    std::int64_t durationAt = -1;
+    ASSERT_EQ(files.WritePosition(Channel::Csv, durationAt), failure::kNone);
+    EXPECT_EQ(durationAt, 16);      // counts bytes still gathered in memory
+    std::string body(100000, 'x');  // more than one gathered block
+    ASSERT_EQ(files.Write(Channel::Csv, body), failure::kNone);
+    ASSERT_EQ(files.MoveWritePosition(Channel::Csv, 9), failure::kNone);
+    ASSERT_EQ(files.Write(Channel::Csv, std::string("01.30")), failure::kNone);
+    ASSERT_EQ(files.Close(Channel::Csv), failure::kNone);
+    EXPECT_EQ(Content("F00012.CSV"), "Duration 01.30\r\n" + body);
+}
+
+TEST_F(Win32Files, OpeningFailuresGiveTheirCodes) {
+    EXPECT_EQ(files.OpenForReading(Channel::Data, "MISSING.DAT"), failure::kFileNotFound);
+    fs::create_directory("FOLDER.DAT");
+    EXPECT_EQ(files.OpenForReading(Channel::Data, "FOLDER.DAT"), failure::kBadFileName);
+    EXPECT_EQ(files.CreateNew(Channel::Csv, "NO_SUCH_FOLDER\\F1.CSV"), failure::kPathNotFound);
+    EXPECT_EQ(files.CreateNew(Channel::Csv, "F1?.CSV"), failure::kBadFileName);
+    EXPECT_EQ(files.Delete("MISSING.DAT"), failure::kFileNotFound);
+}
+
+TEST_F(Win32Files, AFileOpenInAnotherProgramCanStillBeRead) {
+    Make("R1.DAT", "data");
+    // As a spreadsheet holds a file: open for writing, sharing reading only.
+    HANDLE other = ::CreateFileW(L"R1.DAT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files.OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    files.CloseAll();
+    ::CloseHandle(other);
+}
+
+TEST_F(Win32Files, DataFileSearchMatchesAnyCaseAndLeavesOutFoldersHiddenAndSystemFiles) {
+    for (const char* name : {"R990512.DAT", "r990513.dat", "Mixed.Dat", "notes.txt", "flight.data",
+                             "R.DAT.bak", "HIDDEN.DAT", "SYSTEM.DAT", "READONLY.DAT"}) {
+        Make(name, "x");
+    }
+    ::SetFileAttributesW(L"HIDDEN.DAT", FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesW(L"SYSTEM.DAT", FILE_ATTRIBUTE_SYSTEM);
+    ::SetFileAttributesW(L"READONLY.DAT", FILE_ATTRIBUTE_READONLY);
+    fs::create_directory("FOLDER.DAT");
+    std::vector<std::string> names;
+    ASSERT_EQ(files.ListDataFiles(names), failure::kNone);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mixed.Dat", "R990512.DAT", "READONLY.DAT",
+                                               "r990513.dat"}));
+    ::SetFileAttributesW(L"READONLY.DAT", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32Files, ReplaceWholeReplacesTheOldFileAndLeavesNoTemporaryBehind) {
+    Make("TARVEX.CFG", "COM1: 19200");
+    ASSERT_EQ(files.ReplaceWhole("TARVEX.CFG", "COM2: 9600"), failure::kNone);
+    EXPECT_EQ(Content("TARVEX.CFG"), "COM2: 9600");
+    ASSERT_EQ(files.ReplaceWhole("NEW.CFG", "COM3: 9600"), failure::kNone);
+    EXPECT_EQ(Content("NEW.CFG"), "COM3: 9600");
+    EXPECT_FALSE(fs::exists("TARVEX.CFG.new"));
+    EXPECT_FALSE(fs::exists("NEW.CFG.new"));
+}
+
+TEST(WindowsErrorMapping, EachErrorGivesItsFailureCode) {
+    const std::pair<unsigned long, std::uint16_t> cases[] = {
+        {ERROR_SUCCESS, failure::kNone},
+        {ERROR_FILE_NOT_FOUND, failure::kFileNotFound},
+        {ERROR_PATH_NOT_FOUND, failure::kPathNotFound},
+        {ERROR_INVALID_DRIVE, failure::kPathNotFound},
+        {ERROR_DISK_FULL, failure::kDiskFull},
+        {ERROR_HANDLE_DISK_FULL, failure::kDiskFull},
+        {1295, failure::kDiskFull},  // ERROR_DISK_QUOTA_EXCEEDED
+        {ERROR_INVALID_NAME, failure::kBadFileName},
+        {ERROR_FILENAME_EXCED_RANGE, failure::kBadFileName},
+        {ERROR_TOO_MANY_OPEN_FILES, failure::kTooManyFiles},
+        {ERROR_ACCESS_DENIED, failure::kWriteProtected},
+        {ERROR_WRITE_PROTECT, failure::kWriteProtected},
+        {ERROR_SHARING_VIOLATION, failure::kWriteProtected},
+        {ERROR_NOT_READY, failure::kDriveNotReady},
+        {ERROR_DEV_NOT_EXIST, failure::kDriveNotReady},
+        {ERROR_CRC, failure::kMediaError},
+        {ERROR_HANDLE_EOF, failure::kReadPastEnd},
+        {ERROR_FILE_EXISTS, failure::kFileExists},
+        {ERROR_ALREADY_EXISTS, failure::kFileExists},
+        {ERROR_INVALID_FUNCTION, failure::kMediaError},  // anything unforeseen ends the program
+    };
+    for (const auto& [error, code] : cases) {
+        EXPECT_EQ(failure::FromWindowsError(error), code) << "error " << error;
+    }
+}
+
 }  // namespace
 }  // namespace tarvex
