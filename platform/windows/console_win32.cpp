@@ -224,9 +224,11 @@ std::uint16_t Win32Console::ReadKeyCode(int waitMs) {
         std::int64_t remaining = deadline - NowMs();
         if (remaining <= 0) return 0;
         auto events = watch_.WaitHandles();
-        HANDLE handles[3] = {events[0], events[1], input_};
-        ::WaitForMultipleObjects(3, handles, FALSE, static_cast<DWORD>(remaining));
-        watch_.ThrowIfPending();
+        HANDLE handles[3] = {input_, events[0], events[1]};
+        DWORD woken = ::WaitForMultipleObjects(3, handles, FALSE, static_cast<DWORD>(remaining));
+        // The whole wait passed with no input: nothing to look at again.
+        if (woken == WAIT_TIMEOUT) return 0;
+        if (woken != WAIT_OBJECT_0) watch_.ThrowIfPending();
     }
 }
 

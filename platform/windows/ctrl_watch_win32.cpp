@@ -80,14 +80,15 @@ ConsoleControlWatch::~ConsoleControlWatch() {
 }
 
 void ConsoleControlWatch::ThrowIfPending() {
-    if (closing_ != nullptr && ::WaitForSingleObject(closing_, 0) == WAIT_OBJECT_0) {
-        throw InterruptRequested{SIGTERM};
-    }
-    if (interrupt_ != nullptr && ::WaitForSingleObject(interrupt_, 0) == WAIT_OBJECT_0) {
-        ::ResetEvent(interrupt_);
-        bool isBreak = breaking_ != nullptr && ::WaitForSingleObject(breaking_, 0) == WAIT_OBJECT_0;
-        throw InterruptRequested{isBreak ? SIGBREAK : SIGINT};
-    }
+    // One look at both events: under Wine every wait is a round trip to its server.
+    HANDLE events[2] = {closing_, interrupt_};
+    DWORD signalled = ::WaitForMultipleObjects(2, events, FALSE, 0);
+    if (signalled == WAIT_OBJECT_0) throw InterruptRequested{SIGTERM};
+    if (signalled != WAIT_OBJECT_0 + 1) return;
+    ::ResetEvent(interrupt_);
+    bool isBreak = ::WaitForSingleObject(breaking_, 0) == WAIT_OBJECT_0;
+    ::ResetEvent(breaking_);
+    throw InterruptRequested{isBreak ? SIGBREAK : SIGINT};
 }
 
 }  // namespace tarvex

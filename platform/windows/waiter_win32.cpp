@@ -12,10 +12,12 @@ namespace {
 // The serial port is looked at this often while a download waits. Waiting on the port itself
 // (overlapped WaitCommEvent or ReadFile) would cost nothing between bytes on Windows, but under
 // Wine WaitCommEvent completes at once as cancelled (a busy loop) and an overlapped read with
-// "return on the first byte" time-outs never completes. A ClearCommError every 20 ms works on
-// both and costs well under 1 % of a core; at 19200 baud 20 ms is 38 bytes, far from filling
-// the 8 KB receive queue.
-constexpr int kSerialSliceMs = 20;
+// "return on the first byte" time-outs never completes. A ClearCommError between waits of 50 ms
+// works on both: 20 looks a second cost microseconds each on Windows (and under Wine, where a
+// wait is a round trip to its server, well under 1 % of a core). At 19200 baud 50 ms is 96
+// bytes, nowhere near filling the 8 KB receive queue, and nothing waits for them but the
+// next write to the data file.
+constexpr int kSerialSliceMs = 50;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -40,6 +42,15 @@ void* ConsoleInput() {
 Win32Waiter::Win32Waiter(Win32SerialPort& serial, ConsoleControlWatch& watch, Console* console)
     : serial_(serial), watch_(watch), console_(console), input_(ConsoleInput()) {}
 
+// Presenting the console looks for a pending control event too.
+void Win32Waiter::PresentOrCheck() {
+    if (console_ != nullptr) {
+        console_->Present();
+    } else {
+        watch_.ThrowIfPending();
+    }
+}
+
 bool Win32Waiter::WaitOnHandles(int ms, bool watchConsole) {
     auto events = watch_.WaitHandles();
     HANDLE handles[3] = {events[0], events[1], nullptr};
@@ -47,13 +58,12 @@ bool Win32Waiter::WaitOnHandles(int ms, bool watchConsole) {
     if (watchConsole && input_ != nullptr) handles[count++] = input_;
     DWORD woken =
         ::WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(std::max(ms, 0)));
-    watch_.ThrowIfPending();
+    if (woken == WAIT_OBJECT_0 || woken == WAIT_OBJECT_0 + 1) watch_.ThrowIfPending();
     return woken != WAIT_TIMEOUT;
 }
 
 void Win32Waiter::WaitForInput(int timeoutMs) {
-    if (console_ != nullptr) console_->Present();
-    watch_.ThrowIfPending();
+    PresentOrCheck();
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     if (!serial_.IsOpen()) {
         WaitOnHandles(timeoutMs, true);
@@ -67,7 +77,7 @@ void Win32Waiter::WaitForInput(int timeoutMs) {
 }
 
 void Win32Waiter::Sleep(int ms) {
-    if (console_ != nullptr) console_->Present();
+    PresentOrCheck();
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (int left = MsLeft(deadline); left > 0; left = MsLeft(deadline)) {
         WaitOnHandles(left, false);

@@ -22,6 +22,7 @@ class Win32Waiter final : public Waiter {
     void Sleep(int ms) override;
 
   private:
+    void PresentOrCheck();
     // Waits up to ms on the control events and, when watchConsole, the console input; false
     // when the time ran out.
     bool WaitOnHandles(int ms, bool watchConsole);
