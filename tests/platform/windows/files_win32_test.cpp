@@ -132,6 +132,29 @@ TEST_F(Win32Files, DataFileSearchMatchesAnyCaseAndLeavesOutFoldersHiddenAndSyste
     ::SetFileAttributesW(L"READONLY.DAT", FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(Win32Files, ANameTheSearchListsOpensAgainWhateverItsCharacters) {
+    // The manifest makes the code page UTF-8, so a Greek letter is as good as an ASCII one.
+    ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8));
+    for (const wchar_t* name : {L"Flug \u00e9t\u00e9.DAT", L"\u03a9mega.DAT"}) {
+        HANDLE file = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ::WriteFile(file, "abc", 3, &written, nullptr);
+        ::CloseHandle(file);
+    }
+    std::vector<std::string> names;
+    ASSERT_EQ(files.ListDataFiles(names), failure::kNone);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"Flug \xC3\xA9t\xC3\xA9.DAT", "\xCE\xA9mega.DAT"}));
+    for (const std::string& name : names) {
+        ASSERT_EQ(files.OpenForReading(Channel::Data, name), failure::kNone) << name;
+        std::uint8_t buffer[8];
+        std::size_t got = 0;
+        ASSERT_EQ(files.Read(Channel::Data, buffer, sizeof buffer, got), failure::kNone);
+        EXPECT_EQ(got, 3u);
+    }
+}
+
 TEST_F(Win32Files, ReplaceWholeReplacesTheOldFileAndLeavesNoTemporaryBehind) {
     Make("TARVEX.CFG", "COM1: 19200");
     ASSERT_EQ(files.ReplaceWhole("TARVEX.CFG", "COM2: 9600"), failure::kNone);
