@@ -120,8 +120,9 @@ std::uint16_t WriteOutput(const Arguments& args, const std::string& content) {
     if (std::uint16_t code = files->CreateNew(tarvex::Channel::Download, args.output)) return code;
     std::uint16_t code = files->Write(tarvex::Channel::Download, content);
     if (std::uint16_t closed = files->Close(tarvex::Channel::Download); code == 0) code = closed;
-    if (code != tarvex::failure::kNone)
+    if (code != tarvex::failure::kNone) {
         files->Delete(args.output);  // a cut-off data file is worse than none
+    }
     return code;
 }
 
