@@ -19,13 +19,16 @@ h2{font-size:17px;margin:26px 0 8px;padding-bottom:3px;border-bottom:2px solid #
 h3{font-size:15px;margin:18px 0 6px}
 table{border-collapse:collapse;font-size:13px}
 th,td{padding:3px 6px;text-align:right;border-bottom:1px solid #ddd;white-space:nowrap;vertical-align:top}
-th{background:#eef2f7;font-weight:600}
+th{background:#eef2f7;font-weight:600;white-space:normal}
 .l{text-align:left}
 td.wrap{white-space:normal;min-width:9em}
 .scroll{overflow-x:auto}
+.item{white-space:nowrap}
 .facts td,.facts th{text-align:left;border:none;padding:1px 12px 1px 0;background:none}
 .limits td{text-align:center}
-.over{background:#fde2e2;color:#a30000;font-weight:700}
+td.marked{background:#fde2e2}
+.over{color:#a30000;font-weight:700}
+td.over{background:#fde2e2}
 .mark{font-size:11px}
 small{color:#666}
 .none{color:#2e7d32}
@@ -38,17 +41,17 @@ figcaption{font-weight:600;font-size:13px;margin:2px 0 0}
 svg.chart{width:100%;height:auto;display:block}
 .grid{stroke:#e6e6e6;stroke-width:1}
 .frame{fill:none;stroke:#9a9a9a;stroke-width:1}
-.tick,.legend{font-size:11px;fill:#444}
-.unit{font-size:11px;fill:#222;font-weight:600}
+.tick,.legend{font-size:12px;fill:#444}
+.unit{font-size:12px;fill:#222;font-weight:600}
 .empty{font-size:12px;fill:#888}
 .series{fill:none;stroke-width:1.5;stroke-linejoin:round;stroke-linecap:round}
 .limit{stroke:#c62828;stroke-width:1.2;stroke-dasharray:6 3}
-.limit-label{font-size:10.5px;fill:#c62828}
+.limit-label{font-size:11.5px;fill:#c62828}
 .beyond{fill:#e53935;fill-opacity:.2}
 a{color:#1f5fa8}
 @page{margin:12mm}
 @media print{main{max-width:none;padding:0}body{font-size:11px}table{font-size:10px}
- th,td{padding:2px 4px}.flight{break-before:page}h2,h3{break-after:avoid}a{color:inherit;text-decoration:none}}
+ th,td{padding:2px 3px}.scroll{overflow:visible}.flight{break-before:page}h2,h3{break-after:avoid}a{color:inherit;text-decoration:none}}
 )";
 
 struct LimitName {
@@ -120,7 +123,8 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 }
 
 std::string BeyondText(std::size_t samples) {
-    return Plural(samples, "sample", "samples") + ", " + Fixed(MinutesOf(samples), 1) + " min";
+    return Fixed(MinutesOf(samples), 1) + "&#8239;min <small>(" +
+           Plural(samples, "sample", "samples") + ")</small>";
 }
 
 std::string DurationText(double hours) {
@@ -156,32 +160,34 @@ void AppendHeader(std::string& out, const DataFileReport& file) {
     out += "</tr></table>\n";
 }
 
-std::string CellOf(const Peak& peak, const char* unit, bool tenths, bool beyond, bool low,
-                   const std::string& why) {
-    if (!peak.present) return "<td>&#8211;</td>";
-    std::string text = ShownValue(peak.raw, tenths) + "&#8239;" + unit;
+// A peak's text; one beyond its limit is marked (up or down) and says why on hover.
+std::string PeakText(const Peak& peak, const std::string& unit, bool tenths, bool withUnit,
+                     const DataFileInfo& info, int limit, char engineUnit) {
+    if (!peak.present) return "&#8211;";
+    std::string text = ShownValue(peak.raw, tenths) + (withUnit ? "&#8239;" + unit : "");
     if (peak.cylinder > 0) text += " <small>cyl " + std::to_string(peak.cylinder) + "</small>";
-    if (!beyond) return "<td>" + text + "</td>";
-    return "<td class=\"over\" title=\"" + why + "\"><span class=\"mark\">" +
-           (low ? "&#9660;" : "&#9650;") + "</span> " + text + "</td>";
+    if (limit < 0 || !PeakBeyond(peak, static_cast<AlarmLimit>(limit), info.alarmLimits)) {
+        return text;
+    }
+    const LimitName& name = kLimitNames[static_cast<std::size_t>(limit)];
+    return std::string("<span class=\"over\" title=\"beyond the ") + name.title + " limit " +
+           LimitValue(info, static_cast<AlarmLimit>(limit), engineUnit) +
+           "\"><span class=\"mark\">" + (name.low ? "&#9660;" : "&#9650;") + "</span> " + text +
+           "</span>";
 }
 
-std::string LimitCell(const DataFileInfo& info, const Peak& peak, AlarmLimit limit,
-                      const char* unit, bool tenths, char engineUnit) {
-    const bool beyond = PeakBeyond(peak, limit, info.alarmLimits);
-    const std::string why = std::string("beyond the ") + kLimitNames[limit].title + " limit " +
-                            LimitValue(info, limit, engineUnit);
-    return CellOf(peak, unit, tenths, beyond, kLimitNames[limit].low, why);
+std::string Cell(const std::string& text, const std::string& attributes = "") {
+    const bool beyond = text.find("class=\"over\"") != std::string::npos;
+    return "<td" + attributes + (beyond ? " class=\"marked\"" : "") + ">" + text + "</td>";
 }
 
-std::string BeyondCell(const std::array<std::size_t, kAlarmLimitCount>& counts, bool withVolts,
-                       bool engineLimits) {
+std::string BeyondCell(const std::array<std::size_t, kAlarmLimitCount>& counts) {
     std::string text;
     for (int a = 0; a < kAlarmLimitCount; ++a) {
-        const bool volts = a == kVhi || a == kVlo;
-        if (counts[a] == 0 || (volts && !withVolts) || (!volts && !engineLimits)) continue;
+        if (counts[a] == 0) continue;
         if (!text.empty()) text += "<br>";
-        text += std::string(kLimitNames[a].title) + ": " + BeyondText(counts[a]);
+        text += "<span class=\"item\">" + std::string(kLimitNames[a].title) + " " +
+                BeyondText(counts[a]) + "</span>";
     }
     if (text.empty()) return "<td class=\"l wrap none\">none</td>";
     return "<td class=\"l wrap over\">" + text + "</td>";
@@ -214,24 +220,27 @@ void AppendFlightRows(std::string& out, const DataFileReport& file, const Flight
             out += "<td" + span + "><a href=\"#" + FlightAnchor(f, fileIndex) + "\">" +
                    std::to_string(f.number) + "</a>" +
                    (f.damage.Any() ? " <small>damaged</small>" : "") + "</td><td" + span + ">" +
-                   DateText2(f.month, f.day, f.year) + "</td><td" + span + ">" +
-                   ClockText(f.start) + "</td><td" + span + ">" + DurationText(f.durationHours) +
-                   "</td>";
+                   DateText2(f.month, f.day, f.year) + " " + HourMinuteText(f.start) + "</td><td" +
+                   span + ">" + DurationText(f.durationHours) + "</td>";
         }
         if (info.twinEngine) out += std::string("<td class=\"l\">") + EngineName(e.side) + "</td>";
-        out += CellOf(e.egtHigh, deg.c_str(), false, false, false, "");
-        out += LimitCell(info, e.chtHigh, kChi, deg.c_str(), false, f.engineUnit);
-        if (HasTit(file)) out += LimitCell(info, e.titHigh, kThi, deg.c_str(), false, f.engineUnit);
-        out += LimitCell(info, e.oilHigh, kOhi, deg.c_str(), false, f.engineUnit);
+        const char unit = f.engineUnit;
+        out += Cell(PeakText(e.egtHigh, deg, false, true, info, -1, unit));
+        out += Cell(PeakText(e.chtHigh, deg, false, true, info, kChi, unit));
+        if (HasTit(file)) out += Cell(PeakText(e.titHigh, deg, false, true, info, kThi, unit));
+        out += Cell(PeakText(e.oilHigh, deg, false, true, info, kOhi, unit));
         if (r == 0) {
-            const std::string volts = "<td" + span;
-            std::string low = LimitCell(info, f.stats.voltsLow, kVlo, "V", true, f.engineUnit);
-            std::string high = LimitCell(info, f.stats.voltsHigh, kVhi, "V", true, f.engineUnit);
-            out += low.replace(0, 3, volts) + high.replace(0, 3, volts);
+            out += Cell(PeakText(f.stats.voltsLow, "V", true, false, info, kVlo, unit) + "&#8211;" +
+                            PeakText(f.stats.voltsHigh, "V", true, true, info, kVhi, unit),
+                        span);
         }
-        out += LimitCell(info, e.spreadHigh, kDif, deg.c_str(), false, f.engineUnit);
-        out += LimitCell(info, e.coolingFastest, kCld, (deg + "/min").c_str(), false, f.engineUnit);
-        out += BeyondCell(r == 0 ? f.stats.samplesBeyond : e.samplesBeyond, r == 0, true);
+        out += Cell(PeakText(e.spreadHigh, deg, false, true, info, kDif, unit));
+        out += Cell(PeakText(e.coolingFastest, deg + "/min", false, true, info, kCld, unit));
+        // The engine's own counts; the aircraft's voltage counts go with the first engine.
+        std::array<std::size_t, kAlarmLimitCount> counts = e.samplesBeyond;
+        counts[kVhi] = r == 0 ? f.stats.samplesBeyond[kVhi] : 0;
+        counts[kVlo] = r == 0 ? f.stats.samplesBeyond[kVlo] : 0;
+        out += BeyondCell(counts);
         out += "</tr>\n";
     }
 }
@@ -240,13 +249,13 @@ void AppendFlightsTable(std::string& out, const DataFileReport& file, std::size_
     out += "<h2>Flights</h2>\n";
     out +=
         "<div class=\"scroll\"><table "
-        "class=\"flights\"><tr><th>Flight</th><th>Date</th><th>Start</th><th>Duration</th>";
+        "class=\"flights\"><tr><th>Flight</th><th>Start</th><th>Duration</th>";
     if (file.info.twinEngine) out += "<th class=\"l\">Engine</th>";
     out += "<th>EGT max</th><th>CHT max</th>";
     if (HasTit(file)) out += "<th>TIT max</th>";
     out +=
-        "<th>Oil max</th><th>Volts min</th>"
-        "<th>Volts max</th><th>EGT spread</th><th>CHT cooling</th><th class=\"l\">Beyond "
+        "<th>Oil max</th><th>Volts min&#8211;max</th><th>EGT spread</th><th>CHT cooling</th><th "
+        "class=\"l\">Beyond "
         "limits</th></tr>\n";
     for (const FlightSummary& f : file.flights) {
         if (f.sampleCount == 0) continue;
@@ -319,8 +328,8 @@ void AppendBeyondList(std::string& out, const FlightSummary& f, const DataFileIn
         if (f.stats.samplesBeyond[a] == 0) continue;
         if (!text.empty()) text += "; ";
         text += std::string(kLimitNames[a].title) + " (" +
-                LimitValue(info, static_cast<AlarmLimit>(a), f.engineUnit) +
-                "): " + BeyondText(f.stats.samplesBeyond[a]);
+                LimitValue(info, static_cast<AlarmLimit>(a), f.engineUnit) + ") " +
+                BeyondText(f.stats.samplesBeyond[a]);
     }
     if (!text.empty()) out += "<p class=\"beyond-list\">Beyond limits: " + text + "</p>\n";
 }

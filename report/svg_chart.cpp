@@ -20,7 +20,7 @@ constexpr int kBottom = 186;
 constexpr int kPlotHeight = kBottom - kTop;
 
 // Colours told apart on screen and on a grey printout; red is kept for the limits.
-constexpr std::array<const char*, 10> kSeriesColours = {"#1f5fa8", "#1f77b4", "#ff7f0e", "#2ca02c",
+constexpr std::array<const char*, 10> kSeriesColours = {"#1a1a6e", "#1f77b4", "#ff7f0e", "#2ca02c",
                                                         "#9467bd", "#8c564b", "#17becf", "#e377c2",
                                                         "#555555", "#bcbd22"};
 
@@ -76,7 +76,7 @@ struct Scale {
 double NiceStep(double span) {
     const double rough = span / 4;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
         if (m * power >= rough) return m * power;
     }
     return 10 * power;

@@ -53,7 +53,7 @@ TEST(ReportPage, MarksThePeakBeyondItsLimitAndCountsTheSamples) {
     const std::string page = PageOf({HotFlight()});
     EXPECT_EQ(Count(page, "class=\"over\""), 1U) << "only the CHT peak is beyond its limit";
     EXPECT_NE(page.find("beyond the CHT high limit 415"), std::string::npos);
-    EXPECT_NE(page.find("CHT high: 3 samples, 0.3 min"), std::string::npos);
+    EXPECT_NE(page.find("CHT high 0.3&#8239;min <small>(3 samples)</small>"), std::string::npos);
     // The chart shades the zone beyond the CHT limit once (the three samples are one span) and
     // draws the limit line; the oil chart draws both of its limits.
     EXPECT_EQ(Count(page, "class=\"beyond\" data-limit=\"3\""), 1U);
