@@ -171,23 +171,44 @@ void AppendLimitLines(std::string& out, const Chart& chart, const Scale& scale, 
     }
 }
 
-// One path per series: a run starts with M; points that would land on the one before are
-// left out. A run of one sample is a dot (a zero-length line with round caps).
+// A y coordinate in tenths of a pixel: points are written as whole steps of it, so relative
+// moves add up exactly.
+long TenthsOfPixel(double y) {
+    return std::lround(y * 10);
+}
+
+// "-2.5", "3", ".5", "-.5": SVG numbers need no 0 before the point.
+std::string TenthsText(long tenths) {
+    std::string text = Fixed(static_cast<double>(tenths) / 10.0, tenths % 10 == 0 ? 0 : 1);
+    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+    if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+    return text;
+}
+
+// One path per series: a run starts with an absolute move and goes on in relative steps (the
+// page stays small); points that would land on the one before are left out. A run of one
+// sample is a dot (a zero-length line with round caps).
 void AppendSeries(std::string& out, const Chart& chart, const ChartSeries& series,
                   const Scale& scale) {
     std::string d;
-    std::vector<std::string> points;
     for (const ChartRun& run : series.runs) {
-        points.clear();
+        long lastX = 0, lastY = 0;
+        std::size_t drawn = 0;
         for (const ChartPoint& p : run) {
-            std::string point = std::to_string(std::lround(X(chart, p.sample))) + " " +
-                                Fixed(scale.Y(Shown(p.raw, series.tenths)), 1);
-            if (points.empty() || point != points.back()) points.push_back(std::move(point));
+            const long x = std::lround(X(chart, p.sample));
+            const long y = TenthsOfPixel(scale.Y(Shown(p.raw, series.tenths)));
+            if (drawn > 0 && x == lastX && y == lastY) continue;
+            if (drawn == 0) {
+                d += "M" + std::to_string(x) + " " + TenthsText(y);
+            } else {
+                d += (drawn == 1 ? "l" : " ") + std::to_string(x - lastX) + " " +
+                     TenthsText(y - lastY);
+            }
+            lastX = x;
+            lastY = y;
+            ++drawn;
         }
-        if (points.empty()) continue;
-        d += "M" + points.front();
-        if (points.size() == 1) d += "h0";
-        for (std::size_t i = 1; i < points.size(); ++i) d += (i == 1 ? "L" : " ") + points[i];
+        if (drawn == 1) d += "h0";
     }
     if (d.empty()) return;
     out += "<path class=\"series\" stroke=\"";

@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     if (!WritePage(args.output, page)) return kExitFailure;
     if (!args.quiet) {
         for (const DataFileReport& r : reports) {
-            std::printf("%s: %zu flights, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
-                        r.flights.size(), FlightsBeyondLimits(r),
+            std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
+                        r.flights.size(), r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
                         HasDamage(r) ? ", damaged data listed" : "");
         }
         std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), page.size());
