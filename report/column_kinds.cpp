@@ -22,7 +22,6 @@ constexpr int kMap = 30;
 constexpr int kSpread = 32;
 constexpr int kCoolingRate = 33;
 constexpr int kTime = 34;
-constexpr int kMark = 35;
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -57,7 +56,7 @@ Quantity QuantityOf(std::string_view heading, int kind) {
             return Quantity::kEgtSpread;
         case kCoolingRate:
             return Quantity::kCoolingRate;
-        default:
+        default:  // MARK, the one kind left
             return Quantity::kMark;
     }
 }

@@ -218,10 +218,12 @@ void AppendFlightRows(std::string& out, const DataFileReport& file, const Flight
         out += "<tr>";
         if (r == 0) {
             out += "<td" + span + "><a href=\"#" + FlightAnchor(f, fileIndex) + "\">" +
-                   std::to_string(f.number) + "</a>" +
-                   (f.damage.Any() ? " <small>damaged</small>" : "") + "</td><td" + span + ">" +
-                   DateText2(f.month, f.day, f.year) + " " + HourMinuteText(f.start) + "</td><td" +
-                   span + ">" + DurationText(f.durationHours) + "</td>";
+                   std::to_string(f.number) + "</a>";
+            if (f.damage.Any()) out += " <small>damaged</small>";
+            out += "</td><td" + span + ">";
+            out += DateText2(f.month, f.day, f.year) + " " + HourMinuteText(f.start);
+            out += "</td><td" + span + ">";
+            out += DurationText(f.durationHours) + "</td>";
         }
         if (info.twinEngine) out += std::string("<td class=\"l\">") + EngineName(e.side) + "</td>";
         const char unit = f.engineUnit;
@@ -286,7 +288,7 @@ std::vector<std::string> DamageTexts(const FlightSummary& f) {
         texts.push_back("longer than 130,800 bytes (FltOverrunErr): the rest was not read, " +
                         kept);
     }
-    if (d.lineLimit) texts.push_back("more than 65,000 samples: the rest was not decoded");
+    if (d.lineLimit) texts.emplace_back("more than 65,000 samples: the rest was not decoded");
     if (d.bytesMissing) texts.emplace_back("the data file ends before this flight's bytes do");
     return texts;
 }

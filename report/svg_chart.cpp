@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "report/number_text.h"
@@ -20,12 +21,13 @@ constexpr int kBottom = 186;
 constexpr int kPlotHeight = kBottom - kTop;
 
 // Colours told apart on screen and on a grey printout; red is kept for the limits.
-constexpr std::array<const char*, 10> kSeriesColours = {"#1a1a6e", "#1f77b4", "#ff7f0e", "#2ca02c",
-                                                        "#9467bd", "#8c564b", "#17becf", "#e377c2",
-                                                        "#555555", "#bcbd22"};
+constexpr std::array<std::string_view, 10> kSeriesColours = {
+    "#1a1a6e", "#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd",
+    "#8c564b", "#17becf", "#e377c2", "#555555", "#bcbd22"};
 
-const char* ColourOf(const ChartSeries& series) {
-    return kSeriesColours[static_cast<std::size_t>(std::clamp(series.cylinder, 0, 9))];
+std::string_view ColourOf(const ChartSeries& series) {
+    const auto index = static_cast<std::size_t>(std::clamp(series.cylinder, 0, 9));
+    return kSeriesColours[index];
 }
 
 double Shown(std::int32_t raw, bool tenths) {
@@ -219,12 +221,14 @@ void AppendSeries(std::string& out, const Chart& chart, const ChartSeries& serie
 void AppendLegend(std::string& out, const Chart& chart) {
     if (chart.series.size() < 2) return;
     int x = kLeft + kPlotWidth;
-    for (auto it = chart.series.rbegin(); it != chart.series.rend(); ++it) {
+    // Right-aligned: the last series is placed first.
+    for (std::size_t i = chart.series.size(); i-- > 0;) {
+        const ChartSeries& series = chart.series[i];
         x -= 26;
         out += "<rect x=\"" + std::to_string(x) + "\" y=\"8\" width=\"10\" height=\"10\" fill=\"";
-        out += ColourOf(*it);
+        out += ColourOf(series);
         out += "\"/><text class=\"legend\" x=\"" + std::to_string(x + 13) + "\" y=\"17\">" +
-               it->name + "</text>";
+               series.name + "</text>";
     }
     out += "<text class=\"legend\" x=\"" + std::to_string(x - 6) +
            "\" y=\"17\" text-anchor=\"end\">cyl</text>";
