@@ -1,5 +1,6 @@
 #include "report/flight_charts.h"
 
+#include <algorithm>
 #include <array>
 
 #include "report/number_text.h"
@@ -129,6 +130,34 @@ void AddChart(std::vector<Chart>& charts, const FlightSamples& flight, const Cha
     charts.push_back(std::move(chart));
 }
 
+// The lowest and highest value shown of a chart; false when it has none.
+bool ValueRange(const Chart& chart, double& low, double& high) {
+    bool any = false;
+    for (const ChartSeries& series : chart.series) {
+        for (const ChartRun& run : series.runs) {
+            for (const ChartPoint& p : run) {
+                const double v = series.tenths ? p.raw / 10.0 : p.raw;
+                low = any ? std::min(low, v) : v;
+                high = any ? std::max(high, v) : v;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+void ShareRange(Chart& left, Chart& right) {
+    double low = 0, high = 0, otherLow = 0, otherHigh = 0;
+    const bool hasLeft = ValueRange(left, low, high);
+    const bool hasRight = ValueRange(right, otherLow, otherHigh);
+    if (!hasLeft || !hasRight) return;
+    for (Chart* chart : {&left, &right}) {
+        chart->hasSharedRange = true;
+        chart->sharedLow = std::min(low, otherLow);
+        chart->sharedHigh = std::max(high, otherHigh);
+    }
+}
+
 bool HasSide(const FlightSamples& flight, EngineSide side) {
     for (const ColumnInfo& c : flight.columns) {
         if (c.side == side) return true;
@@ -146,8 +175,10 @@ std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const AlarmLim
         if (kind.quantity == Quantity::kVolts || kind.quantity == Quantity::kOat) {
             AddChart(charts, flight, kind, EngineSide::kAircraft, limits, fuelUnit);
         } else if (twin) {
+            const std::size_t before = charts.size();
             AddChart(charts, flight, kind, EngineSide::kLeft, limits, fuelUnit);
             AddChart(charts, flight, kind, EngineSide::kRight, limits, fuelUnit);
+            if (charts.size() == before + 2) ShareRange(charts[before], charts[before + 1]);
         } else {
             AddChart(charts, flight, kind, EngineSide::kSingle, limits, fuelUnit);
         }

@@ -44,6 +44,10 @@ struct Chart {
     std::vector<ChartSeries> series;
     std::vector<LimitLine> limits;
     std::vector<SampleSpan> beyond;
+    // Values the scale must take in besides the chart's own: a twin's left and right charts
+    // of a quantity share one scale, so the engines compare at a glance.
+    bool hasSharedRange = false;
+    double sharedLow = 0, sharedHigh = 0;
 };
 
 // EGT and CHT per cylinder, oil temperature, then RPM, MAP, fuel flow, voltage and OAT where

@@ -85,6 +85,10 @@ double NiceStep(double span) {
 }
 
 Scale ValueScale(const Chart& chart, Range range) {
+    if (chart.hasSharedRange) {
+        range.Take(chart.sharedLow);
+        range.Take(chart.sharedHigh);
+    }
     for (std::size_t l = 0; l < chart.limits.size(); ++l) {
         if (ShowsLimit(chart, range, l)) range.Take(Shown(chart.limits[l].raw, LimitTenths(chart)));
     }

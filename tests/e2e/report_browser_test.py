@@ -4,7 +4,8 @@ existing file and writes no CSV file; a flight of 65,000 lines still makes a sma
 
 Usage: report_browser_test.py TARVEX_REPORT TARVEX_SAMPLE
 The browser checks are skipped, with the reason, where chromium is missing or cannot start.
-The screenshot is left in the current folder as report_screenshot.png for a person to see.
+The screenshot is left in the current folder (when it may be written) as report_screenshot.png
+for a person to see.
 """
 
 import os
@@ -161,8 +162,8 @@ class ReportProgram(unittest.TestCase):
         profile = os.path.join(self.folder, "profile")
         dom = run_browser(exe, profile, ["--dump-dom"], page)
         if dom.returncode != 0 or b"<html" not in dom.stdout:
-            self.skipTest("chromium cannot start here: " +
-                          dom.stderr.decode(errors="replace").strip()[-300:])
+            self.skipTest("chromium cannot start here (exit status %d): %s" % (
+                dom.returncode, dom.stderr.decode(errors="replace").strip()[-300:]))
         text = dom.stdout.decode()
         self.assertGreaterEqual(text.count('<svg class="chart"'), 24)  # 8 charts x 3 flights
         self.assertGreaterEqual(text.count('class="over"'), 3)  # a CHT peak per flight
@@ -173,7 +174,8 @@ class ReportProgram(unittest.TestCase):
         result = run_browser(exe, profile, ["--window-size=1100,1500", "--screenshot=" + shot],
                              page)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-500:])
-        shutil.copy(shot, "report_screenshot.png")
+        if os.access(".", os.W_OK):
+            shutil.copy(shot, "report_screenshot.png")
         image = read_png(shot)
         self.assertEqual(image[:2], (1100, 1500))
         # The charts of flight 1 lie below the flights table: every cylinder's line is drawn

@@ -111,3 +111,32 @@ TEST(ReportPage, ListsDamagedFlightsWithWhatHappened) {
 
 }  // namespace
 }  // namespace tarvex::report
+
+namespace tarvex::report {
+namespace {
+
+TEST(FlightCharts, ATwinShowsEachEngineSideBySideOnOneScale) {
+    const FlightSamples twin =
+        testing::BuiltFlight({{"LE1", 2}, {"LC1", 11}, {"RE1", 2}, {"RC1", 11}, {"BAT", 0}},
+                             {{1400, 300, 1300, 380, 140}, {1410, 310, 1310, 430, 141}}, true);
+    const std::vector<Chart> charts = BuildFlightCharts(twin, testing::kLimits, "GPH");
+    std::vector<std::string> titles;
+    for (const Chart& c : charts) titles.push_back(c.title);
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"EGT, left engine", "EGT, right engine", "CHT, left engine",
+                                        "CHT, right engine", "Voltage"}));
+    const Chart& left = charts[2];
+    const Chart& right = charts[3];
+    ASSERT_TRUE(left.hasSharedRange && right.hasSharedRange);
+    EXPECT_EQ(left.sharedLow, 300);
+    EXPECT_EQ(left.sharedHigh, 430);
+    EXPECT_EQ(right.sharedLow, left.sharedLow);
+    EXPECT_EQ(right.sharedHigh, left.sharedHigh);
+    // Only the right engine went beyond the CHT limit.
+    EXPECT_TRUE(left.beyond.empty());
+    ASSERT_EQ(right.beyond.size(), 1U);
+    EXPECT_EQ(right.beyond[0].first, 1U);
+}
+
+}  // namespace
+}  // namespace tarvex::report
