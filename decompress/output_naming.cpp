@@ -1,8 +1,7 @@
 #include "decompress/output_naming.h"
 
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
-#include "shell/program_state.h"
+#include "decoding/csv_texts.h"
 
 namespace tarvex {
 
@@ -25,40 +24,43 @@ std::string SuffixOf(int attempt) {
 }
 
 // Leaves fileExists 0 when the name is free: the handler clears it for a missing file.
-void ProbeName(ProgramState& ps, const std::string& name) {
-    Succeeded(ps, ps.files().OpenForReading(Channel::Csv, name), kProbeOpen);
-    Succeeded(ps, ps.files().Close(Channel::Csv), kProbeClose);
+void ProbeName(DecompressEnvironment& env, const std::string& name) {
+    env.failures.Succeeded(env.files.OpenForReading(Channel::Csv, name), kProbeOpen);
+    env.failures.Succeeded(env.files.Close(Channel::Csv), kProbeClose);
 }
 
-void ReportNamesUsedUp(ProgramState& ps, const std::string& number) {
-    ps.console().WriteLine("Remove Multiple Flight Files named: F" + number + "$$" +
-                           ps.csvExtension);
-    ps.console().WriteLine(" then Re-process DataFile named: " + ps.dataFileName);
+void ReportNamesUsedUp(DecompressEnvironment& env, const std::string& number,
+                       const std::string& dataFileName) {
+    env.console.WriteLine("Remove Multiple Flight Files named: F" + number + "$$" +
+                          std::string(kCsvExtension));
+    env.console.WriteLine(" then Re-process DataFile named: " + dataFileName);
 }
 
 }  // namespace
 
-void MakeCsvFileName(ProgramState& ps) {
-    ps.csvFileOpen = false;
-    const std::string number = FiveDigitNumber(ps.flightNumber[ps.flightIndex]);
+CsvFileChoice MakeCsvFileName(DecompressEnvironment& env, std::uint16_t flightNumber,
+                              const std::string& dataFileName) {
+    CsvFileChoice choice;
+    std::uint8_t& fileExists = env.failures.FileExists();
+    const std::string number = FiveDigitNumber(flightNumber);
     int attempt = 0;
     while (true) {
-        ps.fileExists = 1;
-        while (ps.fileExists == 1) {
+        fileExists = 1;
+        while (fileExists == 1) {
             if (attempt >= kNamesPerFlight) {
-                ReportNamesUsedUp(ps, number);
-                ps.fileExists = 0;
-                return;
+                ReportNamesUsedUp(env, number, dataFileName);
+                fileExists = 0;
+                return choice;
             }
-            ps.csvSuffix = SuffixOf(attempt++);
-            ps.csvFileName = "F" + number + ps.csvSuffix + ps.csvExtension;
-            ProbeName(ps, ps.csvFileName);
+            choice.csvSuffix = SuffixOf(attempt++);
+            choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
+            ProbeName(env, choice.csvFileName);
         }
         // A file of this name that appeared since the probe is passed over like any other.
-        const std::uint16_t code = ps.files().CreateNew(Channel::Csv, ps.csvFileName);
+        const std::uint16_t code = env.files.CreateNew(Channel::Csv, choice.csvFileName);
         if (code == failure::kFileExists) continue;
-        ps.csvFileOpen = Succeeded(ps, code, kCreateCsv);
-        return;
+        choice.csvFileOpen = env.failures.Succeeded(code, kCreateCsv);
+        return choice;
     }
 }
 

@@ -214,6 +214,8 @@ void FlushReceiveBuffer(ProgramState& ps) {
 }
 
 void DownloadNewData(ProgramState& ps) {
+    // From the first download on, a serial failure reopens the port.
+    ps.failures.SetReopenPort([&ps] { ReopenSerialPort(ps); });
     ShowTitle(ps);
     ps.tickEvent.enabled = false;
     ResetDownload(ps);

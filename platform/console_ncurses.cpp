@@ -11,7 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/waiter_poll.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 
 namespace tarvex {
 

@@ -4,8 +4,7 @@
 #include "download/download.h"
 #include "download/port_config.h"
 #include "shell/chooser.h"
-#include "shell/error_handler.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 #include "shell/program_state.h"
 #include "shell/screen.h"
 
@@ -14,6 +13,10 @@ namespace tarvex {
 namespace {
 
 constexpr int kLastMenuItem = 4;
+
+void Pause(ProgramState& ps, int ms) {
+    ps.waiter().Sleep(ms);
+}
 
 void CarryOutMenuItem(ProgramState& ps) {
     switch (ps.menuSelection) {
@@ -48,6 +51,12 @@ void CarryOutMenuItem(ProgramState& ps) {
 }
 
 }  // namespace
+
+void DeCompressDataFile(ProgramState& ps) {
+    DecompressEnvironment env{ps.console(), ps.files(), ps.clock(), ps.failures,
+                              [&ps](int ms) { Pause(ps, ms); }};
+    DeCompressDataFile(env, ps.dataFileName, ps.decompressMemory);
+}
 
 void RunMainMenuOnce(ProgramState& ps) {
     DrawList(ps, ps.menuItems, 0, ps.menuSelection, 5, 6, 11);

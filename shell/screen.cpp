@@ -1,20 +1,11 @@
 #include "shell/screen.h"
 
+#include "shell/title.h"
+
 namespace tarvex {
 
-namespace {
-// How long a waiting caller sleeps between two polls of the keyboard.
-constexpr int kKeyWaitMs = 100;
-}  // namespace
-
 void ShowTitle(ProgramState& ps) {
-    Console& console = ps.console();
-    console.Clear();
-    console.MoveCursor(1, 1);
-    console.WriteLine(
-        "\xCD\xCD"
-        "Tarvex " +
-        ps.versionText + "  Engine Monitor Download and De-Compress Utility");
+    ShowTitle(ps.console());
 }
 
 void ShowStatus(ProgramState& ps, const std::string& message) {
@@ -30,10 +21,7 @@ void ReadKey(ProgramState& ps) {
 }
 
 void WaitForKey(ProgramState& ps) {
-    ReadKey(ps);
-    while (ps.keyCode == 0) {
-        ps.keyCode = ps.console().ReadKeyCode(kKeyWaitMs);
-    }
+    ps.keyCode = WaitForKey(ps.console());
 }
 
 }  // namespace tarvex

@@ -13,6 +13,7 @@
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
 #include "shell/program_state.h"
+#include "tarvex_version.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ bool HandleOptions(int argc, char** argv, int& exitStatus) {
         std::fputs(kUsage, stdout);
         exitStatus = 0;
     } else if (argc == 2 && option == "--version") {
-        std::printf("tarvex %s\n", TARVEX_VERSION);
+        std::printf("tarvex %.*s\n", static_cast<int>(tarvex::kVersionNumber.size()),
+                    tarvex::kVersionNumber.data());
         exitStatus = 0;
     } else {
         std::fprintf(stderr, "tarvex: unknown argument '%s'\n\n%s", argv[1], kUsage);

@@ -1,7 +1,4 @@
-#include "records/channel_table.h"
-
-#include "records/record_decode.h"
-#include "shell/program_state.h"
+#include "decoding/channel_table.h"
 
 namespace tarvex {
 
@@ -102,21 +99,70 @@ constexpr std::uint8_t kEndOfTable = 255;
 constexpr std::uint8_t kFuelFlowCode = 27;
 constexpr std::uint8_t kLastSensorBit = 31;
 constexpr std::uint8_t kLastComputedCode = 35;
+constexpr std::uint8_t kNoColumn = 255;
+constexpr std::int32_t kHighByteWeight = 256;
 
 template <std::size_t N>
-void CopyChannelRows(ProgramState& ps, const std::array<ChannelRow, N>& rows) {
+constexpr ChannelTable BuildChannelTable(const std::array<ChannelRow, N>& rows) {
+    ChannelTable table;
     std::size_t i = 0;
     for (; i < N; ++i) {
-        ps.channelTable[i] = rows[i];
+        table.channelTable[i] = rows[i];
         if (rows[i].sensorCode == kEndOfTable) break;
     }
-    ps.channelCount = static_cast<std::uint8_t>(i);
-    ps.spreadRowCount = 0;
+    table.channelCount = static_cast<std::uint8_t>(i);
     for (std::size_t r = 0; r <= i && r < N; ++r) {
         const std::uint8_t decodeClass = rows[r].decodeClass;
         if (decodeClass <= 1 || decodeClass == 22 || decodeClass == 23) {
-            ps.spreadRows[ps.spreadRowCount++] = static_cast<std::uint8_t>(r);
+            table.spreadRows[table.spreadRowCount++] = static_cast<std::uint8_t>(r);
         }
+    }
+    return table;
+}
+
+constexpr ChannelTable kSingleEngineTable = BuildChannelTable(kSingleEngineChannels);
+constexpr ChannelTable kTwinEngineTable = BuildChannelTable(kTwinEngineChannels);
+
+bool TakesLowByte(std::uint8_t decodeClass) {
+    return decodeClass <= 19 || decodeClass == 26;
+}
+bool TakesHighByte(std::uint8_t decodeClass) {
+    return decodeClass == 20 || decodeClass == 21;
+}
+
+std::uint8_t ColumnInUse(const FlightColumns& columns, const ChannelRow& row) {
+    if (row.csvColumn >= kCsvColumns || columns.columnTable[row.csvColumn].inUse == 0) {
+        return kNoColumn;
+    }
+    return row.csvColumn;
+}
+
+FlightColumns::PositionPlan PlanPosition(const FlightColumns& columns, const ChannelRow& row) {
+    FlightColumns::PositionPlan plan;
+    const std::uint8_t column = ColumnInUse(columns, row);
+    if (column == kNoColumn) return plan;
+    if (TakesLowByte(row.decodeClass)) {
+        plan.column = column;
+        plan.low = 1;
+    } else if (TakesHighByte(row.decodeClass)) {
+        plan.column = column;
+        plan.highWeight = kHighByteWeight;
+    }
+    return plan;
+}
+
+void PlanRecordDecoding(const ChannelTable& table, FlightColumns& columns) {
+    for (std::size_t p = 0; p < columns.positionPlan.size(); ++p) {
+        columns.positionPlan[p] = p < table.channelCount
+                                      ? PlanPosition(columns, table.channelTable[p])
+                                      : FlightColumns::PositionPlan{};
+    }
+    columns.spreadPlanCount = 0;
+    for (int r = 0; r < table.spreadRowCount; ++r) {
+        const ChannelRow& row = table.channelTable[table.spreadRows[static_cast<std::size_t>(r)]];
+        const std::uint8_t c = ColumnInUse(columns, row);
+        if (c == kNoColumn) continue;
+        columns.spreadPlan[columns.spreadPlanCount++] = {c, row.decodeClass};
     }
 }
 
@@ -127,34 +173,25 @@ bool IsRowSelected(const ChannelRow& row, std::uint32_t flightConfig) {
     return row.sensorCode <= kLastComputedCode;
 }
 
-void LoadChannelTable(ProgramState& ps) {
-    if (ps.useSecondChannelTable != 0) {
-        CopyChannelRows(ps, kTwinEngineChannels);
-    } else {
-        CopyChannelRows(ps, kSingleEngineChannels);
-    }
-    PlanRecordDecoding(ps);
+const ChannelTable& LoadChannelTable(std::uint8_t useSecondChannelTable) {
+    return useSecondChannelTable != 0 ? kTwinEngineTable : kSingleEngineTable;
 }
 
-void SelectFlightColumns(ProgramState& ps) {
-    for (int c = 0; c < kCsvColumns; ++c) {
-        ps.columnTable[c].inUse = 0;
-        ps.columnTable[c].heading.clear();
-    }
-    ps.hasFuelFlow = 0;
-    for (int i = 0; i <= ps.channelCount; ++i) {
-        const ChannelRow& row = ps.channelTable[i];
-        if (!IsRowSelected(row, ps.flightConfig) || row.csvColumn >= kCsvColumns) continue;
-        CsvColumn& column = ps.columnTable[row.csvColumn];
+FlightColumns SelectFlightColumns(const ChannelTable& table, std::uint32_t flightConfig) {
+    FlightColumns columns;
+    for (int i = 0; i <= table.channelCount; ++i) {
+        const ChannelRow& row = table.channelTable[static_cast<std::size_t>(i)];
+        if (!IsRowSelected(row, flightConfig) || row.csvColumn >= kCsvColumns) continue;
+        CsvColumn& column = columns.columnTable[row.csvColumn];
         column.inUse = 255;
         column.kind = row.sensorCode;
         column.notAvailable = 0;
         column.heading = std::string("\"") + row.label + "\"";
         column.value = row.startValue;
-        if (row.sensorCode == kFuelFlowCode) ps.hasFuelFlow = 255;
+        if (row.sensorCode == kFuelFlowCode) columns.hasFuelFlow = 255;
     }
-    ps.sampleFieldsValid = false;
-    PlanRecordDecoding(ps);
+    PlanRecordDecoding(table, columns);
+    return columns;
 }
 
 }  // namespace tarvex

@@ -1,19 +1,17 @@
-#include "records/csv_line.h"
+#include "decoding/csv_line.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
-#include "shell/error_handler.h"
-#include "shell/program_state.h"
+#include "decoding/csv_texts.h"
 
 namespace tarvex {
 
 namespace {
 
-constexpr int kWriteSampleLine = 4501;
 constexpr std::uint16_t kLineLimit = 65000;
 constexpr std::uint8_t kKindBattery = 0;
 constexpr std::uint8_t kKindFuel = 27;
@@ -22,7 +20,7 @@ constexpr std::uint8_t kKindMark = 35;
 
 // Field texts are built with a write pointer into a buffer sized for the longest line, so a
 // line costs no allocation and no call per character.
-char* PutText(char* p, const std::string& text) {
+char* PutText(char* p, std::string_view text) {
     if (text.size() == 1) {
         *p = text[0];  // the comma between fields: no library call for one byte
         return p + 1;
@@ -84,24 +82,25 @@ char* PutTwoDigits(char* p, int n) {
     return p;
 }
 
-bool InTenths(const ProgramState& ps, std::uint8_t kind) {
+bool InTenths(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
     if (kind == kKindBattery || kind == kKindManifold) return true;
-    return kind == kKindFuel && ps.fuelFlowFormat == 0;
+    return kind == kKindFuel && fuelFlowFormat == 0;
 }
 
-char* PutField(const ProgramState& ps, const CsvColumn& column, char* p) {
-    if (column.notAvailable != 0) return PutText(p, ps.csvQuotedNA);
+char* PutField(const CsvColumn& column, std::uint8_t fuelFlowFormat, char* p) {
+    if (column.notAvailable != 0) return PutText(p, kCsvQuotedNA);
     if (column.kind == kKindMark) {
-        return PutText(p, column.value != 0 ? ps.csvQuotedS : ps.csvQuotedEmpty);
+        return PutText(p, column.value != 0 ? kCsvQuotedS : kCsvQuotedEmpty);
     }
-    return PutDecimal(p, column.value, InTenths(ps, column.kind));
+    return PutDecimal(p, column.value, InTenths(column.kind, fuelFlowFormat));
 }
 
-std::size_t LongestField(const ProgramState& ps) {
-    constexpr std::size_t kLongestNumber = 21;  // "-" and 20 digits
-    return std::max(
-        {kLongestNumber, ps.csvQuotedNA.size(), ps.csvQuotedS.size(), ps.csvQuotedEmpty.size()});
-}
+constexpr std::size_t kLongestField =
+    std::max({std::size_t{21}, kCsvQuotedNA.size(), kCsvQuotedS.size(), kCsvQuotedEmpty.size()});
+// Room for the longest line, so that the fields can later change length in place.
+constexpr std::size_t kLongestLine = 2 * kCsvQuote.size() + 8 +
+                                     kCsvColumns * (kCsvComma.size() + kLongestField) +
+                                     kCsvLineEnd.size();
 
 std::size_t WholeLength(unsigned long long magnitude) {
     std::size_t digits = 1;
@@ -111,98 +110,19 @@ std::size_t WholeLength(unsigned long long magnitude) {
 
 // The length of the text PutField makes, known before it is made so that the text can be
 // written straight into its place in the line.
-std::size_t FieldLength(const ProgramState& ps, const CsvColumn& column) {
-    if (column.notAvailable != 0) return ps.csvQuotedNA.size();
+std::size_t FieldLength(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
+    if (column.notAvailable != 0) return kCsvQuotedNA.size();
     if (column.kind == kKindMark) {
-        return (column.value != 0 ? ps.csvQuotedS : ps.csvQuotedEmpty).size();
+        return (column.value != 0 ? kCsvQuotedS : kCsvQuotedEmpty).size();
     }
     const long value = column.value;
     const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                    : static_cast<unsigned long long>(value);
     const std::size_t sign = value < 0 ? 1 : 0;
-    if (!InTenths(ps, column.kind)) return sign + WholeLength(magnitude);
+    if (!InTenths(column.kind, fuelFlowFormat)) return sign + WholeLength(magnitude);
     const unsigned long long whole = magnitude / 10;
     const bool tenth = magnitude % 10 != 0;
     return sign + (whole != 0 || !tenth ? WholeLength(whole) : 0) + (tenth ? 2 : 0);
-}
-
-// Builds the line from every column's value; the time stamp is left for PutTimeStamp.
-void BuildSampleLine(ProgramState& ps) {
-    std::string& line = ps.sampleLine;
-    // Room for the longest line, so that the fields can later change length in place.
-    line.resize(2 * ps.csvQuote.size() + 8 + kCsvColumns * (ps.csvComma.size() + LongestField(ps)) +
-                ps.csvLineEnd.size());
-    char* p = PutText(line.data(), ps.csvQuote) + 8;
-    p = PutText(p, ps.csvQuote);
-    for (int c = 1; c < kCsvColumns; ++c) {
-        const CsvColumn& column = ps.columnTable[c];
-        if (column.inUse == 0) continue;
-        p = PutText(p, ps.csvComma);
-        const auto i = static_cast<std::size_t>(c);
-        ps.fieldOffset[i] = static_cast<std::uint16_t>(p - line.data());
-        p = PutField(ps, column, p);
-        ps.fieldLength[i] = static_cast<std::uint16_t>(p - line.data() - ps.fieldOffset[i]);
-    }
-    p = PutText(p, ps.csvLineEnd);
-    line.resize(static_cast<std::size_t>(p - line.data()));
-}
-
-// Writes a column's new text in place of its old one, moving the rest of the line when the
-// lengths differ (a CLD of -1 after 3, a BAT of 14 after 13.9).
-void ReplaceField(ProgramState& ps, std::size_t c) {
-    std::string& line = ps.sampleLine;
-    const CsvColumn& column = ps.columnTable[c];
-    const std::size_t at = ps.fieldOffset[c];
-    const std::size_t oldLength = ps.fieldLength[c];
-    const std::size_t newLength = FieldLength(ps, column);
-    if (newLength != oldLength) {
-        const std::size_t size = line.size();
-        const std::size_t tail = size - at - oldLength;
-        if (newLength > oldLength) line.resize(size + newLength - oldLength);
-        std::memmove(line.data() + at + newLength, line.data() + at + oldLength, tail);
-        line.resize(size + newLength - oldLength);
-        const auto shift = static_cast<std::uint16_t>(newLength - oldLength);
-        for (std::size_t d = c + 1; d < ps.fieldOffset.size(); ++d) {
-            ps.fieldOffset[d] = static_cast<std::uint16_t>(ps.fieldOffset[d] + shift);
-        }
-        ps.fieldLength[c] = static_cast<std::uint16_t>(newLength);
-    }
-    PutField(ps, column, line.data() + at);
-}
-
-void PatchStaleFields(ProgramState& ps) {
-    for (std::uint64_t bits = ps.staleFields; bits != 0; bits &= bits - 1) {
-        const auto c = static_cast<std::size_t>(std::countr_zero(bits));
-        if (c < kCsvColumns && ps.columnTable[c].inUse != 0) ReplaceField(ps, c);
-    }
-}
-
-// The line of the current values; it changes only when a record is decoded or the columns are
-// chosen, so repeated lines reuse it.
-void RefreshSampleLine(ProgramState& ps) {
-    if (!ps.sampleFieldsValid) {
-        BuildSampleLine(ps);
-    } else if (ps.staleFields != 0) {
-        PatchStaleFields(ps);
-    }
-    ps.sampleFieldsValid = true;
-    ps.staleFields = 0;
-}
-
-void PutTimeStamp(ProgramState& ps) {
-    char* p = ps.sampleLine.data() + ps.csvQuote.size();
-    p = PutTwoDigits(p, ps.sampleHour);
-    *p++ = ':';
-    p = PutTwoDigits(p, ps.sampleMinute);
-    *p++ = ':';
-    PutTwoDigits(p, ps.sampleSecond);
-}
-
-void WriteSampleLine(ProgramState& ps) {
-    RefreshSampleLine(ps);
-    PutTimeStamp(ps);
-    if (!ps.csvFileOpen) return;
-    Succeeded(ps, ps.files().Write(Channel::Csv, ps.sampleLine), kWriteSampleLine);
 }
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
@@ -215,40 +135,112 @@ std::string JoinTwoDigits(int a, int b, int c, char separator) {
 
 }  // namespace
 
+// Builds the line from every column's value; the time stamp is left for PutTimeStamp.
+void SampleLineWriter::BuildSampleLine(const FlightColumns& columns) {
+    std::string& line = sampleLine_;
+    line.resize(kLongestLine);
+    char* p = PutText(line.data(), kCsvQuote) + 8;
+    p = PutText(p, kCsvQuote);
+    for (int c = 1; c < kCsvColumns; ++c) {
+        const CsvColumn& column = columns.columnTable[static_cast<std::size_t>(c)];
+        if (column.inUse == 0) continue;
+        p = PutText(p, kCsvComma);
+        const auto i = static_cast<std::size_t>(c);
+        fieldOffset_[i] = static_cast<std::uint16_t>(p - line.data());
+        p = PutField(column, fuelFlowFormat_, p);
+        fieldLength_[i] = static_cast<std::uint16_t>(p - line.data() - fieldOffset_[i]);
+    }
+    p = PutText(p, kCsvLineEnd);
+    line.resize(static_cast<std::size_t>(p - line.data()));
+}
+
+// Writes a column's new text in place of its old one, moving the rest of the line when the
+// lengths differ (a CLD of -1 after 3, a BAT of 14 after 13.9).
+void SampleLineWriter::ReplaceField(const FlightColumns& columns, std::size_t c) {
+    std::string& line = sampleLine_;
+    const CsvColumn& column = columns.columnTable[c];
+    const std::size_t at = fieldOffset_[c];
+    const std::size_t oldLength = fieldLength_[c];
+    const std::size_t newLength = FieldLength(column, fuelFlowFormat_);
+    if (newLength != oldLength) {
+        const std::size_t size = line.size();
+        const std::size_t tail = size - at - oldLength;
+        if (newLength > oldLength) line.resize(size + newLength - oldLength);
+        std::memmove(line.data() + at + newLength, line.data() + at + oldLength, tail);
+        line.resize(size + newLength - oldLength);
+        const auto shift = static_cast<std::uint16_t>(newLength - oldLength);
+        for (std::size_t d = c + 1; d < fieldOffset_.size(); ++d) {
+            fieldOffset_[d] = static_cast<std::uint16_t>(fieldOffset_[d] + shift);
+        }
+        fieldLength_[c] = static_cast<std::uint16_t>(newLength);
+    }
+    PutField(column, fuelFlowFormat_, line.data() + at);
+}
+
+// The line of the current values; it changes only when a record is decoded, so repeated lines
+// reuse it.
+void SampleLineWriter::RefreshSampleLine(const FlightColumns& columns) {
+    if (!sampleFieldsValid_) {
+        BuildSampleLine(columns);
+    } else {
+        for (std::uint64_t bits = staleFields; bits != 0; bits &= bits - 1) {
+            const auto c = static_cast<std::size_t>(std::countr_zero(bits));
+            if (c < kCsvColumns && columns.columnTable[c].inUse != 0) ReplaceField(columns, c);
+        }
+    }
+    sampleFieldsValid_ = true;
+    staleFields = 0;
+}
+
+void SampleLineWriter::PutTimeStamp() {
+    char* p = sampleLine_.data() + kCsvQuote.size();
+    p = PutTwoDigits(p, clock_.sampleHour);
+    *p++ = ':';
+    p = PutTwoDigits(p, clock_.sampleMinute);
+    *p++ = ':';
+    PutTwoDigits(p, clock_.sampleSecond);
+}
+
+void SampleLineWriter::WriteSampleLines(const FlightColumns& columns, std::uint8_t& repeatCount,
+                                        ByteSink* sink, FlightObserver& observer) {
+    do {
+        if (sink != nullptr) {
+            RefreshSampleLine(columns);
+            PutTimeStamp();
+            sink->Write(sampleLine_);
+        }
+        if (repeatCount != 0) --repeatCount;
+        ++sampleCount_;
+        observer.OnSample({clock_, sampleCount_, columns});
+        AdvanceSampleClock(clock_);
+        if (sampleCount_ > kLineLimit) {
+            lineLimitPassed_ = true;
+            repeatCount = 0;
+        }
+    } while (repeatCount != 0);
+}
+
 void AppendDecimal(std::string& out, long value, bool tenths) {
     char text[24];
     out.append(text, PutDecimal(text, value, tenths));
 }
 
-void WriteCsvLine(ProgramState& ps) {
-    if (!ps.csvFileOpen) return;
-    Succeeded(ps, ps.files().Write(Channel::Csv, ps.outLine), kWriteSampleLine);
+std::string FieldText(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
+    char text[kLongestField];
+    return std::string(text, PutField(column, fuelFlowFormat, text));
 }
 
-void AdvanceSampleClock(ProgramState& ps) {
-    ps.sampleSecond = static_cast<std::uint8_t>(ps.sampleSecond + 6);
-    if (ps.sampleSecond > 59) {
-        ps.sampleSecond = static_cast<std::uint8_t>(ps.sampleSecond - 60);
-        ++ps.sampleMinute;
+void AdvanceSampleClock(SampleClock& clock) {
+    clock.sampleSecond = static_cast<std::uint8_t>(clock.sampleSecond + 6);
+    if (clock.sampleSecond > 59) {
+        clock.sampleSecond = static_cast<std::uint8_t>(clock.sampleSecond - 60);
+        ++clock.sampleMinute;
     }
-    if (ps.sampleMinute > 59) {
-        ps.sampleMinute = static_cast<std::uint8_t>(ps.sampleMinute - 60);
-        ++ps.sampleHour;
+    if (clock.sampleMinute > 59) {
+        clock.sampleMinute = static_cast<std::uint8_t>(clock.sampleMinute - 60);
+        ++clock.sampleHour;
     }
-    if (ps.sampleHour > 23) ps.sampleHour = static_cast<std::uint8_t>(ps.sampleHour - 24);
-}
-
-void WriteSampleLines(ProgramState& ps) {
-    do {
-        WriteSampleLine(ps);
-        if (ps.repeatCount != 0) --ps.repeatCount;
-        AdvanceSampleClock(ps);
-        ++ps.sampleCount;
-        if (ps.sampleCount > kLineLimit) {
-            ps.endOfFlight = 1;
-            ps.repeatCount = 0;
-        }
-    } while (ps.repeatCount != 0);
+    if (clock.sampleHour > 23) clock.sampleHour = static_cast<std::uint8_t>(clock.sampleHour - 24);
 }
 
 std::string TimeText(int hour, int minute, int second) {
