@@ -1,13 +1,13 @@
-#include "records/byte_reader.h"
+#include "decoding/byte_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "flight_fixture.h"
+#include <span>
+#include <string>
 
 namespace tarvex {
 namespace {
 
-using testing::FlightFixture;
 
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -15,14 +15,20 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-// Consumes all but the last byte with mode 1, checking that bytePtr shows each byte in turn.
-void TakeAllButLast(FlightFixture& f, const std::string& bytes) {
+ByteReader ReaderOf(const std::string& bytes, std::uint32_t flightLength = 0) {
+    return ByteReader(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size()));
+}
+
+// Consumes all but the last byte with mode 1, checking that Current shows each byte in turn.
+void TakeAllButLast(ByteReader& r, const std::string& bytes) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-        ASSERT_EQ(*f.ps.bytePtr, static_cast<std::uint8_t>(bytes[i])) << "byte " << i;
-        TakeFlightByte(f.ps, kValueByte);
-        ASSERT_EQ(f.ps.endOfFlight, 0);
+        ASSERT_EQ(r.Current(), static_cast<std::uint8_t>(bytes[i])) << "byte " << i;
+        r.TakeFlightByte(kValueByte);
+        ASSERT_EQ(r.endOfFlight, 0);
     }
-    ASSERT_EQ(*f.ps.bytePtr, static_cast<std::uint8_t>(bytes.back()));
+    ASSERT_EQ(r.Current(), static_cast<std::uint8_t>(bytes.back()));
 }
 
 std::uint8_t XorOf(const std::string& bytes) {
@@ -36,25 +42,23 @@ class ByteReaderEndTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ByteReaderEndTest, CheckByteLastEndsCleanlyAcrossBuffers) {
     const std::string bytes = Pattern(GetParam());
-    FlightFixture f;
-    f.LoadFlight(bytes);
-    TakeAllButLast(f, bytes);
-    TakeFlightByte(f.ps, kCheckByte);
-    EXPECT_EQ(f.ps.endOfFlight, 1);
-    EXPECT_EQ(f.ps.bufferOverrun, 0);
-    EXPECT_EQ(f.ps.bytesConsumed, bytes.size());
-    EXPECT_EQ(f.ps.xorChecksum, XorOf(bytes));
+    ByteReader r = ReaderOf(bytes);
+    TakeAllButLast(r, bytes);
+    r.TakeFlightByte(kCheckByte);
+    EXPECT_EQ(r.endOfFlight, 1);
+    EXPECT_EQ(r.bufferOverrun, 0);
+    EXPECT_EQ(r.BytesConsumed(), bytes.size());
+    EXPECT_EQ(r.xorChecksum, XorOf(bytes));
 }
 
 TEST_P(ByteReaderEndTest, OtherByteLastAbandonsTheFlight) {
     const std::string bytes = Pattern(GetParam());
     for (int mode : {kValueByte, kFlagByte, kHeaderByte}) {
-        FlightFixture f;
-        f.LoadFlight(bytes);
-        TakeAllButLast(f, bytes);
-        EXPECT_THROW(TakeFlightByte(f.ps, mode), FlightAbandoned) << "mode " << mode;
-        EXPECT_EQ(f.ps.endOfFlight, 2);
-        EXPECT_EQ(f.ps.bufferOverrun, 0);
+        ByteReader r = ReaderOf(bytes);
+        TakeAllButLast(r, bytes);
+        EXPECT_THROW(r.TakeFlightByte(mode), FlightAbandoned) << "mode " << mode;
+        EXPECT_EQ(r.endOfFlight, 2);
+        EXPECT_EQ(r.bufferOverrun, 0);
     }
 }
 
@@ -64,43 +68,36 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ByteReaderEndTest,
 
 TEST(ByteReaderTest, LongerFlightOverrunsAfterItsLastHeldByte) {
     const std::string bytes = Pattern(kFlightBytesHeld);
-    FlightFixture f;
-    f.LoadFlight(bytes, kFlightBytesHeld + 2);
-    TakeAllButLast(f, bytes);
-    EXPECT_THROW(TakeFlightByte(f.ps, kCheckByte), FlightAbandoned);
-    EXPECT_EQ(f.ps.bufferOverrun, 1);
-    EXPECT_EQ(f.ps.bytesConsumed, kFlightBytesHeld);
+    ByteReader r = ReaderOf(bytes, kFlightBytesHeld + 2);
+    TakeAllButLast(r, bytes);
+    EXPECT_THROW(r.TakeFlightByte(kCheckByte), FlightAbandoned);
+    EXPECT_EQ(r.bufferOverrun, 1);
+    EXPECT_EQ(r.BytesConsumed(), kFlightBytesHeld);
 }
 
 TEST(ByteReaderTest, FewerBytesLoadedThanTheDirectoryPromisedEndAtTheLastLoaded) {
     const std::string bytes = Pattern(40);
-    FlightFixture f;
-    f.LoadFlight(bytes, 100);
-    TakeAllButLast(f, bytes);
-    TakeFlightByte(f.ps, kCheckByte);
-    EXPECT_EQ(f.ps.endOfFlight, 1);
+    ByteReader r = ReaderOf(bytes, 100);
+    TakeAllButLast(r, bytes);
+    r.TakeFlightByte(kCheckByte);
+    EXPECT_EQ(r.endOfFlight, 1);
 }
 
 TEST(ByteReaderTest, FlightWithNoByteLoadedIsAbandonedAtOnce) {
-    FlightFixture f;
-    f.LoadFlight("", 30);
-    EXPECT_EQ(*f.ps.bytePtr, 0);  // readable, though nothing was loaded
-    EXPECT_THROW(TakeFlightByte(f.ps, kHeaderByte), FlightAbandoned);
-    EXPECT_EQ(f.ps.endOfFlight, 2);
-    EXPECT_EQ(f.ps.bytesConsumed, 0U);
+    ByteReader r = ReaderOf("", 30);
+    EXPECT_EQ(r.Current(), 0);  // readable, though nothing was loaded
+    EXPECT_THROW(r.TakeFlightByte(kHeaderByte), FlightAbandoned);
+    EXPECT_EQ(r.endOfFlight, 2);
+    EXPECT_EQ(r.BytesConsumed(), 0U);
 }
 
-TEST(ByteReaderTest, StartResetsTheReaderForTheNextFlight) {
-    FlightFixture f;
-    f.LoadFlight(Pattern(32705));
-    for (int i = 0; i < 32702; ++i) TakeFlightByte(f.ps, kValueByte);
-    const std::string second = Pattern(3);
-    f.LoadFlight(second);
-    EXPECT_EQ(f.ps.bufferIndex, 0);
-    EXPECT_EQ(f.ps.bufferPos, 0);
-    EXPECT_EQ(f.ps.bytesConsumed, 0U);
-    EXPECT_EQ(f.ps.xorChecksum, 0);
-    EXPECT_EQ(*f.ps.bytePtr, static_cast<std::uint8_t>(second[0]));
+TEST(ByteReaderTest, BytesBeyondTheFourBuffersAreNeverRead) {
+    const std::string bytes = Pattern(kFlightBytesHeld + 10);
+    ByteReader r = ReaderOf(bytes);
+    for (std::size_t i = 0; i + 1 < kFlightBytesHeld; ++i) r.TakeFlightByte(kValueByte);
+    EXPECT_THROW(r.TakeFlightByte(kCheckByte), FlightAbandoned);
+    EXPECT_EQ(r.bufferOverrun, 1);
+    EXPECT_EQ(r.Current(), 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "records/csv_header.h"
+#include "decoding/csv_header.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,22 @@ using testing::kFlight12;
 
 struct HeaderFixture : FlightFixture {
     HeaderFixture() {
-        ps.aircraftId = "N4711Q";
-        ps.monitorIdLine = "\"QDX-700  V3.10 banner\"";
+        values.aircraftId = "N4711Q";
+        values.monitorIdLine = "\"QDX-700  V3.10 banner\"";
+    }
+};
+
+// The header block of a flight with the given columns, in memory.
+struct HeaderBlock {
+    StringSink csv;
+    std::int64_t durationPos = 0;
+    explicit HeaderBlock(std::uint32_t config) {
+        HeaderValues values;
+        values.aircraftId = "N4711Q";
+        FlightHeader flight;
+        flight.flightConfig = config;
+        durationPos = WriteCsvHeader(csv, CsvHeaderFieldsOf(values, 3, 15, 1999, ""), flight,
+                                     SelectFlightColumns(LoadChannelTable(0), config));
     }
 };
 
@@ -75,7 +89,6 @@ TEST(CsvFileTest, WholeFlightIsWrittenExactly) {
         "\"14:02:42\",1400,\"NA\",240,240,240,240,240,240,240,240,1160,10,\"S\"\r\n"
         "\"14:02:48\",1400,\"NA\",240,240,240,240,240,240,240,240,1160,10,\"\"\r\n";
     EXPECT_EQ(csv, expected);
-    EXPECT_FALSE(f.files.IsOpen(Channel::Csv));
 }
 
 TEST(CsvFileTest, HeaderShowsSuffixUnitsAndFuelLabel) {
@@ -84,27 +97,23 @@ TEST(CsvFileTest, HeaderShowsSuffixUnitsAndFuelLabel) {
     start.flightNumber = 123;
     start.config = 1U << 27;  // fuel flow, engine in Celsius
     start.unitByte = 0;
-    f.ps.fuelUnitCode = 2;
-    f.ps.csvSuffix = "A";
+    f.values.fuelUnitCode = 2;
+    f.csvSuffix = "A";
     std::string csv = f.DecodeFlight(sample::FlightHeaderBytes(start) + sample::RecordBytes({}));
     std::vector<std::string> lines = CsvLines(csv);
     ASSERT_GE(lines.size(), 7U);
     EXPECT_EQ(lines[3], "\"Flight #123A  03/15/99  14:02:36\"");
     EXPECT_EQ(lines[4], "\"Eng Deg C     OAT Deg C     F/F PPH\"");
     EXPECT_EQ(lines[6], "\"TIME\",\"DIF\",\"CLD\",\"FF\",\"USD\",\"MARK\"");
-    f.ps.fuelUnitCode = 9;  // no label for this code: the two spaces stay
-    f.files.files.clear();
+    f.values.fuelUnitCode = 9;  // no label for this code: the two spaces stay
+    f.csv.Clear();
     csv = f.DecodeFlight(sample::FlightHeaderBytes(start) + sample::RecordBytes({}));
     EXPECT_EQ(CsvLines(csv)[4], "\"Eng Deg C     OAT Deg C  \"");
 }
 
 TEST(CsvFileTest, HeadingRowFollowsColumnNumbers) {
-    HeaderFixture f;
-    f.ps.flightConfig = 1U | (1U << 23) | (1U << 25);  // BAT 28, CDT 26, OAT 25
-    SelectFlightColumns(f.ps);
-    f.OpenCsv();
-    WriteCsvHeader(f.ps);
-    EXPECT_EQ(CsvLines(f.files.files["F00001.CSV"])[6],
+    HeaderBlock block(1U | (1U << 23) | (1U << 25));  // BAT 28, CDT 26, OAT 25
+    EXPECT_EQ(CsvLines(block.csv.Bytes())[6],
               "\"TIME\",\"DIF\",\"CLD\",\"OAT\",\"CDT\",\"BAT\",\"MARK\"");
 }
 
@@ -120,31 +129,20 @@ TEST(FinishCsvFileTest, PatchesTheDurationForTheLinesWritten) {
         {65002, "\"Duration 108.33 Hours  \""},
     };
     for (const Case& c : cases) {
-        HeaderFixture f;
-        SelectFlightColumns(f.ps);
-        f.OpenCsv();
-        WriteCsvHeader(f.ps);
-        const std::string before = f.files.files["F00001.CSV"];
+        HeaderBlock block(0);
+        const std::string before = block.csv.Bytes();
         EXPECT_EQ(CsvLines(before)[5], "\"Duration               \"");
-        f.ps.sampleCount = c.lines;
-        FinishCsvFile(f.ps);
-        const std::string after = f.files.files["F00001.CSV"];
+        FinishCsvFile(block.csv, block.durationPos, c.lines);
+        const std::string after = block.csv.Bytes();
         EXPECT_EQ(CsvLines(after)[5], c.durationLine);
         EXPECT_EQ(after.size(), before.size());
-        EXPECT_FALSE(f.files.IsOpen(Channel::Csv));
     }
 }
 
-TEST(FinishCsvFileTest, WithoutAnOpenFileTouchesNoFile) {
-    HeaderFixture f;
-    f.files.files["F00001.CSV"] = "kept";
-    SelectFlightColumns(f.ps);
-    f.ps.csvFileOpen = false;
-    WriteCsvHeader(f.ps);
-    f.ps.sampleCount = 5;
-    FinishCsvFile(f.ps);
-    EXPECT_EQ(f.files.files["F00001.CSV"], "kept");
-    EXPECT_FLOAT_EQ(f.ps.durationHours, 4 * 6 / 3600.0F);
+TEST(FinishCsvFileTest, DurationCountsSixSecondsPerLineAfterTheFirst) {
+    EXPECT_FLOAT_EQ(DurationHours(5), 4 * 6 / 3600.0F);
+    EXPECT_FLOAT_EQ(DurationHours(601), 1.0F);
+    EXPECT_LT(DurationHours(0), 0.0F);
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
-#include "records/csv_line.h"
+#include "decoding/csv_line.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "decoding/record_decode.h"
 #include "flight_fixture.h"
 
 namespace tarvex {
 namespace {
 
 using testing::CsvLines;
-using testing::FlightFixture;
 
 TEST(AppendDecimalTest, WritesWholeNumbersAndTenthsWithoutLeadingZero) {
     struct Case {
@@ -66,31 +66,34 @@ TEST(AdvanceSampleClockTest, SixSecondsWrappingAtMidnight) {
         {23, 59, 58, 0, 0, 4},  {10, 0, 62, 10, 1, 8},
     };
     for (const Case& c : cases) {
-        FlightFixture f;
-        f.ps.sampleHour = static_cast<std::uint8_t>(c.h);
-        f.ps.sampleMinute = static_cast<std::uint8_t>(c.m);
-        f.ps.sampleSecond = static_cast<std::uint8_t>(c.s);
-        AdvanceSampleClock(f.ps);
-        EXPECT_EQ(TimeText(f.ps.sampleHour, f.ps.sampleMinute, f.ps.sampleSecond),
+        SampleClock clock{static_cast<std::uint8_t>(c.h), static_cast<std::uint8_t>(c.m),
+                          static_cast<std::uint8_t>(c.s)};
+        AdvanceSampleClock(clock);
+        EXPECT_EQ(TimeText(clock.sampleHour, clock.sampleMinute, clock.sampleSecond),
                   TimeText(c.h2, c.m2, c.s2));
     }
 }
 
-// A single-engine flight showing BAT, E1, OAT, FF/USD, RPM/HP, MAP, CLD, DIF and MARK.
-struct SampleLineFixture : FlightFixture {
-    SampleLineFixture() {
-        ps.flightConfig = 1U | (1U << 2) | (1U << 25) | (1U << 26) | (1U << 27) | (1U << 30);
-        SelectFlightColumns(ps);
-        OpenCsv();
-        ps.sampleHour = 23;
-        ps.sampleMinute = 59;
-        ps.sampleSecond = 58;
-    }
+// A single-engine flight showing BAT, E1, OAT, FF/USD, RPM/HP, MAP, CLD, DIF and MARK, its
+// lines written from 23:59:58 on.
+struct SampleLineFixture : FlightObserver {
+    FlightColumns columns = SelectFlightColumns(
+        LoadChannelTable(0), 1U | (1U << 2) | (1U << 25) | (1U << 26) | (1U << 27) | (1U << 30));
+    SampleLineWriter writer{{23, 59, 58}, 0};
+    StringSink csv;
+    std::vector<std::uint16_t> sampleNumbers;
+
+    void OnSample(const Sample& sample) override { sampleNumbers.push_back(sample.sampleNumber); }
+    // A column value as a decoded record leaves it.
     void Set(int column, std::int32_t value) {
-        ps.columnTable[column].value = value;
-        ps.sampleFieldsValid = false;
+        columns.columnTable[column].value = value;
+        writer.staleFields |= std::uint64_t{1} << column;
     }
-    std::vector<std::string> Lines() { return CsvLines(files.files["F00001.CSV"]); }
+    void Write(std::uint8_t repeatCount, bool toFile = true) {
+        writer.WriteSampleLines(columns, repeatCount, toFile ? &csv : nullptr, *this);
+        EXPECT_EQ(repeatCount, 0);
+    }
+    std::vector<std::string> Lines() const { return CsvLines(csv.Bytes()); }
 };
 
 TEST(WriteSampleLinesTest, FormatsEachKindOfColumn) {
@@ -105,28 +108,30 @@ TEST(WriteSampleLinesTest, FormatsEachKindOfColumn) {
     f.Set(30, 5);
     f.Set(32, 2950);
     f.Set(35, 0);
-    f.ps.columnTable[31].notAvailable = 255;
-    f.ps.repeatCount = 1;
-    WriteSampleLines(f.ps);
-    f.ps.fuelFlowFormat = 1;
+    f.columns.columnTable[31].notAvailable = 255;
+    f.Write(1);
     f.Set(35, 1);
     f.Set(28, 140);
-    f.ps.repeatCount = 1;
-    WriteSampleLines(f.ps);
+    f.Write(1);
     EXPECT_EQ(f.Lines(), (std::vector<std::string>{
                              R"("23:59:58",1400,0,-20,5,14.1,12.3,.5,"NA",295,0,"")",
-                             R"("00:00:04",1400,0,-20,5,14,123,5,"NA",295,0,"S")",
+                             R"("00:00:04",1400,0,-20,5,14,12.3,.5,"NA",295,0,"S")",
                          }));
-    EXPECT_EQ(f.files.files["F00001.CSV"].substr(0, 12), "\"23:59:58\",1");
-    EXPECT_NE(f.files.files["F00001.CSV"].find("\"\"\r\n\"00:00:04\""), std::string::npos);
+    EXPECT_EQ(f.csv.Bytes().substr(0, 12), "\"23:59:58\",1");
+    EXPECT_NE(f.csv.Bytes().find("\"\"\r\n\"00:00:04\""), std::string::npos);
+    // Fuel columns in whole units when the fuel line's first field is not 0.
+    SampleLineWriter whole({0, 0, 0}, 1);
+    StringSink wholeCsv;
+    std::uint8_t once = 1;
+    whole.WriteSampleLines(f.columns, once, &wholeCsv, f);
+    EXPECT_EQ(CsvLines(wholeCsv.Bytes())[0], R"("00:00:00",1400,0,-20,5,14,123,5,"NA",295,0,"S")");
 }
 
 TEST(WriteSampleLinesTest, RepeatsTheCurrentValuesWithAdvancingTimes) {
     SampleLineFixture f;
-    f.ps.repeatCount = 3;
-    WriteSampleLines(f.ps);
-    EXPECT_EQ(f.ps.repeatCount, 0);
-    EXPECT_EQ(f.ps.sampleCount, 3);
+    f.Write(3);
+    EXPECT_EQ(f.writer.SampleCount(), 3);
+    EXPECT_EQ(f.sampleNumbers, (std::vector<std::uint16_t>{1, 2, 3}));
     const std::string fields = R"(,240,0,240,240,24,24,24,240,24,0,"S")";
     EXPECT_EQ(f.Lines(), (std::vector<std::string>{"\"23:59:58\"" + fields, "\"00:00:04\"" + fields,
                                                    "\"00:00:10\"" + fields}));
@@ -134,41 +139,56 @@ TEST(WriteSampleLinesTest, RepeatsTheCurrentValuesWithAdvancingTimes) {
 
 TEST(WriteSampleLinesTest, StopsAfterTheLineLimitEvenInARepeatRun) {
     SampleLineFixture f;
-    f.ps.sampleCount = 64998;
-    f.ps.repeatCount = 5;
-    WriteSampleLines(f.ps);
-    EXPECT_EQ(f.ps.sampleCount, 65001);
-    EXPECT_EQ(f.ps.endOfFlight, 1);
-    EXPECT_EQ(f.ps.repeatCount, 0);
+    while (f.writer.SampleCount() + 255 <= 64998) f.Write(255, false);
+    f.Write(static_cast<std::uint8_t>(64998 - f.writer.SampleCount()), false);
+    ASSERT_EQ(f.writer.SampleCount(), 64998);
+    EXPECT_FALSE(f.writer.LineLimitPassed());
+    f.Write(5);
+    EXPECT_EQ(f.writer.SampleCount(), 65001);
+    EXPECT_TRUE(f.writer.LineLimitPassed());
     EXPECT_EQ(f.Lines().size(), 3U);
-    f.ps.repeatCount = 1;  // the record's own line still follows
-    WriteSampleLines(f.ps);
-    EXPECT_EQ(f.ps.sampleCount, 65002);
+    f.Write(1);  // the record's own line still follows
+    EXPECT_EQ(f.writer.SampleCount(), 65002);
     EXPECT_EQ(f.Lines().size(), 4U);
 }
 
-TEST(WriteSampleLinesTest, WithoutAnOpenFileCountsButWritesNothing) {
+TEST(WriteSampleLinesTest, WithoutASinkCountsButWritesNothing) {
     SampleLineFixture f;
-    f.ps.csvFileOpen = false;
-    f.ps.repeatCount = 2;
-    WriteSampleLines(f.ps);
-    EXPECT_EQ(f.ps.sampleCount, 2);
-    EXPECT_EQ(f.files.files["F00001.CSV"], "");
+    f.Write(2, false);
+    EXPECT_EQ(f.writer.SampleCount(), 2);
+    EXPECT_EQ(f.sampleNumbers.size(), 2U);
+    EXPECT_EQ(f.csv.Bytes(), "");
 }
 
 TEST(WriteSampleLinesTest, DecodedChangesReachTheNextLine) {
     SampleLineFixture f;
-    f.ps.repeatCount = 1;
-    WriteSampleLines(f.ps);
-    f.ps.presenceMap = {0x01, 0, 0, 0, 0, 0, 0, 0};  // E1 -5
-    f.ps.signMap = {0x01, 0, 0, 0, 0, 0};
-    f.ps.valueBytes[0] = 5;
-    DecodeRecord(f.ps);
-    f.ps.repeatCount = 1;
-    WriteSampleLines(f.ps);
+    f.Write(1);
+    Record record;
+    record.presenceMap = {0x01, 0, 0, 0, 0, 0, 0, 0};  // E1 -5
+    record.signMap = {0x01, 0, 0, 0, 0, 0};
+    record.valueBytes[0] = 5;
+    DecodeRecord(record, f.columns, f.writer.staleFields);
+    f.Write(1);
     ASSERT_EQ(f.Lines().size(), 2U);
     EXPECT_EQ(f.Lines()[1], R"("00:00:04",235,0,240,240,24,24,24,240,24,0,"S")");
 }
+
+// Every sample line as the per-sample hook sees it, each field formatted afresh.
+struct FreshLines : testing::FlightFixture {
+    using FlightFixture::FlightFixture;
+    std::string lines;
+    void OnSample(const Sample& sample) override {
+        lines += "\"" +
+                 TimeText(sample.time.sampleHour, sample.time.sampleMinute,
+                          sample.time.sampleSecond) +
+                 "\"";
+        for (int c = 1; c < kCsvColumns; ++c) {
+            const CsvColumn& column = sample.columns.columnTable[static_cast<std::size_t>(c)];
+            if (column.inUse != 0) lines += "," + FieldText(column, values.fuelFlowFormat);
+        }
+        lines += "\r\n";
+    }
+};
 
 // Lines reuse the texts of the columns a record did not change; a whole flight of changes,
 // marks and spreads must read the same as when every line is formatted from scratch.
@@ -195,12 +215,12 @@ TEST(WriteSampleLinesTest, ReusedFieldTextsMatchFreshOnes) {
             }
             flight += encoder.Encode(v, static_cast<std::uint8_t>(record % 3));
         }
-        FlightFixture cached(twin);
-        FlightFixture fresh(twin);
-        fresh.rebuildEveryLine = true;
-        const std::string csv = cached.DecodeFlight(flight);
+        FreshLines f(twin);
+        const std::string csv = f.DecodeFlight(flight);
+        const std::size_t headerEnd = csv.find("\r\n\"14:02:36\"");
+        ASSERT_NE(headerEnd, std::string::npos);
         EXPECT_GT(CsvLines(csv).size(), 800U);
-        EXPECT_EQ(csv, fresh.DecodeFlight(flight)) << (twin ? "twin" : "single");
+        EXPECT_EQ(csv.substr(headerEnd + 2), f.lines) << (twin ? "twin" : "single");
     }
 }
 

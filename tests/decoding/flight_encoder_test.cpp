@@ -9,20 +9,19 @@ namespace {
 
 using sample::SampleEncoder;
 using Columns = SampleEncoder::Columns;
-using testing::FlightFixture;
 
 // Every CSV column as the decoder holds it, nullopt when not in use or not available.
-Columns DecodedColumns(const ProgramState& ps) {
+Columns DecodedColumns(const FlightColumns& columns) {
     Columns out{};
     for (std::size_t c = 0; c < out.size(); ++c) {
-        const CsvColumn& column = ps.columnTable[c];
+        const CsvColumn& column = columns.columnTable[c];
         if (column.inUse != 0 && column.notAvailable == 0) out[c] = column.value;
     }
     return out;
 }
 
-bool IsSpreadColumn(const ProgramState& ps, std::size_t column) {
-    for (const ChannelRow& row : ps.channelTable) {
+bool IsSpreadColumn(bool twin, std::size_t column) {
+    for (const ChannelRow& row : LoadChannelTable(twin ? 255 : 0).channelTable) {
         if (row.csvColumn == column && (row.decodeClass == 22 || row.decodeClass == 23)) {
             return true;
         }
@@ -48,26 +47,39 @@ void ExpectRoundTrip(bool twin, std::uint32_t config, const std::vector<Step>& s
         held.push_back(encoder.Current());
         recordCounts.push_back(encoder.LastRecordCount());
     }
-    FlightFixture f(twin);
-    f.LoadFlight(flight);
-    f.ps.flightConfig = config;
-    for (int i = 0; i < 15; ++i) TakeFlightByte(f.ps, kHeaderByte);
-    SelectFlightColumns(f.ps);
-    EXPECT_EQ(DecodedColumns(f.ps), SampleEncoder(twin, config).Current());
+    // The columns after every record, as the record loop leaves them.
+    struct Snapshots : FlightObserver {
+        const FlightDecoder* decoder = nullptr;
+        std::vector<Columns> afterRecord;
+        int badRecords = 0;
+        void OnBadRecord() override { ++badRecords; }
+        void OnRecordDone(const FlightProgress&) override {
+            afterRecord.push_back(DecodedColumns(decoder->Columns()));
+        }
+    } snapshots;
+    FlightDecoder decoder(testing::BytesOf(flight), static_cast<std::uint32_t>(flight.size()));
+    snapshots.decoder = &decoder;
+    ASSERT_TRUE(decoder.ReadHeader());
+    decoder.SelectColumns(LoadChannelTable(twin ? 255 : 0), 0);
+    EXPECT_EQ(DecodedColumns(decoder.Columns()), SampleEncoder(twin, config).Current());
+    EXPECT_EQ(decoder.DecodeRecords(nullptr, snapshots), FlightEnd::Ended);
+    EXPECT_EQ(snapshots.badRecords, 0);
     int expectedLines = 0;
+    std::size_t records = 0;
     for (std::size_t s = 0; s < steps.size(); ++s) {
-        for (int r = 0; r < recordCounts[s]; ++r) ASSERT_TRUE(f.ReadOneRecord()) << "step " << s;
-        Columns decoded = DecodedColumns(f.ps);
+        records += static_cast<std::size_t>(recordCounts[s]);
+        ASSERT_LE(records, snapshots.afterRecord.size()) << "step " << s;
+        const Columns& decoded = snapshots.afterRecord[records - 1];
         EXPECT_EQ(decoded, held[s]) << "step " << s;
         for (std::size_t c = 2; c < 50; ++c) {
-            if (encoder.InUse(static_cast<int>(c)) && !IsSpreadColumn(f.ps, c)) {
+            if (encoder.InUse(static_cast<int>(c)) && !IsSpreadColumn(twin, c)) {
                 EXPECT_EQ(decoded[c], steps[s].wanted[c]) << "step " << s << " column " << c;
             }
         }
         expectedLines += steps[s].repeat + recordCounts[s];
     }
-    EXPECT_EQ(f.ps.endOfFlight, 1);
-    EXPECT_EQ(f.ps.sampleCount, expectedLines);
+    EXPECT_EQ(snapshots.afterRecord.size(), records);
+    EXPECT_EQ(decoder.SampleCount(), expectedLines);
 }
 
 Columns From(const Columns& base,

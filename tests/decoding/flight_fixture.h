@@ -1,22 +1,18 @@
-// A program state on test doubles and a small record loop, to decode encoded flights the way
-// the de-compress run does, without its screen.
+// One flight through the decoding library's flight decoder, as the de-compress run decodes it,
+// with the CSV bytes kept in memory and every record and sample line counted.
 #pragma once
 
-#include <algorithm>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "decompress/flight_header.h"
-#include "platform/console_memory.h"
-#include "platform/files_memory.h"
-#include "platform/serial_fake.h"
-#include "records/byte_reader.h"
-#include "records/channel_table.h"
-#include "records/csv_header.h"
-#include "records/csv_line.h"
-#include "records/record_decode.h"
+#include "decoding/byte_sink.h"
+#include "decoding/csv_header.h"
+#include "decoding/data_file.h"
+#include "decoding/flight_decoder.h"
+#include "decoding/header_lines.h"
 #include "sample/flight_encoder.h"
-#include "sample/record_loop.h"
-#include "shell/program_state.h"
 
 namespace tarvex::testing {
 
@@ -32,85 +28,56 @@ inline const sample::FlightStart kFlight12{.flightNumber = 12,
                                            .minute = 2,
                                            .second = 36};
 
-struct FlightFixture {
-    MemoryConsole console;
-    MemoryFileSystem files;
-    FakeClock clock{12 * 3600, {3, 15, 1999}};
-    FakeSerialPort serial{clock};
-    FakeWaiter waiter{clock, &serial};
-    Platform platform{console, files, clock, serial, waiter};
-    ProgramState ps{platform};
+inline std::span<const std::uint8_t> BytesOf(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+struct FlightFixture : FlightObserver {
+    HeaderValues values;
+    StringSink csv;
+    std::string bytes;
+    std::unique_ptr<FlightDecoder> decoder;
+    std::string csvSuffix;
     int badRecords = 0;
-    bool abandoned = false;
-    // Makes every line build all its fields afresh, to compare with the cached way.
-    bool rebuildEveryLine = false;
+    int samples = 0;
+    FlightEnd end = FlightEnd::Ended;
 
     explicit FlightFixture(bool twinEngine = false) {
-        SetStartingValues(ps);
-        ps.useSecondChannelTable = twinEngine ? 255 : 0;
-        LoadChannelTable(ps);
+        values.useSecondChannelTable = twinEngine ? 255 : 0;
     }
 
-    // Splits the flight's bytes over the buffers as the driver loads them.
-    void LoadFlight(const std::string& bytes, std::uint32_t flightLength = 0) {
-        ps.flightLength =
-            flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size());
-        for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
-            const std::size_t base = std::min(b * kFlightBufferSize, bytes.size());
-            const std::size_t size = std::min(kFlightBufferSize, bytes.size() - base);
-            ps.flightBuffer[b].assign(bytes.data() + base, bytes.data() + base + size);
-            ps.bufferLength[b] = static_cast<std::uint16_t>(size);
-        }
-        ps.bufferLength[4] = 0;
-        StartByteReader(ps);
+    void OnBadRecord() override { ++badRecords; }
+    void OnSample(const Sample& /*sample*/) override { ++samples; }
+
+    // Records only, behind a header of the given sensor configuration: the decoder's columns
+    // are then those of config.
+    void RunRecords(const std::string& records, std::uint32_t config) {
+        sample::FlightStart start = kFlight12;
+        start.config = config;
+        bytes = sample::FlightHeaderBytes(start) + records;
+        decoder = std::make_unique<FlightDecoder>(BytesOf(bytes),
+                                                  static_cast<std::uint32_t>(bytes.size()));
+        decoder->ReadHeader();
+        decoder->SelectColumns(values.Table(), values.fuelFlowFormat);
+        end = decoder->DecodeRecords(&csv, *this);
     }
 
-    // Opens a CSV file for the flight, as the driver does once the header has passed.
-    void OpenCsv(const std::string& name = "F00001.CSV") {
-        ps.csvFileName = name;
-        ps.csvFileOpen = files.CreateNew(Channel::Csv, name) == 0;
+    // A whole flight: header, columns, CSV header, records, duration. Returns the CSV text
+    // ("" for a header that failed or was cut short).
+    std::string DecodeFlight(const std::string& flight, std::uint32_t flightLength = 0) {
+        bytes = flight;
+        decoder = std::make_unique<FlightDecoder>(
+            BytesOf(bytes),
+            flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size()));
+        const CsvHeaderFields fields = CsvHeaderFieldsOf(values, 3, 15, 1999, csvSuffix);
+        const FlightResult result = DecodeFlightToCsv(*decoder, values, fields, csv, *this);
+        end = result.end;
+        return csv.Bytes();
     }
 
-    // One record, as the driver's record loop reads it. Returns false when its check failed.
-    bool ReadOneRecord() {
-        const bool passed = sample::TakeRecord(ps, [this](ProgramState&) { WriteLines(); });
-        if (!passed) ++badRecords;
-        return passed;
-    }
-
-    void WriteLines() {
-        if (rebuildEveryLine) ps.sampleFieldsValid = false;
-        WriteSampleLines(ps);
-    }
-
-    void RunRecords() {
-        try {
-            do {
-                ReadOneRecord();
-            } while (ps.endOfFlight == 0);
-        } catch (const FlightAbandoned&) {
-            abandoned = true;
-        }
-    }
-
-    // A whole flight: header, columns, CSV header, records, duration. Returns the CSV text.
-    std::string DecodeFlight(const std::string& bytes) {
-        LoadFlight(bytes);
-        try {
-            ReadFlightHeader(ps);
-        } catch (const FlightAbandoned&) {
-            abandoned = true;
-            return "";
-        }
-        if (ps.xorChecksum != 0) return "";
-        TakeFlightStart(ps);
-        SelectFlightColumns(ps);
-        OpenCsv();
-        WriteCsvHeader(ps);
-        ps.sampleCount = 0;
-        RunRecords();
-        FinishCsvFile(ps);
-        return files.files[ps.csvFileName];
+    std::int32_t Value(int column) const { return decoder->Columns().columnTable[column].value; }
+    bool NotAvailable(int column) const {
+        return decoder->Columns().columnTable[column].notAvailable != 0;
     }
 };
 

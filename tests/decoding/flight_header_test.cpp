@@ -1,36 +1,39 @@
-#include "decompress/flight_header.h"
+#include "decoding/flight_header.h"
 
 #include <gtest/gtest.h>
 
-#include "../records/flight_fixture.h"
+#include "decoding/csv_line.h"
+#include "decoding/flight_decoder.h"
+#include "flight_fixture.h"
 
 namespace tarvex {
 namespace {
 
-using testing::FlightFixture;
+using testing::BytesOf;
 using testing::kFlight12;
 
 const std::string kHeader12("\x00\x0C\x0F\xFC\x10\x00\x00\x20\x00\x00\xC6\x6F\x70\x52\x44", 15);
 
-struct HeaderFixture : FlightFixture {
-    explicit HeaderFixture(const std::string& header) {
-        ps.flightIndex = 5;
-        LoadFlight(header + sample::RecordBytes({}));
-        ReadFlightHeader(ps);
-    }
+struct HeaderFixture {
+    std::string bytes;
+    ByteReader reader;
+    FlightHeader h;
+    explicit HeaderFixture(const std::string& header)
+        : bytes(header + sample::RecordBytes({})),
+          reader(BytesOf(bytes), static_cast<std::uint32_t>(bytes.size())),
+          h(ReadFlightHeader(reader)) {}
 };
 
 TEST(ReadFlightHeaderTest, KnownHeaderGivesItsValues) {
     HeaderFixture f(kHeader12);
-    EXPECT_EQ(f.ps.xorChecksum, 0);
-    EXPECT_EQ(f.ps.bytesConsumed, 15U);
-    EXPECT_EQ(f.ps.flightNumber[5], 12);
-    EXPECT_EQ(f.ps.flightConfig, 0x10000FFCU);
-    TakeFlightStart(f.ps);
-    EXPECT_EQ(f.ps.engTempUnit, "F");
-    EXPECT_EQ(f.ps.oatTempUnit, "F");
-    EXPECT_EQ(DateText(f.ps.flightMonth[5], f.ps.flightDay[5], f.ps.flightYear[5]), "03/15/99");
-    EXPECT_EQ(TimeText(f.ps.sampleHour, f.ps.sampleMinute, f.ps.sampleSecond), "14:02:36");
+    EXPECT_EQ(f.h.xorChecksum, 0);
+    EXPECT_EQ(f.reader.BytesConsumed(), 15U);
+    EXPECT_EQ(f.h.flightNumber, 12);
+    EXPECT_EQ(f.h.flightConfig, 0x10000FFCU);
+    EXPECT_STREQ(f.h.EngTempUnit(), "F");
+    EXPECT_STREQ(f.h.OatTempUnit(), "F");
+    EXPECT_EQ(DateText(f.h.flightMonth, f.h.flightDay, f.h.flightYear), "03/15/99");
+    EXPECT_EQ(TimeText(f.h.flightHour, f.h.flightMinute, f.h.flightSecond), "14:02:36");
 }
 
 TEST(ReadFlightHeaderTest, UnitBitsGiveCelsius) {
@@ -46,10 +49,9 @@ TEST(ReadFlightHeaderTest, UnitBitsGiveCelsius) {
         header[c.offset] = c.byte;
         header[14] = c.check;
         HeaderFixture f(header);
-        ASSERT_EQ(f.ps.xorChecksum, 0) << c.offset;
-        TakeFlightStart(f.ps);
-        EXPECT_EQ(f.ps.engTempUnit, c.eng) << c.offset;
-        EXPECT_EQ(f.ps.oatTempUnit, c.oat) << c.offset;
+        ASSERT_EQ(f.h.xorChecksum, 0) << c.offset;
+        EXPECT_STREQ(f.h.EngTempUnit(), c.eng) << c.offset;
+        EXPECT_STREQ(f.h.OatTempUnit(), c.oat) << c.offset;
     }
 }
 
@@ -60,10 +62,10 @@ TEST(ReadFlightHeaderTest, FieldsAreTakenUnchecked) {
     odd.minute = 63;
     odd.second = 62;  // time bits 0..4 all set
     HeaderFixture f(sample::FlightHeaderBytes(odd));
-    EXPECT_EQ(f.ps.flightMonth[5], 13);
-    EXPECT_EQ(f.ps.flightHour[5], 25);
-    EXPECT_EQ(f.ps.flightMinute[5], 63);
-    EXPECT_EQ(f.ps.flightSecond[5], 62);
+    EXPECT_EQ(f.h.flightMonth, 13);
+    EXPECT_EQ(f.h.flightHour, 25);
+    EXPECT_EQ(f.h.flightMinute, 63);
+    EXPECT_EQ(f.h.flightSecond, 62);
 }
 
 TEST(ReadFlightHeaderTest, DamagedByteLeavesTheXorOfOldAndNew) {
@@ -71,16 +73,18 @@ TEST(ReadFlightHeaderTest, DamagedByteLeavesTheXorOfOldAndNew) {
         std::string damaged = kHeader12;
         damaged[offset] = static_cast<char>(damaged[offset] ^ 0x17);
         HeaderFixture f(damaged);
-        EXPECT_EQ(f.ps.xorChecksum, 0x17) << "offset " << offset;
+        EXPECT_EQ(f.h.xorChecksum, 0x17) << "offset " << offset;
     }
 }
 
 TEST(ReadFlightHeaderTest, DataEndingInTheHeaderAbandonsTheFlight) {
     for (std::size_t length : {1U, 14U, 15U}) {
-        FlightFixture f;
-        f.LoadFlight(kHeader12.substr(0, length));
-        EXPECT_THROW(ReadFlightHeader(f.ps), FlightAbandoned) << length;
-        EXPECT_EQ(f.ps.endOfFlight, 2);
+        const std::string bytes = kHeader12.substr(0, length);
+        ByteReader reader(BytesOf(bytes), static_cast<std::uint32_t>(bytes.size()));
+        EXPECT_THROW(ReadFlightHeader(reader), FlightAbandoned) << length;
+        EXPECT_EQ(reader.endOfFlight, 2);
+        FlightDecoder decoder(BytesOf(bytes), static_cast<std::uint32_t>(bytes.size()));
+        EXPECT_FALSE(decoder.ReadHeader()) << length;
     }
 }
 

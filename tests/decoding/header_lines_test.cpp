@@ -1,28 +1,22 @@
-#include "decompress/header_lines.h"
+#include "decoding/header_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "../records/flight_fixture.h"
+#include "sample/flight_encoder.h"
 
 namespace tarvex {
 namespace {
 
-using testing::FlightFixture;
-
-struct LineFixture : FlightFixture {
+struct LineFixture {
+    HeaderValues values;
+    HeaderLine line;
     // Checks, splits and takes one line as the driver does.
-    void Take(const std::string& line) {
-        ps.lineText = line;
-        CheckHeaderLine(ps);
-        SplitHeaderFields(ps);
-        TakeHeaderValues(ps);
-    }
-    std::uint8_t Check(const std::string& line) {
-        ps.lineText = line;
-        CheckHeaderLine(ps);
-        return ps.xorChecksum;
+    void Take(const std::string& text) { line = TakeHeaderLine(text, values); }
+    std::uint8_t Check(const std::string& text) {
+        line = CheckHeaderLine(text);
+        return line.xorChecksum;
     }
 };
 
@@ -59,26 +53,26 @@ TEST(CheckHeaderLineTest, SmallLetterCountsAsCapitalOnlyInFirstPlace) {
 TEST(CheckHeaderLineTest, LetterAndBody) {
     LineFixture f;
     f.Check("xx$C,700,a,b,c,3.10*00\r\n");
-    EXPECT_EQ(f.ps.recordLetter, "C");
-    EXPECT_EQ(f.ps.lineBody, "C,700,a,b,c,3.10*00\r\n");
+    EXPECT_EQ(f.line.recordLetter, "C");
+    EXPECT_EQ(f.line.lineBody, "C,700,a,b,c,3.10*00\r\n");
     f.Check("no dollar here\n");
-    EXPECT_EQ(f.ps.recordLetter, "");
-    EXPECT_EQ(f.ps.lineBody, "C,700,a,b,c,3.10*00\r\n");  // kept from before
+    EXPECT_EQ(f.line.recordLetter, "");
+    EXPECT_EQ(f.line.lineBody, "");
 }
 
 TEST(SplitHeaderFieldsTest, EightFieldsAtMost) {
     LineFixture f;
-    f.ps.lineBody = "A,1,2*42\r\n";
-    SplitHeaderFields(f.ps);
-    EXPECT_EQ(f.ps.lineFields, (std::array<std::string, 8>{"1", "2", "", "", "", "", "", ""}));
-    f.ps.lineBody = "A,1,2,3,4,5,6,7,8,9,10*00\n";
-    SplitHeaderFields(f.ps);
-    EXPECT_EQ(f.ps.lineFields,
+    f.line.lineBody = "A,1,2*42\r\n";
+    SplitHeaderFields(f.line);
+    EXPECT_EQ(f.line.lineFields, (std::array<std::string, 8>{"1", "2", "", "", "", "", "", ""}));
+    f.line.lineBody = "A,1,2,3,4,5,6,7,8,9,10*00\n";
+    SplitHeaderFields(f.line);
+    EXPECT_EQ(f.line.lineFields,
               (std::array<std::string, 8>{"1", "2", "3", "4", "5", "6", "7", "8"}));
-    EXPECT_EQ(f.ps.lineBody, "8,9,10*00\n");
-    f.ps.lineBody = "U,N12\r\n";  // no "*": the last field runs to the end of the line
-    SplitHeaderFields(f.ps);
-    EXPECT_EQ(f.ps.lineFields[0], "N12\r\n");
+    EXPECT_EQ(f.line.lineBody, "8,9,10*00\n");
+    f.line.lineBody = "U,N12\r\n";  // no "*": the last field runs to the end of the line
+    SplitHeaderFields(f.line);
+    EXPECT_EQ(f.line.lineFields[0], "N12\r\n");
 }
 
 TEST(NumericFieldValueTest, DecimalTextWithOptionalParts) {
@@ -106,47 +100,46 @@ TEST(TakeHeaderValuesTest, EachLetterFillsItsValues) {
     f.Take(sample::HeaderLine("D,12,345"));
     f.Take(sample::HeaderLine("D,13,16351"));
     f.Take(sample::HeaderLine("L,0"));
-    EXPECT_EQ(f.ps.aircraftId, "N4711Q");
-    EXPECT_EQ(f.ps.alarmLimits, (std::array<std::int16_t, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(f.ps.fuelFlowFormat, 1);
-    EXPECT_EQ(f.ps.fuelUnitCode, 1);
-    EXPECT_EQ(f.ps.fuelMain, 45);
-    EXPECT_EQ(f.ps.fuelAux, 10);
-    EXPECT_EQ(f.ps.fuelKFactor, 2954);
-    EXPECT_EQ(f.ps.downloadMonth, 3);
-    EXPECT_EQ(f.ps.downloadYear, 99);
-    EXPECT_EQ(f.ps.downloadMinute, 3);  // rounded
-    EXPECT_EQ(f.ps.monitorModel, "760");
-    EXPECT_EQ(f.ps.monitorVersion, "3.10");
-    EXPECT_EQ(f.ps.flightCount, 2);
-    EXPECT_EQ(f.ps.dirFlightLength[0], 690U);
-    EXPECT_EQ(f.ps.dirFlightLength[1], 32702U);
+    EXPECT_EQ(f.values.aircraftId, "N4711Q");
+    EXPECT_EQ(f.values.alarmLimits, (std::array<std::int16_t, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f.values.fuelFlowFormat, 1);
+    EXPECT_EQ(f.values.fuelUnitCode, 1);
+    EXPECT_EQ(f.values.fuelMain, 45);
+    EXPECT_EQ(f.values.fuelAux, 10);
+    EXPECT_EQ(f.values.fuelKFactor, 2954);
+    EXPECT_EQ(f.values.downloadMonth, 3);
+    EXPECT_EQ(f.values.downloadYear, 99);
+    EXPECT_EQ(f.values.downloadMinute, 3);  // rounded
+    EXPECT_EQ(f.values.monitorModel, "760");
+    EXPECT_EQ(f.values.monitorVersion, "3.10");
+    EXPECT_EQ(f.values.flightCount, 2);
+    EXPECT_EQ(f.values.dirFlightLength[0], 690U);
+    EXPECT_EQ(f.values.dirFlightLength[1], 32702U);
 }
 
 TEST(TakeHeaderValuesTest, ValueTooBigForItsTargetKeepsThePreviousOne) {
     LineFixture f;
     f.Take(sample::HeaderLine("T,3,15,99,14,2"));
     f.Take(sample::HeaderLine("T,300,-1,99.6,14,2"));
-    EXPECT_EQ(f.ps.downloadMonth, 3);
-    EXPECT_EQ(f.ps.downloadDay, 15);
-    EXPECT_EQ(f.ps.downloadYear, 100);
+    EXPECT_EQ(f.values.downloadMonth, 3);
+    EXPECT_EQ(f.values.downloadDay, 15);
+    EXPECT_EQ(f.values.downloadYear, 100);
     f.Take(sample::HeaderLine("A,32767,-32768,32768,1e999"));
-    EXPECT_EQ(f.ps.alarmLimits[0], 32767);
-    EXPECT_EQ(f.ps.alarmLimits[1], -32768);
-    EXPECT_EQ(f.ps.alarmLimits[2], 0);
-    EXPECT_EQ(f.ps.alarmLimits[3], 0);
-    f.ps.dirFlightLength[0] = 77;  // left from an earlier file
+    EXPECT_EQ(f.values.alarmLimits[0], 32767);
+    EXPECT_EQ(f.values.alarmLimits[1], -32768);
+    EXPECT_EQ(f.values.alarmLimits[2], 0);
+    EXPECT_EQ(f.values.alarmLimits[3], 0);
+    f.values.dirFlightLength[0] = 77;  // left from an earlier file
     f.Take(sample::HeaderLine("D,1,2147483648"));
-    EXPECT_EQ(f.ps.flightCount, 1);
-    EXPECT_EQ(f.ps.dirFlightLength[0], 0U);
-    EXPECT_TRUE(f.console.lineLog.empty());  // an overflow is not shown
+    EXPECT_EQ(f.values.flightCount, 1);
+    EXPECT_EQ(f.values.dirFlightLength[0], 0U);
 }
 
 TEST(TakeHeaderValuesTest, DirectoryHoldsAtMost129Flights) {
     LineFixture f;
     for (int i = 0; i < 131; ++i) f.Take(sample::HeaderLine("D," + std::to_string(i) + ",8"));
-    EXPECT_EQ(f.ps.flightCount, 129);
-    EXPECT_EQ(f.ps.dirFlightLength[128], 16U);
+    EXPECT_EQ(f.values.flightCount, 129);
+    EXPECT_EQ(f.values.dirFlightLength[128], 16U);
 }
 
 TEST(TakeHeaderValuesTest, OtherLettersAndLinesWithoutDollarChangeNothing) {
@@ -155,7 +148,7 @@ TEST(TakeHeaderValuesTest, OtherLettersAndLinesWithoutDollarChangeNothing) {
     f.Take("U,N2*00\n");
     f.Take(sample::HeaderLine("X,N3"));
     f.Take(sample::HeaderLine("E,N4"));
-    EXPECT_EQ(f.ps.aircraftId, "N1");
+    EXPECT_EQ(f.values.aircraftId, "N1");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "records/record_decode.h"
+#include "decoding/record_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +15,23 @@ using testing::FlightFixture;
 // Single-engine columns: E1 2, E2 3, E3 4, C1 11, DIF 23, RPM 31 (two bytes, group 5), OIL 22.
 constexpr std::uint32_t kEgtsChtsOilRpm = 0x0000003CU | (1U << 11) | (1U << 20) | (1U << 26);
 
+// The flight header the fixture puts before the records.
+constexpr std::uint32_t kHeaderBytes = 15;
+
 struct DecodeFixture : FlightFixture {
-    explicit DecodeFixture(std::uint32_t config, bool twin = false) : FlightFixture(twin) {
-        ps.flightConfig = config;
-        SelectFlightColumns(ps);
-    }
+    explicit DecodeFixture(std::uint32_t config, bool twin = false)
+        : FlightFixture(twin), config_(config) {}
     // Reads and applies the given records, as the record loop does.
     void Run(const std::vector<RawRecord>& records) {
-        std::string bytes;
-        for (const RawRecord& r : records) bytes += RecordBytes(r);
-        LoadFlight(bytes);
-        RunRecords();
+        std::string all;
+        for (const RawRecord& r : records) all += RecordBytes(r);
+        Run(all);
     }
-    std::int32_t Value(int column) const { return ps.columnTable[column].value; }
-    bool NotAvailable(int column) const { return ps.columnTable[column].notAvailable != 0; }
+    void Run(const std::string& records) { RunRecords(records, config_); }
+    bool Abandoned() const { return end != FlightEnd::Ended; }
+
+  private:
+    std::uint32_t config_;
 };
 
 RawRecord Change(int group, int bit, std::uint8_t value, bool negative = false) {
@@ -45,16 +48,16 @@ TEST(ReadRecordMapsTest, ReadsMapsOfFlaggedGroupsAndCountsValueBytes) {
     r.presence = {0x03, 0, 0x80, 0, 0, 0, 0xFF, 0};
     r.sign = {0x01, 0, 0x80, 0, 0, 0};
     r.values = std::vector<std::uint8_t>(11, 1);
-    FlightFixture f;
-    f.LoadFlight(RecordBytes(r));
-    f.ps.recordFlags = *f.ps.bytePtr;
-    TakeFlightByte(f.ps, kFlagByte);
-    TakeFlightByte(f.ps, kFlagByte);
-    ReadRecordMaps(f.ps);
-    EXPECT_EQ(f.ps.presenceMap, (std::array<std::uint8_t, 8>{0x03, 0, 0x80, 0, 0, 0, 0xFF, 0}));
-    EXPECT_EQ(f.ps.signMap, (std::array<std::uint8_t, 6>{0x01, 0, 0x80, 0, 0, 0}));
-    EXPECT_EQ(f.ps.valueByteCount, 11);
-    EXPECT_EQ(f.ps.bytesConsumed, 3U + 3U + 2U);  // flags, copy, repeat; 3 presence; 2 sign
+    const std::string bytes = RecordBytes(r);
+    ByteReader reader(testing::BytesOf(bytes), static_cast<std::uint32_t>(bytes.size()));
+    Record record;
+    record.recordFlags = reader.TakeCurrentByte(kFlagByte);
+    reader.TakeFlightByte(kFlagByte);
+    ReadRecordMaps(reader, record);
+    EXPECT_EQ(record.presenceMap, (std::array<std::uint8_t, 8>{0x03, 0, 0x80, 0, 0, 0, 0xFF, 0}));
+    EXPECT_EQ(record.signMap, (std::array<std::uint8_t, 6>{0x01, 0, 0x80, 0, 0, 0}));
+    EXPECT_EQ(record.valueByteCount, 11);
+    EXPECT_EQ(reader.BytesConsumed(), 3U + 3U + 2U);  // flags, copy, repeat; 3 presence; 2 sign
 }
 
 TEST(DecodeRecordTest, TwoByteChangeTakesItsSignFromTheLowBytePosition) {
@@ -134,47 +137,43 @@ TEST(DecodeRecordTest, BadCheckByteDropsTheRecord) {
     std::string bad = RecordBytes(Change(0, 1, 99));
     bad.back() = static_cast<char>(bad.back() ^ 0x01);
     bytes += bad + RecordBytes(Change(0, 1, 1, true));
-    f.LoadFlight(bytes);
-    f.RunRecords();
+    f.Run(bytes);
     EXPECT_EQ(f.badRecords, 1);
-    EXPECT_FALSE(f.abandoned);
+    EXPECT_FALSE(f.Abandoned());
     EXPECT_EQ(f.Value(2), 250);
     EXPECT_EQ(f.Value(3), 239);  // the dropped +99 never applied
-    EXPECT_EQ(f.ps.sampleCount, 2);
+    EXPECT_EQ(f.decoder->SampleCount(), 2);
 }
 
 TEST(DecodeRecordTest, DataEndingInsideARecordAbandonsItUnwritten) {
     DecodeFixture f(kEgtsChtsOilRpm);
     std::string bytes = RecordBytes(Change(0, 0, 10)) + RecordBytes(Change(0, 0, 10));
     bytes.pop_back();
-    f.LoadFlight(bytes);
-    f.RunRecords();
-    EXPECT_TRUE(f.abandoned);
-    EXPECT_EQ(f.ps.endOfFlight, 2);
+    f.Run(bytes);
+    EXPECT_EQ(f.end, FlightEnd::CutShort);
     EXPECT_EQ(f.Value(2), 250);
-    EXPECT_EQ(f.ps.sampleCount, 1);
+    EXPECT_EQ(f.decoder->SampleCount(), 1);
 }
 
 TEST(DecodeRecordTest, RecordAcrossTheBufferBoundaryDecodesAsContiguous) {
     DecodeFixture f(kEgtsChtsOilRpm);
     RawRecord filler;  // F = 0 records of 4 bytes up to just before the boundary
     std::string bytes;
-    while (bytes.size() + 4 <= kFlightBufferSize - 3) bytes += RecordBytes(filler);
+    while (kHeaderBytes + bytes.size() + 4 <= kFlightBufferSize - 3) bytes += RecordBytes(filler);
     RawRecord r;
     r.presence[0] = 0x01;
     r.presence[6] = 0x01;
     r.sign[0] = 0x01;
     r.values = {255, 4};
-    const std::size_t start = bytes.size();
+    const std::size_t start = kHeaderBytes + bytes.size();
     bytes += RecordBytes(r);
     ASSERT_LT(start, kFlightBufferSize);
-    ASSERT_GT(bytes.size(), kFlightBufferSize);
-    f.LoadFlight(bytes);
-    f.RunRecords();
-    EXPECT_EQ(f.ps.endOfFlight, 1);
+    ASSERT_GT(kHeaderBytes + bytes.size(), kFlightBufferSize);
+    f.Run(bytes);
+    EXPECT_EQ(f.end, FlightEnd::Ended);
     EXPECT_EQ(f.badRecords, 0);
     EXPECT_EQ(f.Value(2), 240 - 1279);
-    EXPECT_EQ(f.ps.bytesConsumed, bytes.size());
+    EXPECT_EQ(f.decoder->Progress().bytesConsumed, kHeaderBytes + bytes.size());
 }
 
 }  // namespace
