@@ -47,9 +47,8 @@ std::string AfterFirstLine(const std::string& text) {
 Interactive RunInteractive(const std::string& dataFile) {
     testing::TestPlatform t;
     t.files.files[kDataName] = dataFile;
-    t.ps.dataFileName = kDataName;
     t.console.PushKey(13);
-    DeCompressDataFile(t.ps);
+    t.DeCompress(kDataName);
     Interactive seen;
     for (const auto& row : t.console.lineLog) {
         if (row.rfind("\xCD\xCDTarvex", 0) != 0) seen.rows.push_back(RowAsUtf8(row));
