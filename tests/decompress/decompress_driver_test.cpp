@@ -302,6 +302,42 @@ TEST(DeCompressDataFile, DirectoryLinesPastTheTablesAreIgnoredWithANote) {
               1);
 }
 
+// What a run leaves for the next: header values the next file does not set, and the fuel line
+// of the last flight whose columns were chosen.
+TEST(DeCompressDataFile, ALaterRunKeepsWhatItsFileDoesNotSet) {
+    constexpr std::uint32_t fuelConfig = kConfig | (1U << 27);
+    SampleEncoder encoder(false, fuelConfig);
+    FlightStart start = StartOf(5);
+    start.config = fuelConfig;
+    TestPlatform t;
+    t.files.files["R1.DAT"] =
+        StandardFile({FlightHeaderBytes(start) + encoder.Encode(encoder.Current())}).Bytes();
+    t.files.files["R2.DAT"] = HeaderLine("T,1,2,4,9,15,0") + HeaderLine("D,1,0") + HeaderLine("L,0");
+    t.console.PushKey('x');
+    t.DeCompress("R1.DAT");
+    t.console.lineLog.clear();
+    t.console.PushKey('x');
+    const DecompressResult second = t.DeCompress("R2.DAT");
+    EXPECT_EQ(second.badCheckValues, 0);
+    const std::vector<std::string> expected = {
+        Row({{1, "N12345"}, {15, "01/02/04 09:15:00"}}),
+        " Vhi  Vlo  DIF  Chi  CLD  Thi  Ohi  Olo",
+        " 155  120  100  460  60  500  230  90",
+        "GPH   MAIN= 50   AUX= 20   KF= 2900",
+        "Press any key to continue",
+    };
+    ASSERT_GE(t.console.lineLog.size(), expected.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(t.console.lineLog.begin() + 1, t.console.lineLog.end() - 1),
+              expected);
+    // A new test platform starts from nothing: the same file shows no aircraft and no fuel.
+    TestPlatform fresh;
+    fresh.files.files = t.files.files;
+    fresh.console.PushKey('x');
+    fresh.DeCompress("R2.DAT");
+    EXPECT_EQ(fresh.console.lineLog[1], Row({{15, "01/02/04 09:15:00"}}));
+    EXPECT_EQ(fresh.console.lineLog[4], "Press any key to continue");
+}
+
 TEST(DeCompressDataFile, AMissingDataFileIsReportedAndNothingEnds) {
     TestPlatform t;
     t.console.PushKey('x');

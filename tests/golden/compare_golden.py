@@ -2,9 +2,12 @@
 rows and the exit status byte for byte with the expected ones under expected/<name>/.
 
 Usage: compare_golden.py TARVEX_CONVERT GOLDEN_DIR [--bless]
+       compare_golden.py --example EXAMPLE_DECODE GOLDEN_DIR
 
 The first line of a CSV file holds the day it was written; it must be today's date, and is
 compared as 00-00-0000. With --bless the expected files are written from this run instead.
+With --example the library's example program is run on the undamaged files and only its CSV
+files are compared (it prints nothing and takes the date in UTC).
 """
 
 import datetime
@@ -24,13 +27,24 @@ def today_texts():
     return {d.strftime("%m-%d-%Y").encode() for d in days}
 
 
-def without_date(name, data):
+def without_date(name, data, any_day=False):
     match = DATE_LINE.match(data)
     if match is None:
         raise AssertionError(f"{name}: the first line does not hold the product and a date")
-    if match.group(2) not in today_texts():
+    if not any_day and match.group(2) not in today_texts():
         raise AssertionError(f"{name}: the first line's date {match.group(2)!r} is not today")
     return data[:match.start(2)] + NO_DATE + data[match.end(2):]
+
+
+def run_example(example, golden, data_file):
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([os.path.abspath(example), os.path.abspath(os.path.join(golden, data_file))],
+                       cwd=out, check=True)
+        made = {}
+        for name in sorted(os.listdir(out)):
+            with open(os.path.join(out, name), "rb") as f:
+                made[name] = without_date(name, f.read(), any_day=True)
+    return made
 
 
 def run(convert, golden, data_file):
@@ -64,16 +78,21 @@ def first_difference(a, b):
 
 
 def main():
-    convert, golden = sys.argv[1], sys.argv[2]
-    bless = "--bless" in sys.argv[3:]
+    example = sys.argv[1] == "--example"
+    args = sys.argv[2:] if example else sys.argv[1:]
+    convert, golden = args[0], args[1]
+    bless = "--bless" in args[2:]
     inputs = sorted(n for n in os.listdir(golden) if n.endswith(".DAT"))
+    if example:
+        inputs = [n for n in inputs if n != "damaged.DAT"]
     if not inputs:
         print(f"no golden data files in {golden}")
         return 1
     failures = []
     for data_file in inputs:
         folder = os.path.join(golden, "expected", data_file[:-4])
-        made = run(convert, golden, data_file)
+        made = run_example(convert, golden, data_file) if example else run(convert, golden,
+                                                                           data_file)
         if bless:
             shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(folder)
@@ -83,6 +102,8 @@ def main():
             print(f"blessed {folder}: {len(made)} files")
             continue
         want = expected(folder) if os.path.isdir(folder) else {}
+        if example:
+            want = {n: d for n, d in want.items() if n.endswith(".CSV")}
         if sorted(want) != sorted(made):
             failures.append(f"{data_file}: made {sorted(made)}, expected {sorted(want)}")
             continue
