@@ -9,7 +9,7 @@
 #include "decompress/decompress_driver.h"
 #include "sample/flight_encoder.h"
 #include "shell/error_handler.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 #include "support/test_platform.h"
 
 namespace tarvex {

@@ -7,7 +7,7 @@
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
 #include "shell/error_handler.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 
 namespace tarvex::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "shell/chooser.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
