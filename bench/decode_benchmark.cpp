@@ -62,8 +62,8 @@ struct Decoder final : FlightObserver {
         FlightDecoder decoder(
             std::span(reinterpret_cast<const std::uint8_t*>(flight.data()), flight.size()),
             static_cast<std::uint32_t>(flight.size()));
-        lines = DecodeFlightToCsv(decoder, values, CsvHeaderFieldsOf(values, 3, 15, 1999, ""),
-                                  csv, *this)
+        lines = DecodeFlightToCsv(decoder, values, CsvHeaderFieldsOf(values, 3, 15, 1999, ""), csv,
+                                  *this)
                     .sampleCount;
     }
 };

@@ -13,10 +13,10 @@ namespace tarvex {
 
 // What the header block shows besides the flight's columns.
 struct CsvHeaderFields {
-    std::string todayText;     // the day the file is written, mm-dd-yyyy
+    std::string todayText;  // the day the file is written, mm-dd-yyyy
     std::string monitorIdLine;
     std::string aircraftId;
-    std::string csvSuffix;     // the suffix of the file's name
+    std::string csvSuffix;  // the suffix of the file's name
     std::uint8_t fuelUnitCode = 0;
 };
 

@@ -22,8 +22,8 @@ class SampleLineWriter {
 
     // Writes repeatCount lines (at least one) of the current values to sink (none when sink is
     // null) and tells observer of each; stops at the line limit. Leaves repeatCount 0.
-    void WriteSampleLines(const FlightColumns& columns, std::uint8_t& repeatCount,
-                          ByteSink* sink, FlightObserver& observer);
+    void WriteSampleLines(const FlightColumns& columns, std::uint8_t& repeatCount, ByteSink* sink,
+                          FlightObserver& observer);
 
     std::uint16_t SampleCount() const { return sampleCount_; }
     // The line limit has been passed: the flight ends after the current record.

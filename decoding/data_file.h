@@ -21,16 +21,15 @@ struct FlightBlock {
 
 struct DataFileLayout {
     HeaderValues values;
-    bool headerComplete = false;      // the header lines reached the "L" line
+    bool headerComplete = false;  // the header lines reached the "L" line
     std::uint16_t badHeaderLines = 0;
-    bool dataFileIncomplete = false;  // the file ended before its header or its flights did
+    bool dataFileIncomplete = false;   // the file ended before its header or its flights did
     std::vector<FlightBlock> flights;  // in directory order; empty ones included
 };
 
 // Reads the header lines up to the "L" line, starting from the values given (which a later file
 // keeps where its lines do not set them), and finds the flights that follow.
-DataFileLayout ReadDataFileLayout(std::span<const std::uint8_t> file,
-                                  HeaderValues startFrom = {});
+DataFileLayout ReadDataFileLayout(std::span<const std::uint8_t> file, HeaderValues startFrom = {});
 
 // What became of one flight decoded with DecodeFlightToCsv.
 struct FlightResult {

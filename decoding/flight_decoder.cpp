@@ -13,8 +13,8 @@ bool FlightDecoder::ReadHeader() {
 
 void FlightDecoder::SelectColumns(const ChannelTable& table, std::uint8_t fuelFlowFormat) {
     columns_ = SelectFlightColumns(table, header_.flightConfig);
-    lines_ = SampleLineWriter(
-        {header_.flightHour, header_.flightMinute, header_.flightSecond}, fuelFlowFormat);
+    lines_ = SampleLineWriter({header_.flightHour, header_.flightMinute, header_.flightSecond},
+                              fuelFlowFormat);
 }
 
 FlightProgress FlightDecoder::Progress() const {
@@ -40,7 +40,8 @@ void FlightDecoder::ApplyRecord(ByteSink* csv, FlightObserver& observer) {
         observer.OnBadRecord();
         return;
     }
-    if (record_.repeatCount != 0) lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);
+    if (record_.repeatCount != 0)
+        lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);
     record_.repeatCount = 1;
     DecodeRecord(record_, columns_, lines_.staleFields);
     lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);

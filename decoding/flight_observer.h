@@ -23,9 +23,9 @@ struct Sample {
 };
 
 struct FlightProgress {
-    std::uint16_t sampleCount = 0;      // sample lines written so far
-    std::uint32_t bytesConsumed = 0;    // of the flight's bytes
-    std::uint32_t flightLength = 0;     // the flight's length in its directory entry
+    std::uint16_t sampleCount = 0;    // sample lines written so far
+    std::uint32_t bytesConsumed = 0;  // of the flight's bytes
+    std::uint32_t flightLength = 0;   // the flight's length in its directory entry
 };
 
 class FlightObserver {

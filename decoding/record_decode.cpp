@@ -99,7 +99,8 @@ void ComputeSpreads(FlightColumns& columns, std::uint64_t& staleFields) {
         const CsvColumn& column = columns.columnTable[row.column];
         if (row.decodeClass == 0 && column.notAvailable == 0) left.Take(column.value);
         if (row.decodeClass == 1 && column.notAvailable == 0) right.Take(column.value);
-        if (row.decodeClass == kLeftSpread) SetValue(columns, row.column, left.Width(), staleFields);
+        if (row.decodeClass == kLeftSpread)
+            SetValue(columns, row.column, left.Width(), staleFields);
         if (row.decodeClass == kRightSpread) {
             SetValue(columns, row.column, right.Width(), staleFields);
         }
@@ -113,7 +114,8 @@ void ReadRecordMaps(ByteReader& reader, Record& record) {
     int count = 0;
     for (std::size_t g = 0; g < record.presenceMap.size(); ++g) {
         record.presenceMap[g] = 0;
-        if ((record.recordFlags >> g) & 1U) record.presenceMap[g] = reader.TakeCurrentByte(kValueByte);
+        if ((record.recordFlags >> g) & 1U)
+            record.presenceMap[g] = reader.TakeCurrentByte(kValueByte);
         count += kBitCounts[record.presenceMap[g]];
     }
     for (std::size_t g = 0; g < record.signMap.size(); ++g) {

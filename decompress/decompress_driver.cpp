@@ -56,9 +56,8 @@ class CsvFileSink final : public ByteSink {
     }
     std::int64_t Position() override {
         std::int64_t position = 0;
-        if (open_ &&
-            env_.failures.Succeeded(env_.files.WritePosition(Channel::Csv, position),
-                                    kDurationPosition)) {
+        if (open_ && env_.failures.Succeeded(env_.files.WritePosition(Channel::Csv, position),
+                                             kDurationPosition)) {
             position_ = position;
         }
         return position_;
@@ -156,8 +155,11 @@ class DecompressRun {
   public:
     DecompressRun(DecompressEnvironment& env, const std::string& dataFileName,
                   DecompressMemory& memory, RunProgress* progress)
-        : env_(env), dataFileName_(dataFileName), memory_(memory),
-          values_(memory.headerValues), progress_(progress) {}
+        : env_(env),
+          dataFileName_(dataFileName),
+          memory_(memory),
+          values_(memory.headerValues),
+          progress_(progress) {}
 
     DecompressResult Run();
 
@@ -286,8 +288,7 @@ void DecompressRun::SkipRestOfFlight(std::uint32_t flightLength) {
 }
 
 // Returns false when the flight's header failed its check (no output file then).
-bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv,
-                                      ProgressRow& row) {
+bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv, ProgressRow& row) {
     const FlightHeader& header = decoder.Header();
     if (header.xorChecksum != 0) {
         env_.console.WriteLine("LineCS=" + PrintedNumber(header.xorChecksum));
@@ -352,8 +353,9 @@ void DecompressRun::ShowFuelSettings() {
     if (memory_.hasFuelFlow != 255) return;
     std::string line;
     if (values_.fuelUnitCode < kFuelUnitLabels.size()) line = kFuelUnitLabels[values_.fuelUnitCode];
-    line += "  MAIN=" + PrintedNumber(values_.fuelMain) + "  AUX=" +
-            PrintedNumber(values_.fuelAux) + "  KF=" + PrintedNumber(values_.fuelKFactor);
+    line += "  MAIN=" + PrintedNumber(values_.fuelMain) +
+            "  AUX=" + PrintedNumber(values_.fuelAux) +
+            "  KF=" + PrintedNumber(values_.fuelKFactor);
     env_.console.WriteLine(line);
     env_.console.Present();
     if (env_.pause) env_.pause(1000);

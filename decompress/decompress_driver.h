@@ -11,7 +11,7 @@ namespace tarvex {
 
 // What a run met, for a caller that reports it (the batch converter).
 struct DecompressResult {
-    std::uint16_t badCheckValues = 0;  // header lines, flight headers and records that failed
+    std::uint16_t badCheckValues = 0;   // header lines, flight headers and records that failed
     std::uint16_t flightsCutShort = 0;  // flights that ended inside a record or overran
     bool dataFileIncomplete = false;    // the file ended before its header or its flights did
     bool dataFileMissing = false;       // the data file could not be opened

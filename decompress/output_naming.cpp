@@ -1,7 +1,7 @@
 #include "decompress/output_naming.h"
 
-#include "platform/failure_codes.h"
 #include "decoding/csv_texts.h"
+#include "platform/failure_codes.h"
 
 namespace tarvex {
 

@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the channel table; the rest is the flight, cut to an even length.
     const bool twin = (data[0] & 1) != 0;
     std::string flight(reinterpret_cast<const char*>(data + 1), (size - 1) & ~std::size_t{1});
-    const std::string file =
-        HeaderLine("U,FUZZ") + HeaderLine("F," + std::to_string(data[0] >> 1)) +
-        HeaderLine(twin ? "C,760,0,0,0,1" : "C,700,0,0,0,1") +
-        HeaderLine("D,1," + std::to_string(flight.size() / 2)) + HeaderLine("L") + flight +
-        HeaderLine("E");
+    const std::string file = HeaderLine("U,FUZZ") +
+                             HeaderLine("F," + std::to_string(data[0] >> 1)) +
+                             HeaderLine(twin ? "C,760,0,0,0,1" : "C,700,0,0,0,1") +
+                             HeaderLine("D,1," + std::to_string(flight.size() / 2)) +
+                             HeaderLine("L") + flight + HeaderLine("E");
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()),
                                               file.size());
     const tarvex::DataFileLayout layout = tarvex::ReadDataFileLayout(bytes);

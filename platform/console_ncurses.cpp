@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
-#include "platform/waiter_poll.h"
 #include "platform/keys.h"
+#include "platform/waiter_poll.h"
 
 namespace tarvex {
 

@@ -25,7 +25,10 @@ class FailureHandler {
     // fileExists is the flag a missing file clears; serial may be null where there is none.
     FailureHandler(Console& console, FileSystem& files, SerialPort* serial,
                    std::uint8_t& fileExists, int screenRows)
-        : console_(console), files_(files), serial_(serial), fileExists_(fileExists),
+        : console_(console),
+          files_(files),
+          serial_(serial),
+          fileExists_(fileExists),
           screenRows_(screenRows) {}
 
     // Returns when the caller is to go on with its next step, or throws ProgramEnd.

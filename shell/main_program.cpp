@@ -3,8 +3,8 @@
 #include "decompress/decompress_driver.h"
 #include "download/download.h"
 #include "download/port_config.h"
-#include "shell/chooser.h"
 #include "platform/keys.h"
+#include "shell/chooser.h"
 #include "shell/program_state.h"
 #include "shell/screen.h"
 

@@ -19,16 +19,25 @@ namespace tarvex {
 inline constexpr int kMaxArchiveNames = 100;
 
 struct ShellState {
-    // Fixed for the whole run.
+    // Fixed for the whole run. Constants, but reached as the values the procedures name, so
+    // they keep those names.
+    // NOLINTBEGIN(readability-identifier-naming)
     static constexpr std::string_view versionText = kVersionText;
     static constexpr std::uint8_t timerSeconds = 1;
-    static constexpr std::array<std::string_view, 11> menuItems{
-        "De-Compress New Data", "De-Compress Archived Data", "Download New Data",
-        "Configure Com Port",   "End Program",               "",
-        "",                     "",                          "",
-        "",                     ""};
+    static constexpr std::array<std::string_view, 11> menuItems{"De-Compress New Data",
+                                                                "De-Compress Archived Data",
+                                                                "Download New Data",
+                                                                "Configure Com Port",
+                                                                "End Program",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                ""};
     static constexpr std::uint8_t screenRows = 24;
     static constexpr float downloadQuietSeconds = 4.0F;
+    // NOLINTEND(readability-identifier-naming)
 
     // The port settings until the configuration file is read.
     std::string portName;

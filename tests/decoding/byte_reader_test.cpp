@@ -8,7 +8,6 @@
 namespace tarvex {
 namespace {
 
-
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -16,9 +15,8 @@ std::string Pattern(std::size_t size) {
 }
 
 ByteReader ReaderOf(const std::string& bytes, std::uint32_t flightLength = 0) {
-    return ByteReader(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-        flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size()));
+    return ByteReader(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                      flightLength != 0 ? flightLength : static_cast<std::uint32_t>(bytes.size()));
 }
 
 // Consumes all but the last byte with mode 1, checking that Current shows each byte in turn.

@@ -178,10 +178,10 @@ struct FreshLines : testing::FlightFixture {
     using FlightFixture::FlightFixture;
     std::string lines;
     void OnSample(const Sample& sample) override {
-        lines += "\"" +
-                 TimeText(sample.time.sampleHour, sample.time.sampleMinute,
-                          sample.time.sampleSecond) +
-                 "\"";
+        lines +=
+            "\"" +
+            TimeText(sample.time.sampleHour, sample.time.sampleMinute, sample.time.sampleSecond) +
+            "\"";
         for (int c = 1; c < kCsvColumns; ++c) {
             const CsvColumn& column = sample.columns.columnTable[static_cast<std::size_t>(c)];
             if (column.inUse != 0) lines += "," + FieldText(column, values.fuelFlowFormat);

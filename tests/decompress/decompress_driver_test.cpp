@@ -7,9 +7,9 @@
 
 #include "decoding/byte_reader.h"
 #include "decompress/decompress_driver.h"
+#include "platform/keys.h"
 #include "sample/flight_encoder.h"
 #include "shell/error_handler.h"
-#include "platform/keys.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
@@ -312,7 +312,8 @@ TEST(DeCompressDataFile, ALaterRunKeepsWhatItsFileDoesNotSet) {
     TestPlatform t;
     t.files.files["R1.DAT"] =
         StandardFile({FlightHeaderBytes(start) + encoder.Encode(encoder.Current())}).Bytes();
-    t.files.files["R2.DAT"] = HeaderLine("T,1,2,4,9,15,0") + HeaderLine("D,1,0") + HeaderLine("L,0");
+    t.files.files["R2.DAT"] =
+        HeaderLine("T,1,2,4,9,15,0") + HeaderLine("D,1,0") + HeaderLine("L,0");
     t.console.PushKey('x');
     t.DeCompress("R1.DAT");
     t.console.lineLog.clear();

@@ -6,8 +6,8 @@
 
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
 #include "platform/keys.h"
+#include "shell/error_handler.h"
 
 namespace tarvex::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "shell/chooser.h"
 #include "platform/keys.h"
+#include "shell/chooser.h"
 #include "support/test_platform.h"
 
 namespace tarvex {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/error_handler.h"
 #include "platform/keys.h"
+#include "shell/error_handler.h"
 #include "shell/main_program.h"
 #include "shell/screen.h"
 #include "support/test_platform.h"
