@@ -20,8 +20,8 @@ std::string TerminalUnusableReason() {
     if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
         return "the terminal type TERM=" + named + " is not known";
     }
-    const char* moveCursor = tigetstr("cup");
-    const bool canMove = moveCursor != nullptr && moveCursor != reinterpret_cast<char*>(-1);
+    // "cup" is a string capability, so tigetstr answers a text or nothing (never its -1).
+    const bool canMove = tigetstr("cup") != nullptr;
     del_curterm(cur_term);
     if (!canMove) return "the terminal type TERM=" + named + " cannot move the cursor";
     return {};
