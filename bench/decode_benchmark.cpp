@@ -25,6 +25,7 @@ class GatheringFileSystem final : public FileSystem {
     std::string csv;
 
     std::uint16_t OpenForReading(Channel, const std::string&) override { return 53; }
+    std::uint16_t ProbeName(const std::string&) override { return 53; }
     std::uint16_t Read(Channel, std::uint8_t*, std::size_t, std::size_t& got) override {
         got = 0;
         return 0;
@@ -51,6 +52,7 @@ class GatheringFileSystem final : public FileSystem {
         position_ = static_cast<std::size_t>(position);
         return 0;
     }
+    std::uint16_t Sync(Channel) override { return 0; }
     std::uint16_t Close(Channel) override {
         position_ = csv.size();
         return 0;
@@ -61,6 +63,7 @@ class GatheringFileSystem final : public FileSystem {
         names.clear();
         return 0;
     }
+    std::string FolderName() override { return "."; }
     void CloseAll() override {}
 
   private:

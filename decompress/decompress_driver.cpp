@@ -332,7 +332,16 @@ void DeCompressDataFile(ProgramState& ps) {
     // A data file that vanished since it was chosen is reported, not read: reading a file that
     // never opened would end the whole program.
     ps.fileExists = 1;
-    if (!Succeeded(ps, ps.files().OpenForReading(Channel::Data, ps.dataFileName), kOpenDataFile)) {
+    const std::uint16_t opened = ps.files().OpenForReading(Channel::Data, ps.dataFileName);
+    if (opened != failure::kNone && opened != failure::kFileNotFound) {
+        // An unreadable file (or a folder, a FIFO) is named with the reason; the menu goes on.
+        ps.dataFileMissing = true;
+        ShowTitle(ps);
+        ShowStatus(
+            ps, "Cannot read " + ps.dataFileName + ": " + std::string(FileFailureReason(opened)));
+        return;
+    }
+    if (!Succeeded(ps, opened, kOpenDataFile)) {
         ps.dataFileMissing = true;
         ps.console().WriteLine("Data File Not Found: " + ps.dataFileName);
         WaitForContinue(ps);

@@ -9,7 +9,6 @@ namespace tarvex {
 namespace {
 
 constexpr int kProbeOpen = 3401;
-constexpr int kProbeClose = 3402;
 constexpr int kCreateCsv = 3403;
 constexpr int kNamesPerFlight = 53;
 
@@ -24,10 +23,10 @@ std::string SuffixOf(int attempt) {
     return std::string("A") + static_cast<char>(64 + attempt - 26);
 }
 
-// Leaves fileExists 0 when the name is free: the handler clears it for a missing file.
+// Leaves fileExists 0 when the name is free: the handler clears it for a missing name. A name
+// that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is opened.
 void ProbeName(ProgramState& ps, const std::string& name) {
-    Succeeded(ps, ps.files().OpenForReading(Channel::Csv, name), kProbeOpen);
-    Succeeded(ps, ps.files().Close(Channel::Csv), kProbeClose);
+    Succeeded(ps, ps.files().ProbeName(name), kProbeOpen);
 }
 
 void ReportNamesUsedUp(ProgramState& ps, const std::string& number) {

@@ -26,7 +26,7 @@ void CarryOutMenuItem(ProgramState& ps) {
             }
             break;
         case 1:
-            ChooseArchivedFile(ps);
+            if (!ChooseArchivedFile(ps)) break;  // the reason stands on the status row
             if (ps.archiveChoice == 0) {
                 ShowStatus(ps, "No Archive File Found");
             } else {
