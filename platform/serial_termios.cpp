@@ -52,6 +52,11 @@ TermiosSerialPort::~TermiosSerialPort() {
 
 void TermiosSerialPort::Close() {
     if (fd_ < 0) return;
+    // The exclusive mode belongs to the tty, not to the descriptor: on a device whose other end
+    // stays open (a pseudo-terminal, a port the driver keeps) it would outlive the close and
+    // lock every ordinary user out, this program's next download included.
+    if (exclusive_) (void)::ioctl(fd_, TIOCNXCL);
+    exclusive_ = false;
     ::close(fd_);  // the flock goes with the descriptor
     fd_ = -1;
 }
@@ -70,6 +75,8 @@ std::uint16_t TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     // flock keeps other programs that lock out; TIOCEXCL also stops those that do not lock.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return FailOpen(devicePath, errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) return FailOpen(devicePath, errno);
+    // Only a lock this port took is released on close, never the one of a program before it.
+    exclusive_ = true;
     if (std::uint16_t code = ConfigureLine(devicePath, baud)) return code;
     // Pseudo-terminals have no modem lines: the failure there is expected and harmless.
     int lines = TIOCM_DTR | TIOCM_RTS;

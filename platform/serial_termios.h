@@ -32,6 +32,7 @@ class TermiosSerialPort final : public SerialPort {
     bool OverrunSinceLastCheck();
 
     int fd_ = -1;
+    bool exclusive_ = false;  // TIOCEXCL was set through fd_
     std::string openFailureText_;
     bool countsOverruns_ = false;
     std::uint64_t overruns_ = 0;
