@@ -51,6 +51,7 @@ class GatheringFileSystem final : public FileSystem {
         position_ = static_cast<std::size_t>(position);
         return 0;
     }
+    std::uint16_t SyncToDisk(Channel) override { return 0; }
     std::uint16_t Close(Channel) override {
         position_ = csv.size();
         return 0;

@@ -34,6 +34,9 @@ class FileSystem {
     virtual std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) = 0;
     virtual std::uint16_t WritePosition(Channel channel, std::int64_t& position) = 0;
     virtual std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) = 0;
+    // Makes what was written to the channel durable: on the storage itself, not only in the
+    // system's cache, when it returns.
+    virtual std::uint16_t SyncToDisk(Channel channel) = 0;
     // Writes everything still held for the channel and closes it.
     virtual std::uint16_t Close(Channel channel) = 0;
     virtual std::uint16_t Delete(const std::string& name) = 0;

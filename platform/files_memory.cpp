@@ -87,6 +87,13 @@ std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t 
     return failure::kNone;
 }
 
+std::uint16_t MemoryFileSystem::SyncToDisk(Channel channel) {
+    const auto& file = open_[static_cast<int>(channel)];
+    if (!file) return failure::kBadFileName;
+    synced[file->name] = files[file->name];
+    return failure::kNone;
+}
+
 std::uint16_t MemoryFileSystem::Close(Channel channel) {
     open_[static_cast<int>(channel)].reset();
     return failure::kNone;

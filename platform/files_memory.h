@@ -19,6 +19,8 @@ class MemoryFileSystem final : public FileSystem {
     std::uint16_t writeFailure = 61;
     // Names whose creation fails with the given code (a read-only folder, say).
     std::map<std::string, std::uint16_t> createFailures;
+    // name -> its content when it was last synced to disk.
+    std::map<std::string, std::string> synced;
     // When set, every create fails with this code.
     std::uint16_t everyCreateFails = 0;
 
@@ -29,6 +31,7 @@ class MemoryFileSystem final : public FileSystem {
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
     std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
     std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
+    std::uint16_t SyncToDisk(Channel channel) override;
     std::uint16_t Close(Channel channel) override;
     std::uint16_t Delete(const std::string& name) override;
     std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;

@@ -171,6 +171,14 @@ std::uint16_t PosixFileSystem::MoveWritePosition(Channel channel, std::int64_t p
     return failure::kNone;
 }
 
+std::uint16_t PosixFileSystem::SyncToDisk(Channel channel) {
+    OpenFile& file = File(channel);
+    if (file.fd < 0) return failure::kBadFileName;
+    if (std::uint16_t code = FlushPending(file)) return code;
+    if (::fsync(file.fd) != 0) return failure::FromFileErrno(errno);
+    return failure::kNone;
+}
+
 std::uint16_t PosixFileSystem::Close(Channel channel) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kNone;

@@ -20,6 +20,7 @@ class PosixFileSystem final : public FileSystem {
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
     std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
     std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
+    std::uint16_t SyncToDisk(Channel channel) override;
     std::uint16_t Close(Channel channel) override;
     std::uint16_t Delete(const std::string& name) override;
     std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;

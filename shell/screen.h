@@ -20,6 +20,11 @@ void DrawList(ProgramState& ps, const Items& items, int firstIndex, int highligh
               int lastIndex, int firstRow, int lastRow);
 // One keyboard poll that never waits: keyCode = 0, a character code, or 256 + scan code.
 void ReadKey(ProgramState& ps);
+// Reads and drops every key typed so far; a resize among them is drawn at once.
+void DiscardTypedKeys(ProgramState& ps);
+// A timed pause whose keys are dropped as they come (they were typed for no screen), with a
+// resize drawn at once rather than after the pause.
+void PauseDiscardingKeys(ProgramState& ps, int ms);
 // Polls until a key arrives, sleeping in the console between polls so nothing spins.
 void WaitForKey(ProgramState& ps);
 
