@@ -38,7 +38,8 @@ class TermiosSerialPort final : public SerialPort {
     std::uint64_t overruns_ = 0;
 };
 
-// The plain words for an errno value of opening a serial device, after the device path.
+// The plain words for an errno value of opening a serial device, after the device path, in at
+// most 80 columns (a status row): device and reason first, a hint only where it fits.
 std::string SerialOpenFailureText(const std::string& devicePath, int errnoValue);
 
 }  // namespace tarvex

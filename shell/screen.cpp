@@ -22,10 +22,12 @@ void ShowTitle(ProgramState& ps) {
 
 void ShowStatus(ProgramState& ps, const std::string& message) {
     Console& console = ps.console();
+    // The whole row is blanked and a longer text cut at its end: a text run on would wrap onto
+    // the row below, and a blanked part narrower than the row leaves the tail of an earlier one.
     console.MoveCursor(ps.screenRows - 2, 1);
-    console.WriteLine(std::string(69, ' '));
+    console.WriteLine(std::string(kScreenColumns, ' '));
     console.MoveCursor(ps.screenRows - 2, 1);
-    console.WriteLine(message);
+    console.WriteLine(std::string_view(message).substr(0, kScreenColumns));
 }
 
 void ReadKey(ProgramState& ps) {

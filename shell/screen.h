@@ -11,7 +11,7 @@ struct ProgramState;
 
 // Clears the screen and writes the title line on row 1.
 void ShowTitle(ProgramState& ps);
-// Blanks columns 1 to 69 of the status row, then writes the message there.
+// Blanks the status row, then writes the message there, cut at the row's end.
 void ShowStatus(ProgramState& ps, const std::string& message);
 // Draws items[firstIndex..] on rows firstRow..lastRow at column 4, the row at highlightOffset
 // in the highlight colours; an index beyond lastIndex shows 20 blanks.

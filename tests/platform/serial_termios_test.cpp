@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/failure_codes.h"
@@ -77,6 +78,36 @@ TEST(SerialPortLock, IsReleasedOnCloseForAnOrdinaryUser) {
     EXPECT_EQ(WEXITSTATUS(status), kAllOpened)
         << "10 cannot drop user, 11 first open failed, 12 reopening refused, 13 another program "
            "refused after close, 14 the holder lost its lock to a refused opener";
+}
+
+TEST(SerialOpenFailureText, FitsAStatusRowWithDeviceAndReasonFirst) {
+    const std::string byId =
+        "/dev/serial/by-id/usb-Example_Corporation_USB_Serial_Adapter_A1B2C3D4-if00-port0";
+    struct Case {
+        std::string device;
+        int errnoValue;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", EACCES,
+         "/dev/ttyUSB0: permission denied (join the dialout group, then log in again)"},
+        {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", EACCES,
+         "/dev/serial/by-id/usb-FTDI_A1-if00-port0: permission denied"},
+        {byId, EACCES,
+         "...Example_Corporation_USB_Serial_Adapter_A1B2C3D4-if00-port0: permission denied"},
+        {byId, EBUSY,
+         "...Corporation_USB_Serial_Adapter_A1B2C3D4-if00-port0: in use by another program"},
+        {"/dev/ttyS0", ENOENT, "/dev/ttyS0: no such device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::string text = SerialOpenFailureText(c.device, c.errnoValue);
+        EXPECT_EQ(text, c.text);
+        EXPECT_LE(text.size(), 80U);
+    }
+    for (int e : {EACCES, EBUSY, ENOENT, ENOTTY, EINVAL, ENOMEM}) {
+        EXPECT_LE(SerialOpenFailureText(byId + byId, e).size(), 80U) << e;
+    }
 }
 
 }  // namespace
