@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "download/download_naming.h"
 #include "download/port_config.h"
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
@@ -161,6 +162,19 @@ TEST_F(DownloadRun, ASignalKeepsEverythingReceivedThenEndsTheProgram) {
         EXPECT_FALSE(serial.IsOpen());
         clock.AdvanceMs(10000);
     }
+}
+
+TEST_F(DownloadRun, AllNamesOfTheDayTakenIsShownWhileTheDownloadGoesOn) {
+    for (int i = 0; i < 53; ++i) files.files["R031231" + DataFileSuffix(i) + ".DAT"] = "old";
+    const std::string request = "Remove Multiple Data Files named: R031231$$.DAT";
+    serial.Schedule(1500, Bytes(100));
+    std::vector<std::string> shown;
+    for (std::int64_t at : {1000, 2600, 6500}) {
+        waiter.At(at, [&] { shown.push_back(console.RowText(6)); });
+    }
+    DownloadNewData(ps);
+    EXPECT_EQ(shown, std::vector<std::string>(3, request));
+    EXPECT_EQ(files.files["R031231BA.DAT"], Bytes(100));
 }
 
 TEST_F(DownloadRun, KeysTypedDuringTheClosingPausesAreDropped) {
