@@ -313,7 +313,7 @@ void ShowFuelSettings(ProgramState& ps) {
             "  KF=" + PrintedNumber(ps.fuelKFactor);
     ps.console().WriteLine(line);
     ps.console().Present();
-    ps.waiter().Sleep(1000);
+    PauseDiscardingKeys(ps, 1000);
 }
 
 void WaitForContinue(ProgramState& ps) {

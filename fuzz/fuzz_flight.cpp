@@ -6,8 +6,8 @@
 #include <string>
 
 #include "decompress/decompress_driver.h"
-#include "support/test_platform.h"
 #include "sample/flight_encoder.h"
+#include "support/test_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using tarvex::sample::HeaderLine;
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarvex::testing::TestPlatform f;
     f.files.files["R.DAT"] = file;
     f.ps.dataFileName = "R.DAT";
-    f.console.PushKey(' ');
+    f.console.PushKey(' ', 60'000);  // after the fuel line's pause, which drops keys
     tarvex::DeCompressDataFile(f.ps);
     if (f.files.IsOpen(tarvex::Channel::Csv) || f.files.IsOpen(tarvex::Channel::Data)) std::abort();
     return 0;

@@ -94,8 +94,9 @@ std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t 
 }
 
 std::uint16_t MemoryFileSystem::Sync(Channel channel) {
-    if (!open_[static_cast<int>(channel)]) return failure::kBadFileName;
-    synced.push_back(channel);
+    const auto& file = open_[static_cast<int>(channel)];
+    if (!file) return failure::kBadFileName;
+    synced[file->name] = files[file->name];
     return failure::kNone;
 }
 

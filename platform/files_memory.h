@@ -19,6 +19,8 @@ class MemoryFileSystem final : public FileSystem {
     std::uint16_t writeFailure = 61;
     // Names whose creation fails with the given code (a read-only folder, say).
     std::map<std::string, std::uint16_t> createFailures;
+    // name -> its content when it was last synced to disk.
+    std::map<std::string, std::string> synced;
     // When set, every create fails with this code.
     std::uint16_t everyCreateFails = 0;
     // Names that exist but cannot be opened for reading, with the failure of the open: a folder
@@ -27,8 +29,6 @@ class MemoryFileSystem final : public FileSystem {
     // When set, the directory search fails with this code (a folder that cannot be listed).
     std::uint16_t listFailure = 0;
     std::string folderName = "/data";
-    // Channels synced so far, in order.
-    std::vector<Channel> synced;
 
     std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
     std::uint16_t ProbeName(const std::string& name) override;

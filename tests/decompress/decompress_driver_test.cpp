@@ -310,7 +310,7 @@ TEST(DeCompressDataFile, AMissingDataFileIsReportedAndNothingEnds) {
     EXPECT_TRUE(t.files.files.empty());
 }
 
-TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecond) {
+TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDroppingKeys) {
     constexpr std::uint32_t fuelConfig = kConfig | (1U << 27);
     SampleEncoder encoder(false, fuelConfig);
     FlightStart start = StartOf(5);
@@ -319,13 +319,15 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecond) 
     TestPlatform t;
     t.files.files["R.DAT"] = StandardFile({block}).Bytes();
     t.ps.dataFileName = "R.DAT";
-    t.console.PushKey('x');
-    std::int64_t before = t.clock.MonotonicMs();
+    // Esc typed during the pause is dropped; the key after it answers "Press any key".
+    t.console.PushKey(keys::kEsc, 400);
+    t.console.PushKey('x', 1500);
     DeCompressDataFile(t.ps);
     const auto& rows = t.console.lineLog;
     ASSERT_GE(rows.size(), 3U);
     EXPECT_EQ(rows[rows.size() - 3], "GPH   MAIN= 50   AUX= 20   KF= 2900");
-    EXPECT_GE(t.clock.MonotonicMs() - before, 1000);
+    EXPECT_EQ(t.ps.keyCode, 'x');
+    EXPECT_GE(t.clock.MonotonicMs(), 1500);
 }
 
 }  // namespace

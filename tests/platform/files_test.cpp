@@ -515,8 +515,7 @@ TEST(SerialOpenFailures, AreReportedInPlainWordsNamingTheDevice) {
     EXPECT_EQ(port.Open("/dev/null", 19200), failure::kSerialFault);
     EXPECT_EQ(port.OpenFailureText(), "/dev/null: not a serial device");
     EXPECT_EQ(SerialOpenFailureText("/dev/ttyUSB0", EACCES),
-              "/dev/ttyUSB0: permission denied (the user may need to be in the dialout group, "
-              "then log in again)");
+              "/dev/ttyUSB0: permission denied (join the dialout group, then log in again)");
     std::size_t waiting = 0;
     EXPECT_EQ(port.BytesWaiting(waiting), failure::kDeviceIo);
 }

@@ -48,7 +48,8 @@ Interactive RunInteractive(const std::string& dataFile) {
     testing::TestPlatform t;
     t.files.files[kDataName] = dataFile;
     t.ps.dataFileName = kDataName;
-    t.console.PushKey(13);
+    // Pressed once the fuel line's pause is over: a key typed during it is dropped.
+    t.console.PushKey(13, 60'000);
     DeCompressDataFile(t.ps);
     Interactive seen;
     for (const auto& row : t.console.lineLog) {

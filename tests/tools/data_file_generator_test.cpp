@@ -150,7 +150,8 @@ std::map<std::string, std::string> Decompress(const std::string& dataFile) {
     testing::TestPlatform t;
     t.files.files["R030315.DAT"] = dataFile;
     t.ps.dataFileName = "R030315.DAT";
-    t.console.PushKey(13);
+    // Pressed once the fuel line's pause is over: a key typed during it is dropped.
+    t.console.PushKey(13, 60'000);
     DeCompressDataFile(t.ps);
     EXPECT_EQ(t.ps.badCheckValues, 0);
     EXPECT_EQ(t.ps.flightsCutShort, 0);
