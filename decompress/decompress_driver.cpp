@@ -371,8 +371,16 @@ DecompressResult DecompressRun::Run() {
     // A data file that vanished since it was chosen is reported, not read: reading a file that
     // never opened would end the whole program.
     env_.failures.FileExists() = 1;
-    if (!env_.failures.Succeeded(env_.files.OpenForReading(Channel::Data, dataFileName_),
-                                 kOpenDataFile)) {
+    const std::uint16_t opened = env_.files.OpenForReading(Channel::Data, dataFileName_);
+    if (opened != failure::kNone && opened != failure::kFileNotFound) {
+        // An unreadable file (or a folder, a FIFO) is named with the reason; the menu goes on.
+        result_.dataFileMissing = true;
+        ShowTitle(env_.console);
+        ShowStatus(env_.console,
+                   "Cannot read " + dataFileName_ + ": " + std::string(FileFailureReason(opened)));
+        return result_;
+    }
+    if (!env_.failures.Succeeded(opened, kOpenDataFile)) {
         result_.dataFileMissing = true;
         env_.console.WriteLine("Data File Not Found: " + dataFileName_);
         WaitForContinue();

@@ -8,7 +8,6 @@ namespace tarvex {
 namespace {
 
 constexpr int kProbeOpen = 3401;
-constexpr int kProbeClose = 3402;
 constexpr int kCreateCsv = 3403;
 constexpr int kNamesPerFlight = 53;
 
@@ -23,10 +22,10 @@ std::string SuffixOf(int attempt) {
     return std::string("A") + static_cast<char>(64 + attempt - 26);
 }
 
-// Leaves fileExists 0 when the name is free: the handler clears it for a missing file.
+// Leaves fileExists 0 when the name is free: the handler clears it for a missing name. A name
+// that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is opened.
 void ProbeName(DecompressEnvironment& env, const std::string& name) {
-    env.failures.Succeeded(env.files.OpenForReading(Channel::Csv, name), kProbeOpen);
-    env.failures.Succeeded(env.files.Close(Channel::Csv), kProbeClose);
+    env.failures.Succeeded(env.files.ProbeName(name), kProbeOpen);
 }
 
 void ReportNamesUsedUp(DecompressEnvironment& env, const std::string& number,

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tarvex::testing::TestPlatform f;
     f.files.files["R.DAT"].assign(reinterpret_cast<const char*>(data), size);
-    f.console.PushKey(' ');
+    f.console.PushKey(' ', 60'000);  // after the fuel line's pause, which drops keys
     f.DeCompress("R.DAT");
     if (f.files.IsOpen(tarvex::Channel::Csv) || f.files.IsOpen(tarvex::Channel::Data)) std::abort();
     return 0;

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int kLastMenuItem = 4;
 
-void Pause(ProgramState& ps, int ms) {
-    ps.waiter().Sleep(ms);
-}
 
 void CarryOutMenuItem(ProgramState& ps) {
     switch (ps.menuSelection) {
@@ -29,7 +26,7 @@ void CarryOutMenuItem(ProgramState& ps) {
             }
             break;
         case 1:
-            ChooseArchivedFile(ps);
+            if (!ChooseArchivedFile(ps)) break;  // the reason stands on the status row
             if (ps.archiveChoice == 0) {
                 ShowStatus(ps, "No Archive File Found");
             } else {
@@ -54,7 +51,7 @@ void CarryOutMenuItem(ProgramState& ps) {
 
 void DeCompressDataFile(ProgramState& ps) {
     DecompressEnvironment env{ps.console(), ps.files(), ps.clock(), ps.failures,
-                              [&ps](int ms) { Pause(ps, ms); }};
+                              [&ps](int ms) { PauseDiscardingKeys(ps, ms); }};
     DeCompressDataFile(env, ps.dataFileName, ps.decompressMemory);
 }
 

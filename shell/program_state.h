@@ -12,6 +12,7 @@
 #include "download/download_state.h"
 #include "platform/platform.h"
 #include "shell/error_handler.h"
+#include "shell/title.h"
 #include "tarvex_version.h"
 
 namespace tarvex {
@@ -35,7 +36,7 @@ struct ShellState {
                                                                 "",
                                                                 "",
                                                                 ""};
-    static constexpr std::uint8_t screenRows = 24;
+    static constexpr std::uint8_t screenRows = kLayoutRows;
     static constexpr float downloadQuietSeconds = 4.0F;
     // NOLINTEND(readability-identifier-naming)
 

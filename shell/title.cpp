@@ -1,6 +1,7 @@
 #include "shell/title.h"
 
 #include <string>
+#include <string_view>
 
 #include "tarvex_version.h"
 
@@ -18,6 +19,15 @@ void ShowTitle(Console& console) {
         "\xCD\xCD"
         "Tarvex " +
         std::string(kVersionText) + "  Engine Monitor Download and De-Compress Utility");
+}
+
+void ShowStatus(Console& console, const std::string& message) {
+    // The whole row is blanked and a longer text cut at its end: a text run on would wrap onto
+    // the row below, and a blanked part narrower than the row leaves the tail of an earlier one.
+    console.MoveCursor(kLayoutRows - 2, 1);
+    console.WriteLine(std::string(kScreenColumns, ' '));
+    console.MoveCursor(kLayoutRows - 2, 1);
+    console.WriteLine(std::string_view(message).substr(0, kScreenColumns));
 }
 
 std::uint16_t WaitForKey(Console& console) {

@@ -314,10 +314,11 @@ TEST(DeCompressDataFile, ALaterRunKeepsWhatItsFileDoesNotSet) {
         StandardFile({FlightHeaderBytes(start) + encoder.Encode(encoder.Current())}).Bytes();
     t.files.files["R2.DAT"] =
         HeaderLine("T,1,2,4,9,15,0") + HeaderLine("D,1,0") + HeaderLine("L,0");
-    t.console.PushKey('x');
+    // Each run shows the fuel line and pauses, dropping keys: the key comes after the pause.
+    t.console.PushKey('x', 60'000);
     t.DeCompress("R1.DAT");
     t.console.lineLog.clear();
-    t.console.PushKey('x');
+    t.console.PushKey('x', 120'000);
     const DecompressResult second = t.DeCompress("R2.DAT");
     EXPECT_EQ(second.badCheckValues, 0);
     const std::vector<std::string> expected = {
@@ -347,7 +348,7 @@ TEST(DeCompressDataFile, AMissingDataFileIsReportedAndNothingEnds) {
     EXPECT_TRUE(t.files.files.empty());
 }
 
-TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecond) {
+TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDroppingKeys) {
     constexpr std::uint32_t fuelConfig = kConfig | (1U << 27);
     SampleEncoder encoder(false, fuelConfig);
     FlightStart start = StartOf(5);
@@ -355,13 +356,15 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecond) 
     std::string block = FlightHeaderBytes(start) + encoder.Encode(encoder.Current());
     TestPlatform t;
     t.files.files["R.DAT"] = StandardFile({block}).Bytes();
-    t.console.PushKey('x');
-    std::int64_t before = t.clock.MonotonicMs();
+    // Esc typed during the pause is dropped; the key after it answers "Press any key".
+    t.console.PushKey(keys::kEsc, 400);
+    t.console.PushKey('x', 1500);
     t.DeCompress("R.DAT");
     const auto& rows = t.console.lineLog;
     ASSERT_GE(rows.size(), 3U);
     EXPECT_EQ(rows[rows.size() - 3], "GPH   MAIN= 50   AUX= 20   KF= 2900");
-    EXPECT_GE(t.clock.MonotonicMs() - before, 1000);
+    EXPECT_GE(t.clock.MonotonicMs(), 1500);  // 'x' was waited for: Esc did not answer
+    EXPECT_EQ(t.console.ReadKeyCode(0), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/files_memory.h"
 #include "platform/serial_fake.h"
 #include "shell/program_state.h"
+#include "shell/screen.h"
 
 namespace tarvex::testing {
 
@@ -25,7 +26,7 @@ struct TestPlatform {
     // The de-compress run on these doubles, keeping what runs keep in the program state.
     DecompressResult DeCompress(const std::string& dataFileName) {
         DecompressEnvironment env{console, files, clock, ps.failures,
-                                  [this](int ms) { waiter.Sleep(ms); }};
+                                  [this](int ms) { PauseDiscardingKeys(ps, ms); }};
         return DeCompressDataFile(env, dataFileName, ps.decompressMemory);
     }
 };

@@ -47,7 +47,8 @@ std::string AfterFirstLine(const std::string& text) {
 Interactive RunInteractive(const std::string& dataFile) {
     testing::TestPlatform t;
     t.files.files[kDataName] = dataFile;
-    t.console.PushKey(13);
+    // Pressed once the fuel line's pause is over: a key typed during it is dropped.
+    t.console.PushKey(13, 60'000);
     t.DeCompress(kDataName);
     Interactive seen;
     for (const auto& row : t.console.lineLog) {

@@ -149,7 +149,8 @@ TEST(GenerateDataFile, RefusesOptionsOutOfRange) {
 std::map<std::string, std::string> Decompress(const std::string& dataFile) {
     testing::TestPlatform t;
     t.files.files["R030315.DAT"] = dataFile;
-    t.console.PushKey(13);
+    // Pressed once the fuel line's pause is over: a key typed during it is dropped.
+    t.console.PushKey(13, 60'000);
     const DecompressResult result = t.DeCompress("R030315.DAT");
     EXPECT_EQ(result.badCheckValues, 0);
     EXPECT_EQ(result.flightsCutShort, 0);
