@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 build=build/dev
 [ -f "$build/compile_commands.json" ] || cmake --preset dev >/dev/null
 
-mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|shell|download|decompress|records|sample|report|tools)/')
+mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|decoding|shell|download|decompress|sample|report|tools|docs)/')
 
 echo "== clang-tidy (${#sources[@]} files)"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>&1 \
@@ -20,5 +20,5 @@ echo "== cppcheck"
 cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --inline-suppr \
     --enable=warning,performance,portability \
     --suppress=missingIncludeSystem \
-    -I . "${sources[@]}"
+    -I . -I "$build/generated" "${sources[@]}"
 echo "static analysis clean"

@@ -18,7 +18,6 @@ namespace {
 using namespace tarvex::report;
 
 constexpr const char* kProgram = "tarvex-report";
-constexpr const char* kVersion = "tarvex-report 1.4.0";
 
 constexpr int kExitWritten = 0;
 constexpr int kExitDataFaults = 1;
@@ -40,7 +39,7 @@ constexpr const char* kHelp =
     "damaged flights or header lines, 2 when a file could not be read or written or the\n"
     "command line is wrong.\n";
 
-constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kVersion, kHelp};
+constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
 struct Arguments {
     std::string output;

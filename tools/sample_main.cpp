@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* kProgram = "tarvex-sample";
-constexpr const char* kVersion = "tarvex-sample 1.4.0";
 
 constexpr int kExitFile = 1;
 
@@ -36,7 +35,7 @@ constexpr const char* kHelp =
     "  -h, --help                show this help and exit\n"
     "  -V, --version             show the version and exit\n";
 
-constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kVersion, kHelp};
+constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
 template <typename Number>
 Number ParseNumber(const char* text, const char* option) {
