@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "decoding/byte_reader.h"
 #include "report/flight_statistics.h"
 #include "sample/flight_encoder.h"
 
@@ -141,6 +142,7 @@ TEST_F(DecodeDataFileTest, DecodesSamplesWithGapsAndDamagedFlights) {
 
     EXPECT_EQ(got.header.aircraftId, "N4471T");
     EXPECT_EQ(got.header.alarmLimits[kChi], 415);
+    EXPECT_EQ(got.header.fuelUnit, "GPH");
     EXPECT_FALSE(got.header.twinEngine);
     EXPECT_EQ(got.header.flightsListed, 3);
     ASSERT_EQ(got.flights.size(), 3U);
@@ -195,6 +197,82 @@ TEST_F(DecodeDataFileTest, ATwinFileGivesEachEngineItsColumns) {
     EXPECT_EQ(stats.engines[1].chtHigh.raw, 417);
     EXPECT_EQ(stats.engines[0].egtHigh.raw, 1400);
     EXPECT_EQ(stats.engines[1].egtHigh.raw, 1300);
+}
+
+// One sample, then `records` records that change nothing and each repeat the sample before
+// them `repeat` times.
+std::string FirstSample() {
+    return Block(false, kSingleConfig, 30, {{1380, 400}});
+}
+
+std::string RepeatingBlock(int records, std::uint8_t repeat) {
+    std::string block = FirstSample();
+    sample::RawRecord same;
+    same.repeatCount = repeat;
+    const std::string bytes = sample::RecordBytes(same);
+    for (int i = 0; i < records; ++i) block += bytes;
+    return block;
+}
+
+TEST_F(DecodeDataFileTest, TellsHowEachFlightEnded) {
+    const std::string two = Block(false, kSingleConfig, 31, {{1380, 400}, {1380, 401}});
+    // The first block's lines: its sample, and the record that evens its length if it has one.
+    const std::size_t firstLines =
+        Decode(DataFile(false, {FirstSample()})).flights[0].SampleCount();
+    std::string shortFile = DataFile(false, {two, two});
+    shortFile.resize(shortFile.find("$E") - two.size() - 6);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::size_t flights;
+        std::size_t samples;
+        FlightDamage damage;
+        bool shorterThanDirectory;
+    };
+    const Case cases[] = {
+        // Of 1 + 300 * 256 lines, the record whose repeats pass 65,000 still writes its own.
+        {"line limit",
+         DataFile(false, {RepeatingBlock(300, 255)}),
+         1,
+         65002,
+         {.lineLimit = true},
+         false},
+        // 4 bytes a record, far below the line limit: the records that end before the 130,800th
+        // byte, the last the four buffers hold, are kept.
+        {"overrun",
+         DataFile(false, {RepeatingBlock(33000, 0)}),
+         1,
+         firstLines + (kFlightBytesHeld - 1 - FirstSample().size()) / 4,
+         {.overrun = true},
+         false},
+        {"inside the header",
+         DataFile(false, {two.substr(0, 10)}),
+         1,
+         0,
+         {.endedInsideHeader = true},
+         false},
+        // The file ends in the first flight's last record; of the second nothing is there.
+        {"file shorter than its directory",
+         shortFile,
+         1,
+         1,
+         {.endedInsideRecord = true, .bytesMissing = true},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Collected got = Decode(c.file);
+        EXPECT_EQ(got.header.shorterThanDirectory, c.shorterThanDirectory);
+        ASSERT_EQ(got.flights.size(), c.flights);
+        const FlightDamage& d = got.flights[0].damage;
+        EXPECT_EQ(got.flights[0].SampleCount(), c.samples);
+        EXPECT_EQ(d.lineLimit, c.damage.lineLimit);
+        EXPECT_EQ(d.overrun, c.damage.overrun);
+        EXPECT_EQ(d.endedInsideHeader, c.damage.endedInsideHeader);
+        EXPECT_EQ(d.endedInsideRecord, c.damage.endedInsideRecord);
+        EXPECT_EQ(d.bytesMissing, c.damage.bytesMissing);
+        EXPECT_EQ(d.badRecords, 0);
+    }
 }
 
 TEST_F(DecodeDataFileTest, AFileThatCannotBeOpenedIsReported) {
