@@ -138,7 +138,7 @@ FlightSamples DecodeFlight(const HeaderValues& values, const FlightBlock& block,
 DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
     const DataFileLayout layout = ReadDataFileLayout(bytes);
-    const DataFileInfo info = FileInfoOf(path, layout);
+    DataFileInfo info = FileInfoOf(path, layout);
     sink.TakeHeader(info);
     for (std::size_t i = 0; i < layout.flights.size(); ++i) {
         const FlightBlock& block = layout.flights[i];
