@@ -3,69 +3,13 @@
 
 #include <cstring>
 #include <random>
+#include <span>
 
-#include "decompress/flight_header.h"
-#include "platform/console_memory.h"
-#include "platform/serial_fake.h"
-#include "records/byte_reader.h"
-#include "records/channel_table.h"
-#include "records/csv_header.h"
-#include "records/csv_line.h"
-#include "records/record_decode.h"
+#include "decoding/tarvex_decoding.h"
 #include "sample/flight_encoder.h"
-#include "sample/record_loop.h"
-#include "shell/program_state.h"
 
 namespace tarvex {
 namespace {
-
-// A file system whose CSV channel only gathers bytes, so that the time is the decoder's.
-class GatheringFileSystem final : public FileSystem {
-  public:
-    std::string csv;
-
-    std::uint16_t OpenForReading(Channel, const std::string&) override { return 53; }
-    std::uint16_t Read(Channel, std::uint8_t*, std::size_t, std::size_t& got) override {
-        got = 0;
-        return 0;
-    }
-    std::uint16_t CreateNew(Channel, const std::string&) override {
-        csv.clear();
-        position_ = 0;
-        return 0;
-    }
-    std::uint16_t Write(Channel, const std::uint8_t* bytes, std::size_t count) override {
-        if (position_ == csv.size()) {
-            csv.append(reinterpret_cast<const char*>(bytes), count);
-        } else {
-            csv.replace(position_, count, reinterpret_cast<const char*>(bytes), count);
-        }
-        position_ += count;
-        return 0;
-    }
-    std::uint16_t WritePosition(Channel, std::int64_t& position) override {
-        position = static_cast<std::int64_t>(position_);
-        return 0;
-    }
-    std::uint16_t MoveWritePosition(Channel, std::int64_t position) override {
-        position_ = static_cast<std::size_t>(position);
-        return 0;
-    }
-    std::uint16_t Close(Channel) override {
-        position_ = csv.size();
-        return 0;
-    }
-    std::uint16_t Delete(const std::string&) override { return 0; }
-    std::uint16_t ReplaceWhole(const std::string&, const std::string&) override { return 0; }
-    std::uint16_t ListDataFiles(std::vector<std::string>& names) override {
-        names.clear();
-        return 0;
-    }
-    void CloseAll() override {}
-
-  private:
-    std::size_t position_ = 0;
-};
 
 // A six-cylinder flight with fuel flow, RPM and MAP: every EGT wanders a few degrees per
 // sample, CHTs and the rest move now and then, and some samples repeat the one before.
@@ -103,43 +47,24 @@ std::string GenerateFlight() {
     return flight;
 }
 
-struct Decoder {
-    MemoryConsole console;
-    GatheringFileSystem files;
-    FakeClock clock;
-    FakeSerialPort serial{clock};
-    FakeWaiter waiter{clock, &serial};
-    Platform platform{console, files, clock, serial, waiter};
-    ProgramState ps{platform};
+// One flight through the library's record loop into memory, as the de-compress run decodes
+// it (without its screen).
+struct Decoder final : FlightObserver {
+    const std::string& flight;
+    HeaderValues values;
+    StringSink csv;
+    std::uint16_t lines = 0;
 
-    explicit Decoder(const std::string& flight) {
-        SetStartingValues(ps);
-        LoadChannelTable(ps);
-        ps.flightLength = static_cast<std::uint32_t>(flight.size());
-        for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
-            const std::size_t base = std::min(b * kFlightBufferSize, flight.size());
-            const std::size_t size = std::min(kFlightBufferSize, flight.size() - base);
-            ps.flightBuffer[b].assign(flight.data() + base, flight.data() + base + size);
-            ps.bufferLength[b] = static_cast<std::uint16_t>(size);
-        }
-    }
-
-    void ReadRecords() {
-        do {
-            sample::TakeRecord(ps, WriteSampleLines);
-        } while (ps.endOfFlight == 0);
-    }
+    explicit Decoder(const std::string& bytes) : flight(bytes) {}
 
     void DecodeFlight() {
-        StartByteReader(ps);
-        ReadFlightHeader(ps);
-        TakeFlightStart(ps);
-        SelectFlightColumns(ps);
-        ps.csvFileOpen = files.CreateNew(Channel::Csv, "F00321.CSV") == 0;
-        WriteCsvHeader(ps);
-        ps.sampleCount = 0;
-        ReadRecords();
-        FinishCsvFile(ps);
+        csv.Clear();
+        FlightDecoder decoder(
+            std::span(reinterpret_cast<const std::uint8_t*>(flight.data()), flight.size()),
+            static_cast<std::uint32_t>(flight.size()));
+        lines = DecodeFlightToCsv(decoder, values, CsvHeaderFieldsOf(values, 3, 15, 1999, ""), csv,
+                                  *this)
+                    .sampleCount;
     }
 };
 
@@ -150,16 +75,16 @@ const std::string& Flight() {
 
 void BM_DecodeFlightToCsv(benchmark::State& state) {
     Decoder decoder(Flight());
-    decoder.files.csv.reserve(16U << 20);
+    decoder.csv.Reserve(16U << 20);
     for (auto _ : state) {
         decoder.DecodeFlight();
-        benchmark::DoNotOptimize(decoder.files.csv.data());
+        benchmark::DoNotOptimize(decoder.csv.Bytes().data());
     }
     state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * decoder.files.csv.size()));
+        static_cast<std::int64_t>(state.iterations() * decoder.csv.Bytes().size()));
     state.counters["flight_bytes"] = static_cast<double>(Flight().size());
-    state.counters["csv_bytes"] = static_cast<double>(decoder.files.csv.size());
-    state.counters["lines"] = decoder.ps.sampleCount;
+    state.counters["csv_bytes"] = static_cast<double>(decoder.csv.Bytes().size());
+    state.counters["lines"] = decoder.lines;
 }
 BENCHMARK(BM_DecodeFlightToCsv)->Unit(benchmark::kMicrosecond);
 
@@ -167,7 +92,7 @@ BENCHMARK(BM_DecodeFlightToCsv)->Unit(benchmark::kMicrosecond);
 void BM_CopyCsvSize(benchmark::State& state) {
     Decoder decoder(Flight());
     decoder.DecodeFlight();
-    const std::string source = decoder.files.csv;
+    const std::string source = decoder.csv.Bytes();
     std::string target(source.size(), '\0');
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), source.size());

@@ -2,21 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <memory>
 #include <string_view>
+#include <vector>
 
-#include "decompress/flight_header.h"
-#include "decompress/header_lines.h"
+#include "decoding/byte_sink.h"
+#include "decoding/csv_header.h"
+#include "decoding/csv_line.h"
+#include "decoding/flight_decoder.h"
+#include "decoding/header_lines.h"
 #include "decompress/output_naming.h"
 #include "platform/failure_codes.h"
-#include "records/byte_reader.h"
-#include "records/channel_table.h"
-#include "records/csv_header.h"
-#include "records/csv_line.h"
-#include "records/record_decode.h"
-#include "shell/error_handler.h"
-#include "shell/program_state.h"
-#include "shell/screen.h"
+#include "shell/title.h"
 
 namespace tarvex {
 
@@ -26,8 +23,11 @@ constexpr int kOpenDataFile = 3101;
 constexpr int kReadHeaderByte = 3102;
 constexpr int kReadFlight = 3103;
 constexpr int kCloseDataFile = 3104;
+constexpr int kDurationPosition = 4401;
+constexpr int kMoveToDuration = 4402;
+constexpr int kCloseCsvFile = 4403;
+constexpr int kWriteCsvLine = 4501;
 
-constexpr std::string_view kMonitorBanner = "  Engine Data";
 constexpr std::array<std::string_view, 8> kAlarmLabels = {" Vhi  ", "Vlo  ", "DIF",   "  Chi",
                                                           "  CLD",  "  Thi", "  Ohi", "  Olo"};
 constexpr std::array<std::string_view, 4> kFuelUnitLabels = {"GPH ", "LPH ", "PPH ", "KPH "};
@@ -39,132 +39,47 @@ constexpr int kTimeColumn = 34;
 constexpr int kDurationColumn = 44;
 constexpr int kPercentColumn = 57;
 
-// Reads one header line into lineText: the bytes up to and including the next line feed.
-// Returns false when the file ended before a line feed (lineText then holds what was read).
-bool ReadHeaderLine(ProgramState& ps) {
-    ps.lineText.clear();
-    std::uint8_t byte = 0;
-    std::size_t got = 0;
-    while (Succeeded(ps, ps.files().Read(Channel::Data, &byte, 1, got), kReadHeaderByte) &&
-           got == 1) {
-        ps.lineText.push_back(static_cast<char>(byte));
-        if (byte == '\n') return true;
+// The flight's CSV file on its channel; every failure goes to the failure handler. When the file
+// could not be created (all names taken), nothing is written.
+class CsvFileSink final : public ByteSink {
+  public:
+    // lastPosition: what Position() gives when the file cannot tell.
+    CsvFileSink(DecompressEnvironment& env, bool open, std::int64_t lastPosition)
+        : env_(env), open_(open), position_(lastPosition) {}
+
+    void Write(std::string_view bytes) override {
+        if (!open_) return;
+        env_.failures.Succeeded(
+            env_.files.Write(Channel::Csv, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                             bytes.size()),
+            kWriteCsvLine);
     }
-    return false;
-}
-
-void NoteMonitorIdentity(ProgramState& ps) {
-    double model = NumericFieldValue(ps.monitorModel);
-    ps.useSecondChannelTable = model == 760.0 ? 255 : 0;
-    ps.monitorIdLine = ps.csvQuote + "QDX-" + ps.monitorModel + "  V" + ps.monitorVersion +
-                       std::string(kMonitorBanner) + ps.csvQuote;
-    LoadChannelTable(ps);
-}
-
-void ProcessHeaderLine(ProgramState& ps, bool& extraFlightsNoted) {
-    Console& console = ps.console();
-    CheckHeaderLine(ps);
-    if (ps.xorChecksum != 0) {
-        ++ps.badCheckValues;
-        HandleError(ps, failure::kBadLineCrc, 0);
-    }
-    SplitHeaderFields(ps);
-    const bool directoryFull = ps.flightCount == kMaxFlights;
-    TakeHeaderValues(ps);
-    if (ps.recordLetter == "C") {
-        console.WriteLine("QDX" + ps.monitorModel + "  Ver" + ps.monitorVersion);
-    } else if (ps.recordLetter == "D" && directoryFull && !extraFlightsNoted) {
-        console.WriteLine("More than 129 flights listed: the flights after the 129th are ignored");
-        extraFlightsNoted = true;
-    }
-    NoteMonitorIdentity(ps);
-}
-
-// Reads the header lines up to the "L" line. Returns false when the file ended before it.
-bool ReadHeaderSection(ProgramState& ps) {
-    bool extraFlightsNoted = false;
-    for (;;) {
-        bool complete = ReadHeaderLine(ps);
-        if (!complete && ps.lineText.empty()) return false;
-        ProcessHeaderLine(ps, extraFlightsNoted);
-        if (ps.recordLetter == "L") return true;
-        if (!complete) return false;
-    }
-}
-
-void ShowSummary(ProgramState& ps) {
-    Console& console = ps.console();
-    console.Write(ps.aircraftId);
-    console.NextPrintZone();
-    console.WriteLine(DateText(ps.downloadMonth, ps.downloadDay, ps.downloadYear) + " " +
-                      TimeText(ps.downloadHour, ps.downloadMinute, 0));
-    std::string labels;
-    for (auto label : kAlarmLabels) labels += label;
-    console.WriteLine(labels);
-    std::string limits;
-    for (auto limit : ps.alarmLimits) limits += PrintedNumber(limit);
-    console.WriteLine(limits);
-}
-
-// Loads the current flight into the four buffers; returns the number of bytes loaded. A file
-// shorter than its directory leaves the buffers holding only what was there.
-std::uint32_t LoadFlight(ProgramState& ps) {
-    std::uint32_t loaded = 0;
-    for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
-        const std::uint32_t base = static_cast<std::uint32_t>(kFlightBufferSize * b);
-        std::uint32_t size = 0;
-        if (ps.flightLength > base + kFlightBufferSize) {
-            size = kFlightBufferSize;
-        } else if (ps.flightLength > base) {
-            size = ps.flightLength - base;
+    std::int64_t Position() override {
+        std::int64_t position = 0;
+        if (open_ && env_.failures.Succeeded(env_.files.WritePosition(Channel::Csv, position),
+                                             kDurationPosition)) {
+            position_ = position;
         }
-        auto& buffer = ps.flightBuffer[b];
-        buffer.resize(size);
-        std::size_t got = 0;
-        if (size > 0 &&
-            !Succeeded(ps, ps.files().Read(Channel::Data, buffer.data(), size, got), kReadFlight)) {
-            got = 0;
-        }
-        buffer.resize(got);
-        ps.bufferLength[b] = static_cast<std::uint16_t>(got);
-        loaded += static_cast<std::uint32_t>(got);
-        if (got < size) ps.dataFileIncomplete = true;
+        return position_;
     }
-    ps.bufferLength[kFlightBufferCount] = 0;
-    return loaded;
-}
-
-// The rest of a flight longer than the buffers is passed over, so the next flight is read from
-// its own first byte.
-void SkipRestOfFlight(ProgramState& ps) {
-    std::uint32_t rest =
-        ps.flightLength > kFlightBytesHeld ? ps.flightLength - kFlightBytesHeld : 0;
-    std::array<std::uint8_t, 4096> scratch{};
-    while (rest > 0) {
-        std::size_t got = 0;
-        std::size_t want = std::min<std::size_t>(rest, scratch.size());
-        if (!Succeeded(ps, ps.files().Read(Channel::Data, scratch.data(), want, got),
-                       kReadFlight) ||
-            got == 0) {
-            ps.dataFileIncomplete = true;
-            return;
+    void WriteAt(std::int64_t position, std::string_view bytes) override {
+        if (!open_) return;
+        if (env_.failures.Succeeded(env_.files.MoveWritePosition(Channel::Csv, position),
+                                    kMoveToDuration)) {
+            Write(bytes);
         }
-        rest -= static_cast<std::uint32_t>(got);
     }
-}
+    void Close() {
+        if (!open_) return;
+        env_.failures.Succeeded(env_.files.Close(Channel::Csv), kCloseCsvFile);
+        open_ = false;
+    }
 
-void StartProgressRow(ProgramState& ps) {
-    Console& console = ps.console();
-    const int i = ps.flightIndex;
-    const int row = console.CursorRow();
-    console.Write("Flt#" + PrintedNumber(ps.flightNumber[i]) + "- ");
-    console.MoveCursor(row, kFileNameColumn);
-    console.Write(ps.csvFileName);
-    console.MoveCursor(row, kDateColumn);
-    console.Write(DateText(ps.flightMonth[i], ps.flightDay[i], ps.flightYear[i]));
-    console.MoveCursor(row, kTimeColumn);
-    console.Write(TimeText(ps.flightHour[i], ps.flightMinute[i], ps.flightSecond[i]));
-}
+  private:
+    DecompressEnvironment& env_;
+    bool open_;
+    std::int64_t position_;
+};
 
 // The screen's duration mask "##.##": the CSV picture "###.##" without its first position, or,
 // for a duration that needs it, the whole number marked with "%" as an overflowing mask shows.
@@ -174,183 +89,324 @@ std::string ScreenDuration(float hours) {
     return "%" + picture;
 }
 
-// The texts the progress row last showed. The row is rewritten after every record, but its
-// duration changes only every few records and its percentage every few hundred, so they are
-// formatted only when they change.
-struct ProgressTexts {
-    long long durationKey = -1;
-    int percent = -1;
-    std::string percentText;
-};
-
 // The duration text depends only on the hundredths the picture rounds to and on the sign.
 long long DurationKey(float hours) {
     return DurationHundredths(hours) * 2 + (hours < 0 ? 1 : 0);
 }
 
-void UpdateProgressRow(ProgramState& ps, ProgressTexts& shown) {
-    Console& console = ps.console();
-    ps.durationHours = static_cast<float>(ps.sampleCount - 1) * 6.0F / 3600.0F;
-    const long long key = DurationKey(ps.durationHours);
-    if (key != shown.durationKey) {
-        shown.durationKey = key;
-        ps.durationText = ScreenDuration(ps.durationHours) + " Hours";
+// The flight's progress row, rewritten after every record, and the record check messages. Its
+// duration changes only every few records and its percentage every few hundred, so they are
+// formatted only when they change.
+class ProgressRow final : public FlightObserver {
+  public:
+    ProgressRow(DecompressEnvironment& env, DecompressResult& result)
+        : env_(env), result_(result) {}
+
+    void Start(const FlightHeader& h, const std::string& csvFileName) {
+        Console& console = env_.console;
+        const int row = console.CursorRow();
+        console.Write("Flt#" + PrintedNumber(h.flightNumber) + "- ");
+        console.MoveCursor(row, kFileNameColumn);
+        console.Write(csvFileName);
+        console.MoveCursor(row, kDateColumn);
+        console.Write(DateText(h.flightMonth, h.flightDay, h.flightYear));
+        console.MoveCursor(row, kTimeColumn);
+        console.Write(TimeText(h.flightHour, h.flightMinute, h.flightSecond));
     }
-    const std::uint64_t consumed = ps.bytesConsumed;
-    ps.percentDone =
-        static_cast<std::uint8_t>((200 * consumed + ps.flightLength) / (2ULL * ps.flightLength));
-    if (ps.percentDone != shown.percent) {
-        shown.percent = ps.percentDone;
-        shown.percentText = PrintedNumber(ps.percentDone);
+
+    void OnBadRecord() override {
+        ++result_.badCheckValues;
+        env_.failures.HandleError(failure::kBadRecordCrc, 0);
     }
-    const int row = console.CursorRow();
-    console.MoveCursor(row, kDurationColumn);
-    console.Write(ps.durationText);
-    console.MoveCursor(row, kPercentColumn);
-    console.Write(shown.percentText);
+
+    void OnRecordDone(const FlightProgress& progress) override {
+        Console& console = env_.console;
+        const float hours = DurationHours(progress.sampleCount);
+        const long long key = DurationKey(hours);
+        if (key != durationKey_) {
+            durationKey_ = key;
+            durationText_ = ScreenDuration(hours) + " Hours";
+        }
+        const std::uint64_t consumed = progress.bytesConsumed;
+        const auto percentDone = static_cast<std::uint8_t>(
+            (200 * consumed + progress.flightLength) / (2ULL * progress.flightLength));
+        if (percentDone != percent_) {
+            percent_ = percentDone;
+            percentText_ = PrintedNumber(percentDone);
+        }
+        const int row = console.CursorRow();
+        console.MoveCursor(row, kDurationColumn);
+        console.Write(durationText_);
+        console.MoveCursor(row, kPercentColumn);
+        console.Write(percentText_);
+    }
+
+  private:
+    DecompressEnvironment& env_;
+    DecompressResult& result_;
+    long long durationKey_ = -1;
+    std::string durationText_;
+    int percent_ = -1;
+    std::string percentText_;
+};
+
+// One run over one data file.
+class DecompressRun {
+  public:
+    DecompressRun(DecompressEnvironment& env, const std::string& dataFileName,
+                  DecompressMemory& memory, RunProgress* progress)
+        : env_(env),
+          dataFileName_(dataFileName),
+          memory_(memory),
+          values_(memory.headerValues),
+          progress_(progress) {}
+
+    DecompressResult Run();
+
+  private:
+    bool Read(std::uint8_t* buffer, std::size_t count, std::size_t& got, int location) {
+        return env_.failures.Succeeded(env_.files.Read(Channel::Data, buffer, count, got),
+                                       location);
+    }
+    bool ReadHeaderLine(std::string& lineText);
+    bool ProcessHeaderLine(const std::string& lineText, bool& extraFlightsNoted);
+    bool ReadHeaderSection();
+    void ShowSummary();
+    std::uint32_t LoadFlight(std::uint32_t flightLength);
+    void SkipRestOfFlight(std::uint32_t flightLength);
+    void ProcessFlights();
+    void ProcessFlight(std::uint32_t flightLength, std::uint32_t loaded);
+    bool StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv, ProgressRow& row);
+    void ShowFuelSettings();
+    void WaitForContinue();
+
+    DecompressEnvironment& env_;
+    const std::string& dataFileName_;
+    DecompressMemory& memory_;
+    HeaderValues& values_;
+    RunProgress* progress_;
+    DecompressResult result_;
+    // The current flight's bytes, held once whatever the number of flights.
+    std::vector<std::uint8_t> flightBytes_;
+    std::unique_ptr<CsvFileSink> csv_;
+    std::int64_t csvDurationPos_ = 0;
+};
+
+// Reads one header line: the bytes up to and including the next line feed. Returns false when
+// the file ended before a line feed (lineText then holds what was read).
+bool DecompressRun::ReadHeaderLine(std::string& lineText) {
+    lineText.clear();
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    while (Read(&byte, 1, got, kReadHeaderByte) && got == 1) {
+        lineText.push_back(static_cast<char>(byte));
+        if (byte == '\n') return true;
+    }
+    return false;
 }
 
-std::uint8_t TakeCurrentByte(ProgramState& ps, int mode) {
-    std::uint8_t byte = *ps.bytePtr;
-    TakeFlightByte(ps, mode);
-    return byte;
-}
-
-void ReadRecord(ProgramState& ps) {
-    ps.xorChecksum = 0;
-    ps.recordFlags = TakeCurrentByte(ps, kFlagByte);
-    ps.recordFlagsCopy = TakeCurrentByte(ps, kFlagByte);
-    ps.repeatCount = *ps.bytePtr;
-    ReadRecordMaps(ps);
-    for (int i = 0; i < ps.valueByteCount; ++i) {
-        ps.valueBytes[i] = TakeCurrentByte(ps, kValueByte);
+// Returns whether the line was the "L" line, the last of the header.
+bool DecompressRun::ProcessHeaderLine(const std::string& lineText, bool& extraFlightsNoted) {
+    Console& console = env_.console;
+    const bool directoryFull = values_.DirectoryFull();
+    const HeaderLine line = TakeHeaderLine(lineText, values_);
+    if (line.xorChecksum != 0) {
+        ++result_.badCheckValues;
+        env_.failures.HandleError(failure::kBadLineCrc, 0);
     }
-    TakeFlightByte(ps, kCheckByte);
-}
-
-void ApplyRecord(ProgramState& ps) {
-    if (ps.xorChecksum != 0) {
-        ++ps.badCheckValues;
-        HandleError(ps, failure::kBadRecordCrc, 0);
-        return;
+    if (line.recordLetter == "C") {
+        console.WriteLine("QDX" + values_.monitorModel + "  Ver" + values_.monitorVersion);
+    } else if (line.recordLetter == "D" && directoryFull && !extraFlightsNoted) {
+        console.WriteLine("More than 129 flights listed: the flights after the 129th are ignored");
+        extraFlightsNoted = true;
     }
-    if (ps.repeatCount != 0) WriteSampleLines(ps);
-    ps.repeatCount = 1;
-    DecodeRecord(ps);
-    WriteSampleLines(ps);
+    return line.recordLetter == "L";
 }
 
-void DecodeRecords(ProgramState& ps) {
-    ProgressTexts shown;
-    do {
-        ReadRecord(ps);
-        ApplyRecord(ps);
-        UpdateProgressRow(ps, shown);
-    } while (ps.endOfFlight == 0);
+// Reads the header lines up to the "L" line. Returns false when the file ended before it.
+bool DecompressRun::ReadHeaderSection() {
+    bool extraFlightsNoted = false;
+    std::string lineText;
+    for (;;) {
+        const bool complete = ReadHeaderLine(lineText);
+        if (!complete && lineText.empty()) return false;
+        if (ProcessHeaderLine(lineText, extraFlightsNoted)) return true;
+        if (!complete) return false;
+    }
+}
+
+void DecompressRun::ShowSummary() {
+    Console& console = env_.console;
+    console.Write(values_.aircraftId);
+    console.NextPrintZone();
+    console.WriteLine(DateText(values_.downloadMonth, values_.downloadDay, values_.downloadYear) +
+                      " " + TimeText(values_.downloadHour, values_.downloadMinute, 0));
+    std::string labels;
+    for (auto label : kAlarmLabels) labels += label;
+    console.WriteLine(labels);
+    std::string limits;
+    for (auto limit : values_.alarmLimits) limits += PrintedNumber(limit);
+    console.WriteLine(limits);
+}
+
+// Loads the flight as the four buffers hold it; returns the number of bytes loaded. A file
+// shorter than its directory leaves only what was there.
+std::uint32_t DecompressRun::LoadFlight(std::uint32_t flightLength) {
+    flightBytes_.resize(std::min(flightLength, kFlightBytesHeld));
+    std::uint32_t loaded = 0;
+    for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
+        const auto base = static_cast<std::uint32_t>(kFlightBufferSize * b);
+        std::uint32_t size = 0;
+        if (flightLength > base + kFlightBufferSize) {
+            size = kFlightBufferSize;
+        } else if (flightLength > base) {
+            size = flightLength - base;
+        }
+        std::size_t got = 0;
+        if (size > 0 && !Read(flightBytes_.data() + loaded, size, got, kReadFlight)) got = 0;
+        loaded += static_cast<std::uint32_t>(got);
+        if (got < size) result_.dataFileIncomplete = true;
+    }
+    flightBytes_.resize(loaded);
+    return loaded;
+}
+
+// The rest of a flight longer than the buffers is passed over, so the next flight is read from
+// its own first byte.
+void DecompressRun::SkipRestOfFlight(std::uint32_t flightLength) {
+    std::uint32_t rest = flightLength > kFlightBytesHeld ? flightLength - kFlightBytesHeld : 0;
+    std::array<std::uint8_t, 4096> scratch{};
+    while (rest > 0) {
+        std::size_t got = 0;
+        const std::size_t want = std::min<std::size_t>(rest, scratch.size());
+        if (!Read(scratch.data(), want, got, kReadFlight) || got == 0) {
+            result_.dataFileIncomplete = true;
+            return;
+        }
+        rest -= static_cast<std::uint32_t>(got);
+    }
 }
 
 // Returns false when the flight's header failed its check (no output file then).
-bool StartFlightOutput(ProgramState& ps) {
-    ReadFlightHeader(ps);
-    if (ps.xorChecksum != 0) {
-        ps.console().WriteLine("LineCS=" + PrintedNumber(ps.xorChecksum));
-        ++ps.badCheckValues;
-        HandleError(ps, failure::kBadFlightHeaderCrc, 0);
+bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv, ProgressRow& row) {
+    const FlightHeader& header = decoder.Header();
+    if (header.xorChecksum != 0) {
+        env_.console.WriteLine("LineCS=" + PrintedNumber(header.xorChecksum));
+        ++result_.badCheckValues;
+        env_.failures.HandleError(failure::kBadFlightHeaderCrc, 0);
         return false;
     }
-    TakeFlightStart(ps);
-    SelectFlightColumns(ps);
-    MakeCsvFileName(ps);
-    WriteCsvHeader(ps);
-    ps.sampleCount = 0;
-    StartProgressRow(ps);
+    decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
+    memory_.hasFuelFlow = decoder.Columns().hasFuelFlow;
+    const CsvFileChoice choice = MakeCsvFileName(env_, header.flightNumber, dataFileName_);
+    csv_ = std::make_unique<CsvFileSink>(env_, choice.csvFileOpen, csvDurationPos_);
+    csv = csv_.get();
+    const CalendarDate today = env_.clock.Today();
+    const CsvHeaderFields fields =
+        CsvHeaderFieldsOf(values_, today.month, today.day, today.year, choice.csvSuffix);
+    csvDurationPos_ = WriteCsvHeader(*csv, fields, header, decoder.Columns());
+    row.Start(header, choice.csvFileName);
     return true;
 }
 
-void ProcessFlight(ProgramState& ps) {
-    bool outputStarted = false;
-    ps.endOfFlight = 0;
-    ps.bufferOverrun = 0;
-    try {
-        StartByteReader(ps);
-        if (!StartFlightOutput(ps)) return;
-        outputStarted = true;
-        DecodeRecords(ps);
-    } catch (const FlightAbandoned&) {
-        ++ps.flightsCutShort;
+void DecompressRun::ProcessFlight(std::uint32_t flightLength, std::uint32_t loaded) {
+    FlightDecoder decoder(std::span<const std::uint8_t>(flightBytes_.data(), loaded), flightLength);
+    ProgressRow row(env_, result_);
+    CsvFileSink* csv = nullptr;
+    FlightEnd end = FlightEnd::CutShort;
+    if (decoder.ReadHeader()) {
+        if (!StartFlightOutput(decoder, csv, row)) return;
+        end = decoder.DecodeRecords(csv, row);
     }
-    if (ps.bufferOverrun == 1) {
+    if (end != FlightEnd::Ended) ++result_.flightsCutShort;
+    if (end == FlightEnd::Overrun) {
         // The message stands on a line of its own, below the flight's progress row.
-        if (ps.console().CursorColumn() != 1) ps.console().WriteLine();
-        ps.console().WriteLine("FltOverrunErr");
+        if (env_.console.CursorColumn() != 1) env_.console.WriteLine();
+        env_.console.WriteLine("FltOverrunErr");
     }
-    if (outputStarted) FinishCsvFile(ps);
-    ps.console().WriteLine();
+    if (csv != nullptr) {
+        FinishCsvFile(*csv, csvDurationPos_, decoder.SampleCount());
+        csv->Close();
+    }
+    env_.console.WriteLine();
 }
 
-void ProcessFlights(ProgramState& ps) {
+void DecompressRun::ProcessFlights() {
     bool shortFileNoted = false;
-    for (int i = 0; i < ps.flightCount; ++i) {
-        ps.flightIndex = static_cast<std::uint8_t>(i);
-        ps.flightLength = ps.dirFlightLength[i];
-        if (ps.flightLength == 0) continue;
-        std::uint32_t loaded = LoadFlight(ps);
-        SkipRestOfFlight(ps);
-        if (ps.dataFileIncomplete && !shortFileNoted) {
-            ps.console().WriteLine("Data file is shorter than its flight directory");
+    if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
+    for (int i = 0; i < values_.flightCount; ++i) {
+        if (progress_ != nullptr) progress_->flightIndex = i;
+        const std::uint32_t flightLength = values_.dirFlightLength[static_cast<std::size_t>(i)];
+        if (flightLength == 0) continue;
+        const std::uint32_t loaded = LoadFlight(flightLength);
+        SkipRestOfFlight(flightLength);
+        if (result_.dataFileIncomplete && !shortFileNoted) {
+            env_.console.WriteLine("Data file is shorter than its flight directory");
             shortFileNoted = true;
         }
         if (loaded == 0) continue;
-        ProcessFlight(ps);
+        ProcessFlight(flightLength, loaded);
     }
 }
 
-void ShowFuelSettings(ProgramState& ps) {
-    if (ps.hasFuelFlow != 255) return;
+void DecompressRun::ShowFuelSettings() {
+    if (memory_.hasFuelFlow != 255) return;
     std::string line;
-    if (ps.fuelUnitCode < kFuelUnitLabels.size()) line = kFuelUnitLabels[ps.fuelUnitCode];
-    line += "  MAIN=" + PrintedNumber(ps.fuelMain) + "  AUX=" + PrintedNumber(ps.fuelAux) +
-            "  KF=" + PrintedNumber(ps.fuelKFactor);
-    ps.console().WriteLine(line);
-    ps.console().Present();
-    ps.waiter().Sleep(1000);
+    if (values_.fuelUnitCode < kFuelUnitLabels.size()) line = kFuelUnitLabels[values_.fuelUnitCode];
+    line += "  MAIN=" + PrintedNumber(values_.fuelMain) +
+            "  AUX=" + PrintedNumber(values_.fuelAux) +
+            "  KF=" + PrintedNumber(values_.fuelKFactor);
+    env_.console.WriteLine(line);
+    env_.console.Present();
+    if (env_.pause) env_.pause(1000);
 }
 
-void WaitForContinue(ProgramState& ps) {
-    ps.console().WriteLine("Press any key to continue");
-    WaitForKey(ps);
+void DecompressRun::WaitForContinue() {
+    env_.console.WriteLine("Press any key to continue");
+    WaitForKey(env_.console);
+}
+
+DecompressResult DecompressRun::Run() {
+    ShowTitle(env_.console);
+    // A data file that vanished since it was chosen is reported, not read: reading a file that
+    // never opened would end the whole program.
+    env_.failures.FileExists() = 1;
+    const std::uint16_t opened = env_.files.OpenForReading(Channel::Data, dataFileName_);
+    if (opened != failure::kNone && opened != failure::kFileNotFound) {
+        // An unreadable file (or a folder, a FIFO) is named with the reason; the menu goes on.
+        result_.dataFileMissing = true;
+        ShowTitle(env_.console);
+        ShowStatus(env_.console,
+                   "Cannot read " + dataFileName_ + ": " + std::string(FileFailureReason(opened)));
+        return result_;
+    }
+    if (!env_.failures.Succeeded(opened, kOpenDataFile)) {
+        result_.dataFileMissing = true;
+        env_.console.WriteLine("Data File Not Found: " + dataFileName_);
+        WaitForContinue();
+        ShowTitle(env_.console);
+        return result_;
+    }
+    values_.StartDataFile();
+    if (ReadHeaderSection()) {
+        ShowSummary();
+        ProcessFlights();
+    } else {
+        result_.dataFileIncomplete = true;
+        env_.console.WriteLine("Data file is incomplete: it ends before its header does");
+    }
+    ShowFuelSettings();
+    env_.failures.Succeeded(env_.files.Close(Channel::Data), kCloseDataFile);
+    WaitForContinue();
+    ShowTitle(env_.console);
+    return result_;
 }
 
 }  // namespace
 
-void DeCompressDataFile(ProgramState& ps) {
-    ShowTitle(ps);
-    ps.badCheckValues = 0;
-    ps.flightsCutShort = 0;
-    ps.dataFileIncomplete = false;
-    ps.dataFileMissing = false;
-    // A data file that vanished since it was chosen is reported, not read: reading a file that
-    // never opened would end the whole program.
-    ps.fileExists = 1;
-    if (!Succeeded(ps, ps.files().OpenForReading(Channel::Data, ps.dataFileName), kOpenDataFile)) {
-        ps.dataFileMissing = true;
-        ps.console().WriteLine("Data File Not Found: " + ps.dataFileName);
-        WaitForContinue(ps);
-        ShowTitle(ps);
-        return;
-    }
-    ps.flightCount = 0;
-    if (ReadHeaderSection(ps)) {
-        ShowSummary(ps);
-        ProcessFlights(ps);
-    } else {
-        ps.dataFileIncomplete = true;
-        ps.console().WriteLine("Data file is incomplete: it ends before its header does");
-    }
-    ShowFuelSettings(ps);
-    Succeeded(ps, ps.files().Close(Channel::Data), kCloseDataFile);
-    WaitForContinue(ps);
-    ShowTitle(ps);
+DecompressResult DeCompressDataFile(DecompressEnvironment& env, const std::string& dataFileName,
+                                    DecompressMemory& memory, RunProgress* progress) {
+    return DecompressRun(env, dataFileName, memory, progress).Run();
 }
 
 }  // namespace tarvex

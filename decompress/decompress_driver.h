@@ -1,11 +1,32 @@
-// De-compressing one data file into one CSV file per flight.
+// De-compressing one data file into one CSV file per flight, with the screen rows of the run.
 #pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "decompress/decompress_environment.h"
+#include "decompress/decompress_memory.h"
 
 namespace tarvex {
 
-struct ProgramState;
+// What a run met, for a caller that reports it (the batch converter).
+struct DecompressResult {
+    std::uint16_t badCheckValues = 0;   // header lines, flight headers and records that failed
+    std::uint16_t flightsCutShort = 0;  // flights that ended inside a record or overran
+    bool dataFileIncomplete = false;    // the file ended before its header or its flights did
+    bool dataFileMissing = false;       // the data file could not be opened
+};
 
-// Reads dataFileName; leaves one CSV file per flight and the title screen drawn.
-void DeCompressDataFile(ProgramState& ps);
+// Where a run is, for a caller that shows it while the rows go by.
+struct RunProgress {
+    int flightIndex = 0;
+    int flightCount = 0;
+};
+
+// Reads the data file, writes one CSV file per flight and the run's rows, hands every failure
+// code to env.failures, waits for a key at the end and leaves the title screen drawn. Starts
+// from what memory holds and leaves there what the next run starts from.
+DecompressResult DeCompressDataFile(DecompressEnvironment& env, const std::string& dataFileName,
+                                    DecompressMemory& memory, RunProgress* progress = nullptr);
 
 }  // namespace tarvex

@@ -1,15 +1,13 @@
 #include "decompress/output_naming.h"
 
+#include "decoding/csv_texts.h"
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
-#include "shell/program_state.h"
 
 namespace tarvex {
 
 namespace {
 
 constexpr int kProbeOpen = 3401;
-constexpr int kProbeClose = 3402;
 constexpr int kCreateCsv = 3403;
 constexpr int kNamesPerFlight = 53;
 
@@ -24,41 +22,44 @@ std::string SuffixOf(int attempt) {
     return std::string("A") + static_cast<char>(64 + attempt - 26);
 }
 
-// Leaves fileExists 0 when the name is free: the handler clears it for a missing file.
-void ProbeName(ProgramState& ps, const std::string& name) {
-    Succeeded(ps, ps.files().OpenForReading(Channel::Csv, name), kProbeOpen);
-    Succeeded(ps, ps.files().Close(Channel::Csv), kProbeClose);
+// Leaves fileExists 0 when the name is free: the handler clears it for a missing name. A name
+// that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is opened.
+void ProbeName(DecompressEnvironment& env, const std::string& name) {
+    env.failures.Succeeded(env.files.ProbeName(name), kProbeOpen);
 }
 
-void ReportNamesUsedUp(ProgramState& ps, const std::string& number) {
-    ps.console().WriteLine("Remove Multiple Flight Files named: F" + number + "$$" +
-                           ps.csvExtension);
-    ps.console().WriteLine(" then Re-process DataFile named: " + ps.dataFileName);
+void ReportNamesUsedUp(DecompressEnvironment& env, const std::string& number,
+                       const std::string& dataFileName) {
+    env.console.WriteLine("Remove Multiple Flight Files named: F" + number + "$$" +
+                          std::string(kCsvExtension));
+    env.console.WriteLine(" then Re-process DataFile named: " + dataFileName);
 }
 
 }  // namespace
 
-void MakeCsvFileName(ProgramState& ps) {
-    ps.csvFileOpen = false;
-    const std::string number = FiveDigitNumber(ps.flightNumber[ps.flightIndex]);
+CsvFileChoice MakeCsvFileName(DecompressEnvironment& env, std::uint16_t flightNumber,
+                              const std::string& dataFileName) {
+    CsvFileChoice choice;
+    std::uint8_t& fileExists = env.failures.FileExists();
+    const std::string number = FiveDigitNumber(flightNumber);
     int attempt = 0;
     while (true) {
-        ps.fileExists = 1;
-        while (ps.fileExists == 1) {
+        fileExists = 1;
+        while (fileExists == 1) {
             if (attempt >= kNamesPerFlight) {
-                ReportNamesUsedUp(ps, number);
-                ps.fileExists = 0;
-                return;
+                ReportNamesUsedUp(env, number, dataFileName);
+                fileExists = 0;
+                return choice;
             }
-            ps.csvSuffix = SuffixOf(attempt++);
-            ps.csvFileName = "F" + number + ps.csvSuffix + ps.csvExtension;
-            ProbeName(ps, ps.csvFileName);
+            choice.csvSuffix = SuffixOf(attempt++);
+            choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
+            ProbeName(env, choice.csvFileName);
         }
         // A file of this name that appeared since the probe is passed over like any other.
-        const std::uint16_t code = ps.files().CreateNew(Channel::Csv, ps.csvFileName);
+        const std::uint16_t code = env.files.CreateNew(Channel::Csv, choice.csvFileName);
         if (code == failure::kFileExists) continue;
-        ps.csvFileOpen = Succeeded(ps, code, kCreateCsv);
-        return;
+        choice.csvFileOpen = env.failures.Succeeded(code, kCreateCsv);
+        return choice;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "download/download_status.h"
 #include "download/port_config.h"
 #include "download/serial_setup.h"
+#include "platform/signal_watch.h"
 #include "shell/error_handler.h"
 #include "shell/keys.h"
 #include "shell/program_state.h"
@@ -21,8 +22,8 @@ constexpr int kDownloadRead = 2302;
 constexpr int kDownloadWrite = 2303;
 constexpr int kDownloadClose = 2304;
 constexpr int kDownloadDelete = 2305;
+constexpr int kDownloadSync = 2306;
 
-constexpr std::size_t kWriteThreshold = 70;
 constexpr std::int32_t kMinimumKeptBytes = 25;
 constexpr std::int32_t kStartQuietSeconds = 10;
 constexpr int kClosingPauseMs = 2000;
@@ -95,16 +96,33 @@ void ResetDownload(ProgramState& ps) {
     ps.portTroubleShown = false;
 }
 
-// Esc keeps what has already been received, both in the buffer and in the port's queue, so a
-// user who presses it just after the monitor has finished does not lose the last flight.
-void KeepEverythingReceived(ProgramState& ps) {
+// Appends receiveBuffer to the data file; the screen is left alone.
+void WriteReceivedBytes(ProgramState& ps) {
+    const std::size_t length = ps.receiveBuffer.size();
+    ps.chunkLength = static_cast<std::int16_t>(std::min<std::size_t>(length, INT16_MAX));
+    ps.writeChunk.assign(ps.receiveBuffer, 0, length);
+    ps.receiveBuffer.erase(0, length);
+    ps.bytesWritten += static_cast<std::int32_t>(ps.writeChunk.size());
+    if (ps.downloadFileOpen) {
+        Succeeded(ps, ps.files().Write(Channel::Download, ps.writeChunk), kDownloadWrite);
+    }
+}
+
+// Takes what still waits in the port's queue into the file. Esc and a signal keep what has
+// been received, so a user who stops just after the monitor has finished loses nothing.
+// showLength is false on the way out after a signal, when the screen is not to be touched.
+void KeepEverythingReceived(ProgramState& ps, bool showLength) {
     bool more = true;
     while (more && ps.arrivalEvent.enabled && ps.serial().IsOpen() && PortHasBytes(ps)) {
         OnSerialData(ps);
         more = static_cast<std::size_t>(ps.bytesWaiting) >= kReceiveQueueSize;
-        FlushReceiveBuffer(ps);
+        if (showLength) {
+            FlushReceiveBuffer(ps);
+        } else {
+            WriteReceivedBytes(ps);
+        }
     }
-    if (!ps.receiveBuffer.empty()) FlushReceiveBuffer(ps);
+    if (!ps.receiveBuffer.empty()) WriteReceivedBytes(ps);
 }
 
 void RunReceiveLoop(ProgramState& ps) {
@@ -112,11 +130,13 @@ void RunReceiveLoop(ProgramState& ps) {
         ps.waiter().WaitForInput(MsUntilNextEvent(ps, kLongestWaitMs));
         ReadKey(ps);
         if (ps.keyCode == keys::kEsc) {
-            KeepEverythingReceived(ps);
+            KeepEverythingReceived(ps, true);
             return;
         }
         ServiceDownloadEvents(ps);
-        if (ps.receiveBuffer.size() > kWriteThreshold || ps.downloadState == ComOff) {
+        // Every byte goes to the file as it arrives: it exists nowhere else, and a program
+        // killed outright keeps what it had written.
+        if (!ps.receiveBuffer.empty() || ps.downloadState == ComOff) {
             if (ps.downloadState == ComOff) ps.downloadState = FileDone;
             FlushReceiveBuffer(ps);
         }
@@ -124,11 +144,32 @@ void RunReceiveLoop(ProgramState& ps) {
     }
 }
 
-void FinishDownload(ProgramState& ps) {
+// Closes the data file, durable on the disk when it is kept; a file too short to keep is
+// deleted. Returns true when it was deleted.
+bool CloseDataFile(ProgramState& ps) {
+    const bool kept = ps.bytesWritten >= kMinimumKeptBytes || ps.newDataFileName.empty();
+    if (kept && ps.downloadFileOpen) {
+        Succeeded(ps, ps.files().Sync(Channel::Download), kDownloadSync);
+    }
     Succeeded(ps, ps.files().Close(Channel::Download), kDownloadClose);
     ps.downloadFileOpen = false;
-    if (ps.bytesWritten < kMinimumKeptBytes && !ps.newDataFileName.empty()) {
-        Succeeded(ps, ps.files().Delete(ps.newDataFileName), kDownloadDelete);
+    if (kept) return false;
+    Succeeded(ps, ps.files().Delete(ps.newDataFileName), kDownloadDelete);
+    return true;
+}
+
+// Ctrl+C, a closed terminal or SIGTERM end the program, but the download first ends as it
+// would have: everything received is in the file and the 25-byte rule applies.
+void EndInterruptedDownload(ProgramState& ps) {
+    KeepEverythingReceived(ps, false);
+    if (CloseDataFile(ps)) ps.newDataFileName.clear();
+    ps.serial().Close();
+    ps.reopenDueMs = 0;
+    ps.tickEvent.enabled = false;
+}
+
+void FinishDownload(ProgramState& ps) {
+    if (CloseDataFile(ps)) {
         ShowStatus(ps, ps.newDataFileName + " Deleted: Too short to keep");
         ps.newDataFileName.clear();
     }
@@ -159,9 +200,11 @@ void PauseWithEvents(ProgramState& ps, int ms) {
     const std::int64_t deadline = ps.clock().MonotonicMs() + ms;
     for (std::int64_t now = ps.clock().MonotonicMs(); now < deadline;
          now = ps.clock().MonotonicMs()) {
-        // A sleep, not a wait for input: a key pressed now stays for the menu that follows.
-        ps.waiter().Sleep(std::max(
+        ps.waiter().WaitForInput(std::max(
             1, MsUntilNextEvent(ps, std::min<std::int64_t>(deadline - now, kLongestWaitMs))));
+        // A key typed now is meant for no screen: left waiting, an Esc that was to end the
+        // download would end the menu that follows.
+        DiscardTypedKeys(ps);
         ServiceDownloadEvents(ps);
     }
 }
@@ -199,36 +242,36 @@ void OnDownloadTick(ProgramState& ps) {
 }
 
 void FlushReceiveBuffer(ProgramState& ps) {
-    const std::size_t length = ps.receiveBuffer.size();
-    ps.chunkLength = static_cast<std::int16_t>(std::min<std::size_t>(length, INT16_MAX));
-    ps.writeChunk.assign(ps.receiveBuffer, 0, length);
-    ps.receiveBuffer.erase(0, length);
-    ps.bytesWritten += static_cast<std::int32_t>(ps.writeChunk.size());
     ps.tickEvent.enabled = false;
-    if (ps.downloadFileOpen) {
-        Succeeded(ps, ps.files().Write(Channel::Download, ps.writeChunk), kDownloadWrite);
-    }
+    WriteReceivedBytes(ps);
     ps.console().MoveCursor(4, 49);
     ps.console().WriteLine(PrintedNumber(ps.bytesWritten));
     ps.tickEvent.enabled = true;
 }
 
 void DownloadNewData(ProgramState& ps) {
+    // From the first download on, a serial failure reopens the port.
+    ps.failures.SetReopenPort([&ps] { ReopenSerialPort(ps); });
     ShowTitle(ps);
     ps.tickEvent.enabled = false;
     ResetDownload(ps);
     ReadPortConfig(ps);
     SetStandardComBases(ps);
     CreateDownloadFile(ps);
-    BuildSerialOptions(ps);
-    DrawDownloadStatus(ps);
-    OpenSerialPort(ps);
-    if (ps.serial().IsOpen()) {
-        ShowStatus(ps, kWaitingText);
-    } else {
-        ShowPortCondition(ps);
+    try {
+        BuildSerialOptions(ps);
+        DrawDownloadStatus(ps);
+        OpenSerialPort(ps);
+        if (ps.serial().IsOpen()) {
+            ShowStatus(ps, kWaitingText);
+        } else {
+            ShowPortCondition(ps);
+        }
+        RunReceiveLoop(ps);
+    } catch (const InterruptRequested&) {
+        EndInterruptedDownload(ps);
+        throw;
     }
-    RunReceiveLoop(ps);
     FinishDownload(ps);
 }
 

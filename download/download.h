@@ -18,8 +18,8 @@ void FlushReceiveBuffer(ProgramState& ps);
 // Runs the download's events that are due: the tick, a pending reopening of the port and the
 // arrival of bytes. Called between foreground steps only.
 void ServiceDownloadEvents(ProgramState& ps);
-// Waits ms milliseconds on the monotonic clock, servicing events meanwhile; keys pressed
-// meanwhile stay unread.
+// Waits ms milliseconds on the monotonic clock, servicing events meanwhile; keys typed
+// meanwhile are dropped, and a resize is drawn at once.
 void PauseWithEvents(ProgramState& ps, int ms);
 
 }  // namespace tarvex

@@ -10,7 +10,6 @@ namespace tarvex {
 namespace {
 
 constexpr int kNamingProbe = 2501;
-constexpr int kNamingProbeClose = 2502;
 constexpr int kNamingCreate = 2503;
 
 constexpr int kNamesPerDay = 53;
@@ -25,11 +24,11 @@ std::string CandidateName(const ProgramState& ps) {
     return "R" + ps.dateStamp + ps.dataFileSuffix + ".DAT";
 }
 
-// Opens the name for reading and closes it again; fileExists is cleared when it is missing.
+// fileExists is cleared when no entry of the name exists. A name that exists in any form (a
+// folder, a FIFO, a file no one may read) is taken: nothing is opened, so nothing can block.
 bool CandidateExists(ProgramState& ps, const std::string& name) {
     ps.fileExists = 1;
-    Succeeded(ps, ps.files().OpenForReading(Channel::Download, name), kNamingProbe);
-    Succeeded(ps, ps.files().Close(Channel::Download), kNamingProbeClose);
+    Succeeded(ps, ps.files().ProbeName(name), kNamingProbe);
     return ps.fileExists != 0;
 }
 

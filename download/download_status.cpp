@@ -6,6 +6,11 @@ namespace tarvex {
 
 namespace {
 
+// The names of a day without a suffix and with the suffixes A to AZ.
+constexpr int kNamesPerDay = 53;
+// Below the status rows, where nothing else is written during a download.
+constexpr int kCleanUpRow = 6;
+
 std::string TimeText(const TimeOfDay& t) {
     return TwoDigitText(t.hour) + ":" + TwoDigitText(t.minute) + ":" + TwoDigitText(t.second);
 }
@@ -35,6 +40,11 @@ void DrawDownloadStatus(ProgramState& ps) {
     WriteCell(console, 4, 22, ps.portName);
     WriteCell(console, 4, 28, ps.baudText);
     WriteCell(console, 4, 36, ps.newDataFileName);
+    // Every tick draws it again: written once, it would be gone with the first status redraw.
+    if (ps.suffixIndex >= kNamesPerDay && !ps.dateStamp.empty()) {
+        WriteCell(console, kCleanUpRow, 1,
+                  "Remove Multiple Data Files named: R" + ps.dateStamp + "$$.DAT");
+    }
 }
 
 }  // namespace tarvex

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "download/download.h"
+#include "platform/failure_codes.h"
 #include "shell/error_handler.h"
 #include "shell/keys.h"
 #include "shell/program_state.h"
@@ -17,7 +18,6 @@ namespace tarvex {
 namespace {
 
 constexpr int kConfigOpen = 2101;
-constexpr int kConfigRead = 2102;
 constexpr int kConfigClose = 2103;
 constexpr int kConfigSave = 2104;
 
@@ -50,19 +50,19 @@ constexpr std::string_view kSavedNote = " ** Saved **";
 constexpr std::string_view kNotSavedNote = " ** Not Saved **";
 constexpr int kClosingPauseMs = 1000;
 
-std::string ReadWholeConfig(ProgramState& ps) {
-    std::string text;
+// Reads the file's first bytes into text; a failure code when the file cannot be read.
+std::uint16_t ReadWholeConfig(ProgramState& ps, std::string& text) {
     std::array<std::uint8_t, 512> block{};
     while (text.size() < kConfigReadLimit) {
         std::size_t got = 0;
-        if (!Succeeded(ps, ps.files().Read(Channel::Config, block.data(), block.size(), got),
-                       kConfigRead)) {
-            break;
+        if (std::uint16_t code =
+                ps.files().Read(Channel::Config, block.data(), block.size(), got)) {
+            return code;
         }
         if (got == 0) break;
         text.append(reinterpret_cast<const char*>(block.data()), got);
     }
-    return text;
+    return failure::kNone;
 }
 
 bool SkippedBeforeField(char c) {
@@ -70,12 +70,13 @@ bool SkippedBeforeField(char c) {
 }
 
 std::size_t DelimiterFrom(const std::string& text, std::size_t from) {
-    return std::min(text.find_first_of(",\r", std::min(from, text.size())), text.size());
+    // A hand-written file may end its lines with a line feed alone.
+    return std::min(text.find_first_of(",\r\n", std::min(from, text.size())), text.size());
 }
 
 // Takes the next field from text at pos: a quoted field runs to its closing quote (whatever
 // stands between that and the next delimiter is dropped), any other to the next comma or
-// carriage return. Nothing when the text ends before a field starts.
+// line end. Nothing when the text ends before a field starts.
 std::optional<std::string> NextField(const std::string& text, std::size_t& pos) {
     while (pos < text.size() && SkippedBeforeField(text[pos])) ++pos;
     if (pos >= text.size()) return std::nullopt;
@@ -174,19 +175,39 @@ void ActOnConfigKey(ProgramState& ps, ConfigMenu& menu) {
     }
 }
 
+// Says on the row below the status row, where neither the download's nor the menu's status
+// texts cover it, that the settings file was passed over.
+void ShowConfigUnusable(ProgramState& ps, std::uint16_t code) {
+    ps.console().MoveCursor(ps.screenRows - 1, 1);
+    ps.console().WriteLine(std::string(kConfigFileName) + " not used (" +
+                           std::string(FileFailureReason(code)) + "): settings kept");
+}
+
 }  // namespace
 
 void ReadPortConfig(ProgramState& ps) {
     ps.fileExists = 1;
-    Succeeded(ps, ps.files().OpenForReading(Channel::Config, kConfigFileName), kConfigOpen);
-    if (ps.fileExists != 0) ApplyConfigText(ps, ReadWholeConfig(ps));
+    std::uint16_t code = ps.files().OpenForReading(Channel::Config, kConfigFileName);
+    if (code == failure::kFileNotFound) {
+        HandleError(ps, code, kConfigOpen);  // clears fileExists: the settings stay
+        return;
+    }
+    // A settings file that is a folder, a FIFO or unreadable must not end the program or hold
+    // it: the settings keep their values and the user is told.
+    std::string text;
+    if (code == failure::kNone) code = ReadWholeConfig(ps, text);
     Succeeded(ps, ps.files().Close(Channel::Config), kConfigClose);
+    if (code != failure::kNone) {
+        ShowConfigUnusable(ps, code);
+        return;
+    }
+    ApplyConfigText(ps, text);
 }
 
 void ConfigureComPort(ProgramState& ps) {
+    ShowTitle(ps);  // first, so that a note on the settings file stays readable
     ReadPortConfig(ps);
     ConfigMenu menu{ps.portName, ps.baudText};
-    ShowTitle(ps);
     ShowStatus(ps, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud);
     auto port = std::find(kValidPorts.begin(), kValidPorts.end(), menu.pendingPort);
     menu.configSelection = static_cast<int>(port - kValidPorts.begin());

@@ -2,17 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
-#include "decompress/header_lines.h"
-#include "support/test_platform.h"
+#include "decoding/header_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tarvex::testing::TestPlatform f;
-    tarvex::ProgramState& ps = f.ps;
-    ps.lineText.assign(reinterpret_cast<const char*>(data), size);
-    tarvex::CheckHeaderLine(ps);
-    tarvex::SplitHeaderFields(ps);
-    tarvex::TakeHeaderValues(ps);
-    if (ps.recordLetter.size() > 1 || ps.flightCount > tarvex::kMaxFlights) std::abort();
+    tarvex::HeaderValues values;
+    const tarvex::HeaderLine line =
+        tarvex::TakeHeaderLine(std::string_view(reinterpret_cast<const char*>(data), size), values);
+    if (line.recordLetter.size() > 1 || values.flightCount > tarvex::kMaxFlights) std::abort();
     return 0;
 }

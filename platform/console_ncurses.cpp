@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/waiter_poll.h"
-#include "shell/keys.h"
 
 namespace tarvex {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/signal_watch.h"
@@ -13,6 +14,10 @@ namespace tarvex {
 // The key code for one input of wget_wch: a function key (KEY_CODE_YES) or a character.
 // 0 for input that is no key of the program's (Shift+F keys, a character code page 437 lacks).
 std::uint16_t KeyCodeFor(bool functionKey, std::uint32_t value);
+
+// Why the program's terminal cannot carry the screen, or empty when it can: standard input and
+// output must be a terminal, and TERM must name a type that can move the cursor.
+std::string TerminalUnusableReason();
 
 class NcursesConsole final : public Console {
   public:

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex {
@@ -22,7 +23,14 @@ class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
+    // Opens a regular file for reading. Anything else of that name (a folder, a FIFO, a device)
+    // is refused with kBadFileName without waiting on it. Reads are served from a block read
+    // ahead, so reading a few bytes at a time costs no system call each.
     virtual std::uint16_t OpenForReading(Channel channel, const std::string& name) = 0;
+    // The existence test of the naming procedures: 0 when the name exists in any form (a file
+    // of any permissions, a folder, a FIFO, a link that leads nowhere), kFileNotFound when it
+    // does not. Nothing is opened, so nothing can block or be refused.
+    virtual std::uint16_t ProbeName(const std::string& name) = 0;
     // Reads up to count bytes; fewer (even 0) at the end of the file, which is not a failure.
     virtual std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                                std::size_t& got) = 0;
@@ -34,14 +42,21 @@ class FileSystem {
     virtual std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) = 0;
     virtual std::uint16_t WritePosition(Channel channel, std::int64_t& position) = 0;
     virtual std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) = 0;
+    // Writes everything still held for the channel and makes it durable: the file's bytes, and
+    // for a file this layer created, the folder entry that names it.
+    virtual std::uint16_t Sync(Channel channel) = 0;
     // Writes everything still held for the channel and closes it.
     virtual std::uint16_t Close(Channel channel) = 0;
     virtual std::uint16_t Delete(const std::string& name) = 0;
     // Replaces a file's whole content at once: readers see the old or the new file, never half.
+    // The new content goes to a freshly created temporary file (never an existing name, never
+    // through a link), which is made durable, renamed over the old one, and the folder synced.
     virtual std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) = 0;
     // Names of the ordinary files whose extension is ".DAT" in any case, unchanged, in the order
     // the directory gives them.
     virtual std::uint16_t ListDataFiles(std::vector<std::string>& names) = 0;
+    // The working folder's name as the user would type it, for messages.
+    virtual std::string FolderName() = 0;
     // Closes every channel, dropping nothing that was written.
     virtual void CloseAll() = 0;
 
@@ -49,5 +64,9 @@ class FileSystem {
         return Write(channel, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
 };
+
+// The reason behind a file failure code in a few plain words ("permission denied"), for messages
+// that name a file and go on.
+std::string_view FileFailureReason(std::uint16_t code);
 
 }  // namespace tarvex

@@ -19,9 +19,15 @@ bool HasDataExtension(const std::string& name) {
 
 std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::string& name) {
     Close(channel);
+    if (auto it = unopenable.find(name); it != unopenable.end()) return it->second;
     if (files.count(name) == 0) return failure::kFileNotFound;
     open_[static_cast<int>(channel)] = OpenFile{name, 0, false};
     return failure::kNone;
+}
+
+std::uint16_t MemoryFileSystem::ProbeName(const std::string& name) {
+    return files.count(name) != 0 || unopenable.count(name) != 0 ? failure::kNone
+                                                                 : failure::kFileNotFound;
 }
 
 std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
@@ -44,7 +50,7 @@ std::uint16_t MemoryFileSystem::CreateNew(Channel channel, const std::string& na
     Close(channel);
     if (everyCreateFails != 0) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
-    if (files.count(name) != 0) return failure::kFileExists;
+    if (files.count(name) != 0 || unopenable.count(name) != 0) return failure::kFileExists;
     files[name] = std::string();
     open_[static_cast<int>(channel)] = OpenFile{name, 0, true};
     return failure::kNone;
@@ -87,6 +93,13 @@ std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t 
     return failure::kNone;
 }
 
+std::uint16_t MemoryFileSystem::Sync(Channel channel) {
+    const auto& file = open_[static_cast<int>(channel)];
+    if (!file) return failure::kBadFileName;
+    synced[file->name] = files[file->name];
+    return failure::kNone;
+}
+
 std::uint16_t MemoryFileSystem::Close(Channel channel) {
     open_[static_cast<int>(channel)].reset();
     return failure::kNone;
@@ -105,6 +118,7 @@ std::uint16_t MemoryFileSystem::ReplaceWhole(const std::string& name, const std:
 
 std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
     names.clear();
+    if (listFailure != 0) return listFailure;
     if (!listingOrder.empty()) {
         for (const auto& name : listingOrder) {
             if (files.count(name) != 0 && HasDataExtension(name)) names.push_back(name);

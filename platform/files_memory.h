@@ -19,20 +19,31 @@ class MemoryFileSystem final : public FileSystem {
     std::uint16_t writeFailure = 61;
     // Names whose creation fails with the given code (a read-only folder, say).
     std::map<std::string, std::uint16_t> createFailures;
+    // name -> its content when it was last synced to disk.
+    std::map<std::string, std::string> synced;
     // When set, every create fails with this code.
     std::uint16_t everyCreateFails = 0;
+    // Names that exist but cannot be opened for reading, with the failure of the open: a folder
+    // or a FIFO (kBadFileName), a file the user may not read (kWriteProtected).
+    std::map<std::string, std::uint16_t> unopenable;
+    // When set, the directory search fails with this code (a folder that cannot be listed).
+    std::uint16_t listFailure = 0;
+    std::string folderName = "/data";
 
     std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
+    std::uint16_t ProbeName(const std::string& name) override;
     std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                        std::size_t& got) override;
     std::uint16_t CreateNew(Channel channel, const std::string& name) override;
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
     std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
     std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
+    std::uint16_t Sync(Channel channel) override;
     std::uint16_t Close(Channel channel) override;
     std::uint16_t Delete(const std::string& name) override;
     std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
     std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
+    std::string FolderName() override { return folderName; }
     void CloseAll() override;
 
     bool IsOpen(Channel channel) const { return open_[static_cast<int>(channel)].has_value(); }

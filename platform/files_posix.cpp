@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string_view>
 
 #include "platform/failure_codes.h"
 
@@ -60,19 +64,10 @@ std::uint16_t FromFileErrno(int e) {
 namespace {
 
 constexpr std::size_t kWriteGather = std::size_t{64} * 1024;
-
-std::uint16_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failure::FromFileErrno(errno);
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return failure::kNone;
-}
+constexpr std::size_t kReadAhead = std::size_t{64} * 1024;
+// A temporary name is drawn again this often before a save gives up: each draw that meets an
+// existing name (planted or left over) is passed over, never opened.
+constexpr int kTemporaryAttempts = 16;
 
 bool HasDataExtension(const char* name) {
     std::string_view n(name);
@@ -82,23 +77,76 @@ bool HasDataExtension(const char* name) {
            (ext[3] == 'T' || ext[3] == 't');
 }
 
+std::string HexText(std::uint32_t value) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string text(8, '0');
+    for (auto it = text.rbegin(); it != text.rend(); ++it, value >>= 4U) {
+        *it = kDigits[value & 0xFU];
+    }
+    return text;
+}
+
 }  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
     CloseAll();
 }
 
+std::uint16_t PosixFileSystem::WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = calls_.write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failure::FromFileErrno(errno);
+        }
+        // A write that takes nothing and names no reason is a file system with no room left;
+        // trying again would spin for ever.
+        if (n == 0) return failure::kDiskFull;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return failure::kNone;
+}
+
+std::uint16_t PosixFileSystem::ReadSome(int fd, std::uint8_t* buffer, std::size_t count,
+                                        std::size_t& got) {
+    for (;;) {
+        ssize_t n = calls_.read(fd, buffer, count);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return failure::kNone;
+        }
+        if (errno != EINTR) return failure::FromFileErrno(errno);
+    }
+}
+
 std::uint16_t PosixFileSystem::OpenForReading(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);
     if (file.fd >= 0) Close(channel);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device of this name cannot hold the program in the
+    // open; a regular file ignores the flag for reads.
+    int fd = calls_.open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return failure::FromFileErrno(errno);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (calls_.fstat(fd, &st) != 0) {
+        const int e = errno;
+        calls_.close(fd);
+        return failure::FromFileErrno(e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        calls_.close(fd);
         return failure::kBadFileName;
     }
     file.fd = fd;
+    file.created = false;
+    file.ahead.clear();
+    file.aheadPos = 0;
+    return failure::kNone;
+}
+
+std::uint16_t PosixFileSystem::ProbeName(const std::string& name) {
+    struct stat st {};
+    if (calls_.lstat(name.c_str(), &st) != 0) return failure::FromFileErrno(errno);
     return failure::kNone;
 }
 
@@ -108,13 +156,27 @@ std::uint16_t PosixFileSystem::Read(Channel channel, std::uint8_t* buffer, std::
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
     while (got < count) {
-        ssize_t n = ::read(file.fd, buffer + got, count - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failure::FromFileErrno(errno);
+        if (file.aheadPos < file.ahead.size()) {
+            std::size_t take = std::min(count - got, file.ahead.size() - file.aheadPos);
+            std::copy_n(file.ahead.data() + file.aheadPos, take, buffer + got);
+            file.aheadPos += take;
+            got += take;
+            continue;
         }
+        std::size_t n = 0;
+        if (count - got >= kReadAhead) {
+            // A block as large as the read-ahead goes straight to the caller.
+            if (std::uint16_t code = ReadSome(file.fd, buffer + got, count - got, n)) return code;
+            if (n == 0) break;
+            got += n;
+            continue;
+        }
+        file.ahead.resize(kReadAhead);
+        file.aheadPos = 0;
+        std::uint16_t code = ReadSome(file.fd, file.ahead.data(), kReadAhead, n);
+        file.ahead.resize(n);
+        if (code != failure::kNone) return code;
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
     }
     return failure::kNone;
 }
@@ -122,9 +184,12 @@ std::uint16_t PosixFileSystem::Read(Channel channel, std::uint8_t* buffer, std::
 std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);
     if (file.fd >= 0) Close(channel);
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = calls_.open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return failure::FromFileErrno(errno);
     file.fd = fd;
+    file.created = true;
+    file.ahead.clear();
+    file.aheadPos = 0;
     file.pending.clear();
     file.pending.reserve(kWriteGather);
     return failure::kNone;
@@ -155,7 +220,7 @@ std::uint16_t PosixFileSystem::Write(Channel channel, const std::uint8_t* bytes,
 std::uint16_t PosixFileSystem::WritePosition(Channel channel, std::int64_t& position) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
-    off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    off_t at = calls_.lseek(file.fd, 0, SEEK_CUR);
     if (at < 0) return failure::FromFileErrno(errno);
     position = static_cast<std::int64_t>(at) + static_cast<std::int64_t>(file.pending.size());
     return failure::kNone;
@@ -165,9 +230,32 @@ std::uint16_t PosixFileSystem::MoveWritePosition(Channel channel, std::int64_t p
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
     if (std::uint16_t code = FlushPending(file)) return code;
-    if (::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    file.ahead.clear();
+    file.aheadPos = 0;
+    if (calls_.lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
         return failure::FromFileErrno(errno);
     }
+    return failure::kNone;
+}
+
+std::uint16_t PosixFileSystem::SyncFolder() {
+    int fd = calls_.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return failure::FromFileErrno(errno);
+    std::uint16_t code = failure::kNone;
+    // Some file systems cannot sync a folder (EINVAL); their entries are as safe as they get.
+    if (calls_.fsync(fd) != 0 && errno != EINVAL) code = failure::FromFileErrno(errno);
+    calls_.close(fd);
+    return code;
+}
+
+std::uint16_t PosixFileSystem::Sync(Channel channel) {
+    OpenFile& file = File(channel);
+    if (file.fd < 0) return failure::kBadFileName;
+    if (std::uint16_t code = FlushPending(file)) return code;
+    if (calls_.fsync(file.fd) != 0) return failure::FromFileErrno(errno);
+    if (!file.created) return failure::kNone;
+    if (std::uint16_t code = SyncFolder()) return code;
+    file.created = false;  // the entry is on the disk now
     return failure::kNone;
 }
 
@@ -175,47 +263,71 @@ std::uint16_t PosixFileSystem::Close(Channel channel) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kNone;
     std::uint16_t code = FlushPending(file);
-    if (::close(file.fd) != 0 && code == failure::kNone && errno != EINTR) {
+    // The descriptor is gone whatever close says, so it is never closed twice; an EINTR from
+    // close does not mean the bytes were lost.
+    if (calls_.close(file.fd) != 0 && code == failure::kNone && errno != EINTR) {
         code = failure::FromFileErrno(errno);
     }
-    file.fd = -1;
-    file.pending.clear();
+    file = OpenFile{};
     return code;
 }
 
 std::uint16_t PosixFileSystem::Delete(const std::string& name) {
-    if (::unlink(name.c_str()) != 0) return failure::FromFileErrno(errno);
+    if (calls_.unlink(name.c_str()) != 0) return failure::FromFileErrno(errno);
     return failure::kNone;
 }
 
+std::uint16_t PosixFileSystem::CreateTemporaryBeside(const std::string& name,
+                                                     std::string& temporary, int& fd) {
+    std::random_device entropy;
+    std::uint16_t code = failure::kFileExists;
+    for (int attempt = 0; attempt < kTemporaryAttempts && code == failure::kFileExists; ++attempt) {
+        temporary = name + "." + HexText(entropy()) + ".tmp";
+        fd = calls_.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0666);
+        code = fd < 0 ? failure::FromFileErrno(errno) : failure::kNone;
+    }
+    return code;
+}
+
 std::uint16_t PosixFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
-    std::string temporary = name + ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return failure::FromFileErrno(errno);
+    std::string temporary;
+    int fd = -1;
+    if (std::uint16_t code = CreateTemporaryBeside(name, temporary, fd)) return code;
     std::uint16_t code =
         WriteAll(fd, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-    if (code == failure::kNone && ::fsync(fd) != 0) code = failure::FromFileErrno(errno);
-    if (::close(fd) != 0 && code == failure::kNone) code = failure::FromFileErrno(errno);
-    if (code == failure::kNone && ::rename(temporary.c_str(), name.c_str()) != 0) {
+    if (code == failure::kNone && calls_.fsync(fd) != 0) code = failure::FromFileErrno(errno);
+    if (calls_.close(fd) != 0 && code == failure::kNone) code = failure::FromFileErrno(errno);
+    if (code == failure::kNone && calls_.rename(temporary.c_str(), name.c_str()) != 0) {
         code = failure::FromFileErrno(errno);
     }
-    if (code != failure::kNone) ::unlink(temporary.c_str());
-    return code;
+    if (code != failure::kNone) {
+        calls_.unlink(temporary.c_str());
+        return code;
+    }
+    // The rename is durable only once the folder that holds both names is.
+    return SyncFolder();
 }
 
 std::uint16_t PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
     names.clear();
-    DIR* dir = ::opendir(".");
+    DIR* dir = calls_.opendir(".");
     if (dir == nullptr) return failure::FromFileErrno(errno);
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = calls_.readdir(dir)) {
         // Hidden files (a leading dot) are left out, as the directory search leaves them out.
         if (entry->d_name[0] == '.' || !HasDataExtension(entry->d_name)) continue;
         struct stat st {};
-        if (::stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (calls_.stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
         names.emplace_back(entry->d_name);
     }
-    ::closedir(dir);
+    calls_.closedir(dir);
     return failure::kNone;
+}
+
+std::string PosixFileSystem::FolderName() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string("the working folder") : folder.string();
 }
 
 void PosixFileSystem::CloseAll() {

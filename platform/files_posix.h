@@ -1,42 +1,91 @@
 // The working directory's files through POSIX calls.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <array>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
 
 namespace tarvex {
 
+// Every system call the file layer makes, so that a test can make any of them fail with a
+// chosen errno (a full disk, an input/output error, a refused rename, a short write) without
+// root and without a real fault. Each call sets errno and returns what the real one would.
+// The default is the real calls.
+struct PosixCalls {
+    std::function<int(const char*, int, mode_t)> open =
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+    std::function<ssize_t(int, void*, std::size_t)> read = ::read;
+    std::function<ssize_t(int, const void*, std::size_t)> write = ::write;
+    std::function<int(int)> fsync = ::fsync;
+    std::function<int(int)> close = ::close;
+    std::function<off_t(int, off_t, int)> lseek = ::lseek;
+    std::function<int(int, struct stat*)> fstat = ::fstat;
+    std::function<int(const char*, struct stat*)> stat = [](const char* path, struct stat* st) {
+        return ::stat(path, st);
+    };
+    std::function<int(const char*, struct stat*)> lstat = [](const char* path, struct stat* st) {
+        return ::lstat(path, st);
+    };
+    std::function<int(const char*, const char*)> rename = ::rename;
+    std::function<int(const char*)> unlink = ::unlink;
+    std::function<DIR*(const char*)> opendir = ::opendir;
+    std::function<dirent*(DIR*)> readdir = ::readdir;
+    std::function<int(DIR*)> closedir = ::closedir;
+};
+
 class PosixFileSystem final : public FileSystem {
   public:
     PosixFileSystem() = default;
+    explicit PosixFileSystem(PosixCalls calls) : calls_(std::move(calls)) {}
     ~PosixFileSystem() override;
+    PosixFileSystem(const PosixFileSystem&) = delete;
+    PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
     std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
+    std::uint16_t ProbeName(const std::string& name) override;
     std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                        std::size_t& got) override;
     std::uint16_t CreateNew(Channel channel, const std::string& name) override;
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
     std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
     std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
+    std::uint16_t Sync(Channel channel) override;
     std::uint16_t Close(Channel channel) override;
     std::uint16_t Delete(const std::string& name) override;
     std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
     std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
+    std::string FolderName() override;
     void CloseAll() override;
 
     using FileSystem::Write;
 
   private:
-    // CSV lines are gathered so that a line does not cost a system call.
+    // CSV lines are gathered so that a line does not cost a system call; reads are served from
+    // one block read ahead, so that a header read byte by byte does not either.
     struct OpenFile {
         int fd = -1;
+        bool created = false;  // by CreateNew: its folder entry is new too
         std::vector<std::uint8_t> pending;
+        std::vector<std::uint8_t> ahead;
+        std::size_t aheadPos = 0;
     };
     OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }
     std::uint16_t FlushPending(OpenFile& file);
+    std::uint16_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t count);
+    std::uint16_t ReadSome(int fd, std::uint8_t* buffer, std::size_t count, std::size_t& got);
+    std::uint16_t CreateTemporaryBeside(const std::string& name, std::string& temporary, int& fd);
+    std::uint16_t SyncFolder();
 
+    PosixCalls calls_;
     std::array<OpenFile, 6> files_{};
 };
 

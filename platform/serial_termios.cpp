@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/failure_codes.h"
 
@@ -18,32 +19,55 @@ namespace tarvex {
 
 namespace {
 
+// The width of the status row these texts are shown on.
+constexpr std::size_t kTextWidth = 80;
+constexpr std::string_view kElided = "...";
+constexpr std::string_view kDialoutHint = " (join the dialout group, then log in again)";
+
 bool IsDeviceGone(int errnoValue) {
     return errnoValue == EIO || errnoValue == ENXIO || errnoValue == ENODEV;
+}
+
+std::string_view ReasonFor(int errnoValue) {
+    switch (errnoValue) {
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+        case EIO:  // a /dev/ttyS node with no port behind it
+            return "no such device";
+        case EBUSY:
+        case EWOULDBLOCK:
+            return "in use by another program";
+        case ENOTTY:
+            return "not a serial device";
+        default:
+            return std::strerror(errnoValue);
+    }
+}
+
+// The device and the reason come first; the hint follows only where the row has room for it.
+// A device path too long for the row keeps its end, where the names under /dev/serial/by-id
+// tell one adapter from another.
+std::string FittedText(std::string_view device, std::string_view reason, std::string_view hint) {
+    const std::size_t room = kTextWidth - std::min(kTextWidth, reason.size() + 2);
+    if (device.size() > room) {
+        const std::size_t kept = room > kElided.size() ? room - kElided.size() : 0;
+        return std::string(kElided) + std::string(device.substr(device.size() - kept)) + ": " +
+               std::string(reason);
+    }
+    std::string text = std::string(device) + ": " + std::string(reason);
+    if (text.size() + hint.size() <= kTextWidth) text += hint;
+    return text;
 }
 
 }  // namespace
 
 std::string SerialOpenFailureText(const std::string& devicePath, int errnoValue) {
-    switch (errnoValue) {
-        case EACCES:
-        case EPERM:
-            return devicePath +
-                   ": permission denied (the user may need to be in the dialout group, then log "
-                   "in again)";
-        case ENOENT:
-        case ENXIO:
-        case ENODEV:
-        case EIO:  // a /dev/ttyS node with no port behind it
-            return devicePath + ": no such device";
-        case EBUSY:
-        case EWOULDBLOCK:
-            return devicePath + ": in use by another program";
-        case ENOTTY:
-            return devicePath + ": not a serial device";
-        default:
-            return devicePath + ": " + std::strerror(errnoValue);
-    }
+    const bool denied = errnoValue == EACCES || errnoValue == EPERM;
+    return FittedText(devicePath, ReasonFor(errnoValue), denied ? kDialoutHint : "");
 }
 
 TermiosSerialPort::~TermiosSerialPort() {
@@ -52,6 +76,11 @@ TermiosSerialPort::~TermiosSerialPort() {
 
 void TermiosSerialPort::Close() {
     if (fd_ < 0) return;
+    // The exclusive mode belongs to the tty, not to the descriptor: on a device whose other end
+    // stays open (a pseudo-terminal, a port the driver keeps) it would outlive the close and
+    // lock every ordinary user out, this program's next download included.
+    if (exclusive_) (void)::ioctl(fd_, TIOCNXCL);
+    exclusive_ = false;
     ::close(fd_);  // the flock goes with the descriptor
     fd_ = -1;
 }
@@ -70,6 +99,8 @@ std::uint16_t TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     // flock keeps other programs that lock out; TIOCEXCL also stops those that do not lock.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return FailOpen(devicePath, errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) return FailOpen(devicePath, errno);
+    // Only a lock this port took is released on close, never the one of a program before it.
+    exclusive_ = true;
     if (std::uint16_t code = ConfigureLine(devicePath, baud)) return code;
     // Pseudo-terminals have no modem lines: the failure there is expected and harmless.
     int lines = TIOCM_DTR | TIOCM_RTS;

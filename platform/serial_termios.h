@@ -32,12 +32,14 @@ class TermiosSerialPort final : public SerialPort {
     bool OverrunSinceLastCheck();
 
     int fd_ = -1;
+    bool exclusive_ = false;  // TIOCEXCL was set through fd_
     std::string openFailureText_;
     bool countsOverruns_ = false;
     std::uint64_t overruns_ = 0;
 };
 
-// The plain words for an errno value of opening a serial device, after the device path.
+// The plain words for an errno value of opening a serial device, after the device path, in at
+// most 80 columns (a status row): device and reason first, a hint only where it fits.
 std::string SerialOpenFailureText(const std::string& devicePath, int errnoValue);
 
 }  // namespace tarvex

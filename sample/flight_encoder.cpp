@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "records/channel_table.h"
+#include "decoding/channel_table.h"
 
 namespace tarvex::sample {
 

@@ -6,7 +6,7 @@ build=build/dev
 [ -f "$build/compile_commands.json" ] || cmake --preset dev >/dev/null
 
 # The Windows backends build with MinGW only; scripts/test-windows.sh checks them with cppcheck.
-mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|shell|download|decompress|records|sample|tools)/' \
+mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|decoding|shell|download|decompress|sample|report|tools|docs)/' \
     | grep -v -E '(^|/)windows/|_win32\.cpp$')
 
 echo "== clang-tidy (${#sources[@]} files)"
@@ -22,5 +22,5 @@ echo "== cppcheck"
 cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --inline-suppr \
     --enable=warning,performance,portability \
     --suppress=missingIncludeSystem \
-    -I . "${sources[@]}"
+    -I . -I "$build/generated" "${sources[@]}"
 echo "static analysis clean"

@@ -1,9 +1,11 @@
 #include "shell/chooser.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "shell/error_handler.h"
+#include "platform/failure_codes.h"
 #include "shell/keys.h"
 #include "shell/program_state.h"
 #include "shell/screen.h"
@@ -12,23 +14,24 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kChooserSearch = 1301;
+// The note on names left out stands behind the paging hint on the bottom row.
+constexpr int kNotListedColumn = 28;
 
-void CollectArchiveNames(ProgramState& ps) {
+// Every name is collected and sorted, so that the names listed are the highest (the newest
+// downloads) whatever order the directory gives. Returns the failure code of the search.
+std::uint16_t CollectArchiveNames(ProgramState& ps, std::size_t& notListed) {
     std::vector<std::string> found;
     ps.archiveCount = 0;
-    if (!Succeeded(ps, ps.files().ListDataFiles(found), kChooserSearch)) return;
+    notListed = 0;
+    if (std::uint16_t code = ps.files().ListDataFiles(found)) return code;
+    // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp order).
+    std::sort(found.begin(), found.end(), std::greater<>());
     for (const auto& name : found) {
         if (ps.archiveCount == kMaxArchiveNames) break;
         ps.archiveNames[++ps.archiveCount] = name;
     }
-}
-
-void SortArchiveNamesHighestFirst(ProgramState& ps) {
-    auto first = ps.archiveNames.begin() + 1;
-    // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp order).
-    std::sort(first, first + ps.archiveCount,
-              [](const std::string& a, const std::string& b) { return a > b; });
+    notListed = found.size() - ps.archiveCount;
+    return failure::kNone;
 }
 
 // Acts on one key; returns true when the choice is made (Enter) or given up (Esc).
@@ -74,10 +77,16 @@ bool ActOnChooserKey(ProgramState& ps, int& topIndex, int& cursorOffset) {
 
 }  // namespace
 
-void ChooseArchivedFile(ProgramState& ps) {
+bool ChooseArchivedFile(ProgramState& ps) {
     Console& console = ps.console();
-    CollectArchiveNames(ps);
+    std::size_t notListed = 0;
     ps.archiveChoice = 0;
+    if (std::uint16_t code = CollectArchiveNames(ps, notListed)) {
+        ShowTitle(ps);
+        ShowStatus(ps, "Cannot list " + ps.files().FolderName() + ": " +
+                           std::string(FileFailureReason(code)));
+        return false;
+    }
     console.Clear();
     console.MoveCursor(1, 1);
     console.WriteLine("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts");
@@ -85,8 +94,12 @@ void ChooseArchivedFile(ProgramState& ps) {
         console.MoveCursor(ps.screenRows, 1);
         console.WriteLine("Page Up/Page Dn for More");
     }
+    if (notListed > 0) {
+        console.MoveCursor(ps.screenRows, kNotListedColumn);
+        console.WriteLine(std::to_string(notListed) + " older " +
+                          (notListed == 1 ? "file" : "files") + " not listed");
+    }
     if (ps.archiveCount > 0) {
-        SortArchiveNamesHighestFirst(ps);
         int topIndex = 1;
         int cursorOffset = 0;
         do {
@@ -96,6 +109,7 @@ void ChooseArchivedFile(ProgramState& ps) {
         } while (!ActOnChooserKey(ps, topIndex, cursorOffset));
     }
     ShowTitle(ps);
+    return true;
 }
 
 }  // namespace tarvex

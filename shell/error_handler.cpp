@@ -3,9 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "download/serial_setup.h"
 #include "platform/failure_codes.h"
-#include "shell/program_state.h"
 
 namespace tarvex {
 
@@ -53,45 +51,44 @@ constexpr int kExitUnexpected = 2;
 
 }  // namespace
 
-void HandleError(ProgramState& ps, std::uint16_t code, int location) {
-    Console& console = ps.console();
+void FailureHandler::HandleError(std::uint16_t code, int location) {
     const FailureEntry* entry = FindFailure(code);
     if (entry == nullptr) {
-        console.MoveCursor(14, 2);
-        console.Write("Pgrm-cntr :" + PrintedNumber(location));
-        console.NextPrintZone();
-        console.WriteLine(PrintedNumber(code));
-        EndProgram(ps, kExitUnexpected, console.RowText(14).substr(1));
+        console_.MoveCursor(14, 2);
+        console_.Write("Pgrm-cntr :" + PrintedNumber(location));
+        console_.NextPrintZone();
+        console_.WriteLine(PrintedNumber(code));
+        EndProgram(kExitUnexpected, console_.RowText(14).substr(1));
     }
     switch (entry->action) {
         case Action::Continue:
             return;
         case Action::MarkMissing:
-            ps.fileExists = 0;
+            fileExists_ = 0;
             return;
         case Action::ReopenPort:
-            ReopenSerialPort(ps);
+            if (reopenPort_) reopenPort_();
             return;
         case Action::WriteAndContinue:
-            console.WriteLine(entry->message);
+            console_.WriteLine(entry->message);
             return;
         case Action::EndWithMessage:
-            console.MoveCursor(ps.screenRows - 1, 1);
-            console.WriteLine(entry->message);
-            EndProgram(ps, kExitFileFailure, std::string(entry->message));
+            console_.MoveCursor(screenRows_ - 1, 1);
+            console_.WriteLine(entry->message);
+            EndProgram(kExitFileFailure, std::string(entry->message));
     }
 }
 
-bool Succeeded(ProgramState& ps, std::uint16_t code, int location) {
+bool FailureHandler::Succeeded(std::uint16_t code, int location) {
     if (code == failure::kNone) return true;
-    HandleError(ps, code, location);
+    HandleError(code, location);
     return false;
 }
 
-void EndProgram(ProgramState& ps, int exitStatus, std::string lastMessage) {
-    ps.files().CloseAll();
-    ps.serial().Close();
-    ps.console().Present();
+void FailureHandler::EndProgram(int exitStatus, std::string lastMessage) {
+    files_.CloseAll();
+    if (serial_ != nullptr) serial_->Close();
+    console_.Present();
     throw ProgramEnd{exitStatus, std::move(lastMessage)};
 }
 

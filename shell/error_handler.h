@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-namespace tarvex {
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/serial.h"
 
-struct ProgramState;
+namespace tarvex {
 
 // Thrown when the handler ends the program; caught once, in main, which closes every file and
 // the serial port, restores the terminal and leaves `lastMessage` readable in it.
@@ -15,15 +18,41 @@ struct ProgramEnd {
     std::string lastMessage;
 };
 
-// Acts on one failure code: returns when the caller is to go on with its next step, or throws
-// ProgramEnd. `location` names the failing operation in the diagnostic line.
-void HandleError(ProgramState& ps, std::uint16_t code, int location);
+// Acts on failure codes by the program's one table: go on (after marking a missing file, after
+// reopening the serial port, or after a message), or end the program with a message.
+class FailureHandler {
+  public:
+    // fileExists is the flag a missing file clears; serial may be null where there is none.
+    FailureHandler(Console& console, FileSystem& files, SerialPort* serial,
+                   std::uint8_t& fileExists, int screenRows)
+        : console_(console),
+          files_(files),
+          serial_(serial),
+          fileExists_(fileExists),
+          screenRows_(screenRows) {}
 
-// For the callers of platform operations: true when code is 0; otherwise hands the code to
-// HandleError and, if that returns, false (the rest of the failed step is skipped).
-bool Succeeded(ProgramState& ps, std::uint16_t code, int location);
+    // Returns when the caller is to go on with its next step, or throws ProgramEnd.
+    // `location` names the failing operation in the diagnostic line.
+    void HandleError(std::uint16_t code, int location);
+    // True when code is 0; otherwise hands the code to HandleError and, if that returns,
+    // false (the rest of the failed step is skipped).
+    bool Succeeded(std::uint16_t code, int location);
+    // Ends the program: closes every file and the serial port.
+    [[noreturn]] void EndProgram(int exitStatus, std::string lastMessage);
 
-// Ends the program normally: closes every file and the serial port (exit status 0).
-[[noreturn]] void EndProgram(ProgramState& ps, int exitStatus, std::string lastMessage);
+    // What a serial failure does: the download installs its "reopen the port". Until then, and
+    // in a program without a serial line, a serial failure is passed over.
+    void SetReopenPort(std::function<void()> reopenPort) { reopenPort_ = std::move(reopenPort); }
+    // The flag a missing file clears: a name is probed by setting it to 1 and opening the file.
+    std::uint8_t& FileExists() { return fileExists_; }
+
+  private:
+    Console& console_;
+    FileSystem& files_;
+    SerialPort* serial_;
+    std::uint8_t& fileExists_;
+    int screenRows_;
+    std::function<void()> reopenPort_;
+};
 
 }  // namespace tarvex

@@ -3,9 +3,8 @@
 #include "decompress/decompress_driver.h"
 #include "download/download.h"
 #include "download/port_config.h"
+#include "platform/keys.h"
 #include "shell/chooser.h"
-#include "shell/error_handler.h"
-#include "shell/keys.h"
 #include "shell/program_state.h"
 #include "shell/screen.h"
 
@@ -14,6 +13,7 @@ namespace tarvex {
 namespace {
 
 constexpr int kLastMenuItem = 4;
+
 
 void CarryOutMenuItem(ProgramState& ps) {
     switch (ps.menuSelection) {
@@ -26,7 +26,7 @@ void CarryOutMenuItem(ProgramState& ps) {
             }
             break;
         case 1:
-            ChooseArchivedFile(ps);
+            if (!ChooseArchivedFile(ps)) break;  // the reason stands on the status row
             if (ps.archiveChoice == 0) {
                 ShowStatus(ps, "No Archive File Found");
             } else {
@@ -48,6 +48,12 @@ void CarryOutMenuItem(ProgramState& ps) {
 }
 
 }  // namespace
+
+void DeCompressDataFile(ProgramState& ps) {
+    DecompressEnvironment env{ps.console(), ps.files(), ps.clock(), ps.failures,
+                              [&ps](int ms) { PauseDiscardingKeys(ps, ms); }};
+    DeCompressDataFile(env, ps.dataFileName, ps.decompressMemory);
+}
 
 void RunMainMenuOnce(ProgramState& ps) {
     DrawList(ps, ps.menuItems, 0, ps.menuSelection, 5, 6, 11);

@@ -9,6 +9,10 @@ struct ProgramState;
 // "End Program"; ends by throwing ProgramEnd (exit status 0 after "End of Program").
 [[noreturn]] void MainProgram(ProgramState& ps);
 
+// De-compresses dataFileName on the program's screen, files and failure handler, starting from
+// and leaving what the runs keep in decompressMemory.
+void DeCompressDataFile(ProgramState& ps);
+
 // One pass of the main loop: draws the menu, waits for a key and acts on it.
 void RunMainMenuOnce(ProgramState& ps);
 

@@ -1,43 +1,48 @@
-// ProgramState: every value shared between the procedures of the program, for the whole run.
+// ProgramState: the values that really are program-wide, for the whole run: the menu's, the
+// download's and what one de-compress run leaves for the next. What only one data file or one
+// flight uses lives with it (decoding/, decompress/).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "decompress/decompress_state.h"
+#include "decompress/decompress_memory.h"
 #include "download/download_state.h"
 #include "platform/platform.h"
-#include "records/records_state.h"
+#include "shell/error_handler.h"
+#include "shell/title.h"
+#include "tarvex_version.h"
 
 namespace tarvex {
 
 inline constexpr int kMaxArchiveNames = 100;
 
 struct ShellState {
-    std::string versionText;
-    std::string csvQuote;
-    std::string csvComma;
-    std::string csvQuotedS;
-    std::string csvQuotedEmpty;
-    std::string headerProduct;
-    std::string headerAircraft;
-    std::string headerFlight;
-    std::string headerEngDeg;
-    std::string headerOatDeg;
-    std::string headerDuration;
-    std::string headerPad;
-    std::string csvQuotedNA;
-    std::string csvLineEnd;
-    std::uint8_t timerSeconds = 0;
-    std::array<std::string, 11> menuItems{};
-    std::string engTempUnit;
-    std::string oatTempUnit;
-    std::uint8_t screenRows = 0;
+    // Fixed for the whole run. Constants, but reached as the values the procedures name, so
+    // they keep those names.
+    // NOLINTBEGIN(readability-identifier-naming)
+    static constexpr std::string_view versionText = kVersionText;
+    static constexpr std::uint8_t timerSeconds = 1;
+    static constexpr std::array<std::string_view, 11> menuItems{"De-Compress New Data",
+                                                                "De-Compress Archived Data",
+                                                                "Download New Data",
+                                                                "Configure Com Port",
+                                                                "End Program",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                ""};
+    static constexpr std::uint8_t screenRows = kLayoutRows;
+    static constexpr float downloadQuietSeconds = 4.0F;
+    // NOLINTEND(readability-identifier-naming)
+
+    // The port settings until the configuration file is read.
     std::string portName;
     std::string baudText;
-    std::string csvExtension;
-    float downloadQuietSeconds = 0.0F;
     std::uint8_t quitRequested = 0;
 
     std::string newDataFileName;
@@ -50,9 +55,14 @@ struct ShellState {
     std::uint8_t fileExists = 0;
 };
 
-struct ProgramState : ShellState, DownloadState, DecompressState, RecordsState {
-    explicit ProgramState(Platform& services) : platform(services) {}
+struct ProgramState : ShellState, DownloadState {
+    explicit ProgramState(Platform& services)
+        : platform(services),
+          failures(services.console, services.files, &services.serial, fileExists, screenRows) {}
     Platform& platform;
+    FailureHandler failures;
+    // Header values and hasFuelFlow that a later de-compress run starts from.
+    DecompressMemory decompressMemory;
 
     Console& console() { return platform.console; }
     FileSystem& files() { return platform.files; }
@@ -61,8 +71,18 @@ struct ProgramState : ShellState, DownloadState, DecompressState, RecordsState {
     Waiter& waiter() { return platform.waiter; }
 };
 
-// Gives the values that the main program sets up their starting values, in the order the
-// program relies on (versionText first, quitRequested last).
+// Gives the values that vary their starting values: the port settings and quitRequested.
 void SetStartingValues(ProgramState& ps);
+
+// The failure handler for the procedures that work on the program-wide values.
+inline void HandleError(ProgramState& ps, std::uint16_t code, int location) {
+    ps.failures.HandleError(code, location);
+}
+inline bool Succeeded(ProgramState& ps, std::uint16_t code, int location) {
+    return ps.failures.Succeeded(code, location);
+}
+[[noreturn]] inline void EndProgram(ProgramState& ps, int exitStatus, std::string lastMessage) {
+    ps.failures.EndProgram(exitStatus, std::move(lastMessage));
+}
 
 }  // namespace tarvex

@@ -11,7 +11,7 @@ struct ProgramState;
 
 // Clears the screen and writes the title line on row 1.
 void ShowTitle(ProgramState& ps);
-// Blanks columns 1 to 69 of the status row, then writes the message there.
+// Blanks the status row, then writes the message there, cut at the row's end.
 void ShowStatus(ProgramState& ps, const std::string& message);
 // Draws items[firstIndex..] on rows firstRow..lastRow at column 4, the row at highlightOffset
 // in the highlight colours; an index beyond lastIndex shows 20 blanks.
@@ -20,6 +20,11 @@ void DrawList(ProgramState& ps, const Items& items, int firstIndex, int highligh
               int lastIndex, int firstRow, int lastRow);
 // One keyboard poll that never waits: keyCode = 0, a character code, or 256 + scan code.
 void ReadKey(ProgramState& ps);
+// Reads and drops every key typed so far; a resize among them is drawn at once.
+void DiscardTypedKeys(ProgramState& ps);
+// A timed pause whose keys are dropped as they come (they were typed for no screen), with a
+// resize drawn at once rather than after the pause.
+void PauseDiscardingKeys(ProgramState& ps, int ms);
 // Polls until a key arrives, sleeping in the console between polls so nothing spins.
 void WaitForKey(ProgramState& ps);
 

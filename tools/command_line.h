@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "tarvex_version.h"
+
 namespace tarvex::tools {
 
 inline constexpr int kExitUsage = 2;
 
 struct ProgramTexts {
     const char* name;
-    const char* version;
     const char* help;
 };
 
@@ -38,7 +39,8 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
                 std::fputs(texts.help, stdout);
                 std::exit(0);
             case 'V':
-                std::puts(texts.version);
+                std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
+                            kVersionNumber.data());
                 std::exit(0);
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "decompress/decompress_driver.h"
+#include "platform/clock.h"
 #include "platform/console_stream.h"
-#include "platform/failure_codes.h"
-#include "platform/platform.h"
 #include "platform/system.h"
 #include "shell/error_handler.h"
-#include "shell/program_state.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -27,52 +25,13 @@ namespace {
 using namespace tarvex;
 
 constexpr const char* kProgram = "tarvex-convert";
-constexpr const char* kVersion = "tarvex-convert 1.4.0";
 
 constexpr int kExitConverted = 0;
 constexpr int kExitDataFaults = 1;
 constexpr int kExitFailure = 2;
-
-// Wall-clock time and date for the CSV headers; a monotonic count that jumps by every wait, so
-// the driver's pauses cost nothing.
-class InstantClock final : public Clock {
-  public:
-    TimeOfDay Now() override { return system_.Now(); }
-    CalendarDate Today() override { return system_.Today(); }
-    std::int64_t MonotonicMs() override { return elapsedMs_; }
-    void Pass(int ms) { elapsedMs_ += std::max(ms, 0); }
-
-  private:
-    SystemClock system_;
-    std::int64_t elapsedMs_ = 0;
-};
-
-class InstantWaiter final : public Waiter {
-  public:
-    explicit InstantWaiter(InstantClock& clock) : clock_(clock) {}
-    void WaitForInput(int timeoutMs) override { clock_.Pass(timeoutMs); }
-    void Sleep(int ms) override { clock_.Pass(ms); }
-
-  private:
-    InstantClock& clock_;
-};
-
-// Converting never receives: there is no serial line.
-class NoSerialPort final : public SerialPort {
-  public:
-    std::uint16_t Open(const std::string&, int) override { return failure::kDriveNotReady; }
-    void Close() override {}
-    bool IsOpen() const override { return false; }
-    std::uint16_t BytesWaiting(std::size_t& count) override {
-        count = 0;
-        return failure::kNone;
-    }
-    std::uint16_t Read(std::uint8_t*, std::size_t, std::size_t& got) override {
-        got = 0;
-        return failure::kNone;
-    }
-    std::string OpenFailureText() const override { return "no serial port in the converter"; }
-};
+// The last row of the screen layout, as in the program: a failure that ends a run is written
+// on the row above it.
+constexpr int kLayoutRows = 24;
 
 struct Arguments {
     std::string outputDir;
@@ -99,7 +58,7 @@ constexpr const char* kHelp =
     "check value failed or a flight was cut short, 2 when a file could not be read or\n"
     "written or the command line is wrong.\n";
 
-constexpr tools::ProgramTexts kTexts{kProgram, kVersion, kHelp};
+constexpr tools::ProgramTexts kTexts{kProgram, kHelp};
 
 void Complain(const std::string& file, const std::string& message) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
@@ -167,11 +126,11 @@ class ProgressBar {
         index_ = index;
         count_ = count;
     }
-    void Draw(const ProgramState& ps) {
+    void Draw(const RunProgress& run) {
         if (!enabled_) return;
         constexpr int kWidth = 30;
-        int flights = ps.flightCount;
-        int done = flights == 0 ? 0 : std::min(flights, ps.flightIndex + 1);
+        int flights = run.flightCount;
+        int done = flights == 0 ? 0 : std::min(flights, run.flightIndex + 1);
         int filled = flights == 0 ? 0 : done * kWidth / flights;
         std::fprintf(stderr, "\r[%s%s] %d/%d flights  file %zu/%zu %s\033[K",
                      std::string(static_cast<std::size_t>(filled), '#').c_str(),
@@ -193,48 +152,50 @@ class ProgressBar {
     std::size_t count_ = 0;
 };
 
-std::string FaultSummary(const ProgramState& ps) {
+std::string FaultSummary(const DecompressResult& result) {
     std::string text;
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
-    if (ps.badCheckValues > 0) add(std::to_string(ps.badCheckValues) + " check values failed");
-    if (ps.flightsCutShort > 0) add(std::to_string(ps.flightsCutShort) + " flights cut short");
-    if (ps.dataFileIncomplete) add("the file is incomplete");
+    if (result.badCheckValues > 0) {
+        add(std::to_string(result.badCheckValues) + " check values failed");
+    }
+    if (result.flightsCutShort > 0) {
+        add(std::to_string(result.flightsCutShort) + " flights cut short");
+    }
+    if (result.dataFileIncomplete) add("the file is incomplete");
     return text;
 }
 
-// Runs the de-compress steps on one file with a state of its own, so a file's output does not
+// Runs the de-compress steps on one file with values of its own, so a file's output does not
 // depend on the files before it.
 int ConvertFile(const DataFile& file, bool quiet, ProgressBar& progress) {
-    std::unique_ptr<ProgramState> state;
+    RunProgress run;
     StreamConsole console([&](std::string_view row) {
         progress.Erase();
         if (!quiet) {
             std::fwrite(row.data(), 1, row.size(), stdout);
             std::fputc('\n', stdout);
         }
-        if (state) progress.Draw(*state);
+        progress.Draw(run);
     });
     std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-    InstantClock clock;
-    InstantWaiter waiter(clock);
-    NoSerialPort serial;
-    Platform platform{console, *files, clock, serial, waiter};
-    state = std::make_unique<ProgramState>(platform);
-    ProgramState& ps = *state;
-    SetStartingValues(ps);
-    ps.dataFileName = file.path;
+    SystemClock clock;
+    std::uint8_t fileExists = 0;
+    FailureHandler failures(console, *files, nullptr, fileExists, kLayoutRows);
+    DecompressEnvironment env{console, *files, clock, failures, nullptr};
+    DecompressMemory memory;
+    DecompressResult result;
     try {
-        DeCompressDataFile(ps);
+        result = DeCompressDataFile(env, file.path, memory, &run);
     } catch (const ProgramEnd& end) {
         files->CloseAll();
         Complain(file.given, end.lastMessage);
         return kExitFailure;
     }
-    if (ps.dataFileMissing) {
+    if (result.dataFileMissing) {
         Complain(file.given, "cannot be opened");
         return kExitFailure;
     }
-    std::string faults = FaultSummary(ps);
+    std::string faults = FaultSummary(result);
     if (faults.empty()) return kExitConverted;
     Complain(file.given, faults);
     return kExitDataFaults;

@@ -7,10 +7,12 @@
 #include <getopt.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,8 @@ struct Options {
 
 // Pacing runs in slices of this length; 10 ms keeps a 19200-baud line smooth.
 constexpr long kSliceNs = 10'000'000;
+// Where the slaves of pseudo-terminals live; a link into it is one this program may replace.
+constexpr const char* kPtySlavePrefix = "/dev/pts/";
 // A pseudo-terminal drops what its reader has not taken when its master closes.
 constexpr double kSettleSeconds = 0.3;
 
@@ -47,7 +51,8 @@ const char* const kUsage =
     "\n"
     "  -d, --device PATH          write to this serial device (or pseudo-terminal)\n"
     "  -p, --create-pty LINK      make a pseudo-terminal pair, publish its slave as the\n"
-    "                             symlink LINK, wait until it is opened, then send\n"
+    "                             symlink LINK, wait until it is opened, then send; LINK\n"
+    "                             must be free or a link to a pseudo-terminal\n"
     "  -b, --baud RATE            9600 or 19200 (default 19200): bytes a second = RATE / 10\n"
     "      --pause-at BYTES       stop sending after BYTES bytes for --pause-seconds\n"
     "      --pause-seconds S      length of that pause\n"
@@ -206,11 +211,21 @@ class Line {
         std::string slavePath = ttyname(slave);
         MakeRaw(slave, options_.baud);
         ::close(slave);  // held open here, the receiver's hang-up could not be seen
-        // A new link takes the old one's place at once, so the receiver never sees none.
-        std::string temporary = options_.ptyLink + ".new";
-        ::unlink(temporary.c_str());
-        if (::symlink(slavePath.c_str(), temporary.c_str()) != 0 ||
-            ::rename(temporary.c_str(), options_.ptyLink.c_str()) != 0) {
+        if (!MayReplace(options_.ptyLink)) {
+            std::fprintf(stderr,
+                         "tarvex-monitor-sim: %s exists and is not a link to a pseudo-terminal; "
+                         "give a name that is free or one this program made\n",
+                         options_.ptyLink.c_str());
+            return false;
+        }
+        // A new link takes the old one's place at once, so the receiver never sees none. Its
+        // temporary name is fresh: symlink() never replaces anything that is there.
+        std::string temporary = options_.ptyLink + ".tmp-" + std::to_string(::getpid());
+        if (::symlink(slavePath.c_str(), temporary.c_str()) != 0) {
+            return Fail("cannot publish " + options_.ptyLink);
+        }
+        if (::rename(temporary.c_str(), options_.ptyLink.c_str()) != 0) {
+            ::unlink(temporary.c_str());
             return Fail("cannot publish " + options_.ptyLink);
         }
         std::fprintf(stderr, "tarvex-monitor-sim: %s -> %s, waiting for the receiver\n",
@@ -218,6 +233,19 @@ class Line {
         WaitForReceiver();
         SleepSeconds(options_.startDelay);
         return true;
+    }
+
+    // A free name, or a link an earlier run left (it points at a pseudo-terminal's slave). A
+    // file, a folder or any other link is someone's, and is never replaced.
+    static bool MayReplace(const std::string& link) {
+        struct stat st {};
+        if (::lstat(link.c_str(), &st) != 0) return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode)) return false;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+        if (n <= 0) return false;
+        target.resize(static_cast<std::size_t>(n));
+        return target.rfind(kPtySlavePrefix, 0) == 0;
     }
 
     // While no one has the slave open, the master reports a hang-up.

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kProgram = "tarvex-sample";
-constexpr const char* kVersion = "tarvex-sample 1.4.0";
 
 constexpr int kExitFile = 1;
 
@@ -34,7 +33,7 @@ constexpr const char* kHelp =
     "  -h, --help                show this help and exit\n"
     "  -V, --version             show the version and exit\n";
 
-constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kVersion, kHelp};
+constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
 template <typename Number>
 Number ParseNumber(const char* text, const char* option) {

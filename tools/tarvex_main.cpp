@@ -13,6 +13,7 @@
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
 #include "shell/program_state.h"
+#include "tarvex_version.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ bool HandleOptions(int argc, char** argv, int& exitStatus) {
         std::fputs(kUsage, stdout);
         exitStatus = 0;
     } else if (argc == 2 && option == "--version") {
-        std::printf("tarvex %s\n", TARVEX_VERSION);
+        std::printf("tarvex %.*s\n", static_cast<int>(tarvex::kVersionNumber.size()),
+                    tarvex::kVersionNumber.data());
         exitStatus = 0;
     } else {
         std::fprintf(stderr, "tarvex: unknown argument '%s'\n\n%s", argv[1], kUsage);
@@ -85,6 +87,13 @@ Outcome RunProgram(tarvex::SignalWatch& signals, tarvex::NcursesConsole& console
 int main(int argc, char** argv) {
     int exitStatus = 0;
     if (HandleOptions(argc, argv, exitStatus)) return exitStatus;
+    // Without a screen to draw on the program could only spin on a keyboard that never answers,
+    // or draw everything on one row: it refuses before it touches any file.
+    if (std::string reason = tarvex::TerminalUnusableReason(); !reason.empty()) {
+        std::fprintf(stderr, "tarvex: %s; run it in a terminal of at least 80 x 25\n",
+                     reason.c_str());
+        return kExitUsage;
+    }
 
     // Before the terminal is set up, so that no signal can end the program behind its back.
     tarvex::SignalWatch signals;

@@ -12,6 +12,7 @@
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
 #include "shell/program_state.h"
+#include "tarvex_version.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ bool HandleOptions(int argc, char** argv, int& exitStatus) {
         std::fputs(kUsage, stdout);
         exitStatus = 0;
     } else if (argc == 2 && option == "--version") {
-        std::printf("tarvex %s\n", TARVEX_VERSION);
+        std::printf("tarvex %.*s\n", static_cast<int>(tarvex::kVersionNumber.size()),
+                    tarvex::kVersionNumber.data());
         exitStatus = 0;
     } else {
         std::fprintf(stderr, "tarvex: unknown argument '%s'\n\n%s", argv[1], kUsage);
@@ -87,6 +89,13 @@ Outcome RunProgram(tarvex::ConsoleControlWatch& watch, tarvex::Win32Console& con
 int main(int argc, char** argv) {
     int exitStatus = 0;
     if (HandleOptions(argc, argv, exitStatus)) return exitStatus;
+    // Without a console the program could only wait on a keyboard that never answers: it
+    // refuses before it touches any file.
+    if (std::string reason = tarvex::ConsoleUnusableReason(); !reason.empty()) {
+        std::fprintf(stderr, "tarvex: %s; run it in a console of at least 80 x 25\n",
+                     reason.c_str());
+        return kExitUsage;
+    }
 
     // Before the console is set up, so that Ctrl+C never ends the program behind its back.
     tarvex::ConsoleControlWatch watch;

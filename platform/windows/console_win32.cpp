@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 
 namespace tarvex {
 
@@ -76,14 +76,27 @@ std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
     return CodeForCharacter(character);
 }
 
+std::string ConsoleUnusableReason() {
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode)) {
+        return "standard input is not a console";
+    }
+    HANDLE output =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) return "the console's screen cannot be opened";
+    ::CloseHandle(output);
+    return {};
+}
+
 Win32Console::Win32Console(ConsoleControlWatch& watch) : watch_(watch) {
+    if (std::string reason = ConsoleUnusableReason(); !reason.empty()) {
+        throw std::runtime_error(reason);
+    }
     input_ = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE || !::GetConsoleMode(input_, &mode)) {
-        throw std::runtime_error(
-            "needs a console window: start it from Command Prompt, "
-            "PowerShell or Explorer, not with its input redirected");
-    }
+    ::GetConsoleMode(input_, &mode);
     savedInputMode_ = mode;
     original_ =
         ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/windows/ctrl_watch_win32.h"
@@ -19,6 +20,10 @@ namespace tarvex {
 // a character code page 437 lacks).
 std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
                                  unsigned long controlKeyState);
+
+// Why this process has no console to draw in, or empty when it has: standard input must be a
+// console (not a pipe or a file), and the console's screen must open.
+std::string ConsoleUnusableReason();
 
 class Win32Console final : public Console {
   public:

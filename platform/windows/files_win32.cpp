@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <random>
+#include <string_view>
 
 #include "platform/failure_codes.h"
 #include "platform/windows/win32_errors.h"
@@ -13,6 +15,10 @@ namespace tarvex {
 namespace {
 
 constexpr std::size_t kWriteGather = 64 * 1024;
+constexpr std::size_t kReadAhead = 64 * 1024;
+// A temporary name is drawn again this often before a save gives up: each draw that meets an
+// existing name (planted or left over) is passed over, never opened.
+constexpr int kTemporaryAttempts = 16;
 // WriteFile takes at most a DWORD of bytes; writes are cut into pieces well below that.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
@@ -31,6 +37,15 @@ std::uint16_t WriteAll(HANDLE handle, const std::uint8_t* bytes, std::size_t cou
         count -= written;
     }
     return failure::kNone;
+}
+
+std::string HexText(std::uint32_t value) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string text(8, '0');
+    for (auto it = text.rbegin(); it != text.rend(); ++it, value >>= 4U) {
+        *it = kDigits[value & 0xFU];
+    }
+    return text;
 }
 
 bool IsFolder(const std::wstring& name) {
@@ -77,8 +92,48 @@ std::uint16_t Win32FileSystem::OpenForReading(Channel channel, const std::string
         if (error == ERROR_ACCESS_DENIED && IsFolder(wide)) return failure::kBadFileName;
         return failure::FromWindowsError(error);
     }
+    // Device names (NUL, CON, COM1) open in every folder, and a read from them could wait for
+    // ever or take a port: only a file on a disk is a data file.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return failure::kBadFileName;
+    }
+    file = OpenFile{};
     file.handle = handle;
     return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::ProbeName(const std::string& name) {
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    // The attributes of the name itself: a link is not followed, so one that leads nowhere
+    // still takes its name.
+    if (::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return LastFailure();
+    return failure::kNone;
+}
+
+namespace {
+
+std::uint16_t ReadSome(HANDLE handle, std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+    DWORD n = 0;
+    got = 0;
+    DWORD piece = static_cast<DWORD>(std::min(count, kLargestWrite));
+    if (!::ReadFile(handle, buffer, piece, &n, nullptr)) {
+        return ::GetLastError() == ERROR_HANDLE_EOF ? failure::kNone : LastFailure();
+    }
+    got = n;
+    return failure::kNone;
+}
+
+}  // namespace
+
+std::uint16_t Win32FileSystem::ReadAhead(OpenFile& file) {
+    std::size_t n = 0;
+    file.ahead.resize(kReadAhead);
+    file.aheadPos = 0;
+    std::uint16_t code = ReadSome(file.handle, file.ahead.data(), kReadAhead, n);
+    file.ahead.resize(n);
+    return code;
 }
 
 std::uint16_t Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
@@ -87,14 +142,25 @@ std::uint16_t Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
     while (got < count) {
-        DWORD piece = static_cast<DWORD>(std::min(count - got, kLargestWrite));
-        DWORD n = 0;
-        if (!::ReadFile(file.handle, buffer + got, piece, &n, nullptr)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) break;
-            return LastFailure();
+        if (file.aheadPos < file.ahead.size()) {
+            std::size_t take = std::min(count - got, file.ahead.size() - file.aheadPos);
+            std::copy_n(file.ahead.data() + file.aheadPos, take, buffer + got);
+            file.aheadPos += take;
+            got += take;
+            continue;
+        }
+        std::size_t n = 0;
+        if (count - got >= kReadAhead) {
+            // A block as large as the read-ahead goes straight to the caller.
+            if (std::uint16_t code = ReadSome(file.handle, buffer + got, count - got, n)) {
+                return code;
+            }
+            got += n;
+        } else {
+            if (std::uint16_t code = ReadAhead(file)) return code;
+            n = file.ahead.size();
         }
         if (n == 0) break;
-        got += n;
     }
     return failure::kNone;
 }
@@ -112,8 +178,8 @@ std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& nam
         if (error == ERROR_ACCESS_DENIED && IsFolder(wide)) return failure::kFileExists;
         return failure::FromWindowsError(error);
     }
+    file = OpenFile{};
     file.handle = handle;
-    file.pending.clear();
     file.pending.reserve(kWriteGather);
     return failure::kNone;
 }
@@ -154,9 +220,19 @@ std::uint16_t Win32FileSystem::MoveWritePosition(Channel channel, std::int64_t p
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
     if (std::uint16_t code = FlushPending(file)) return code;
+    file.ahead.clear();
+    file.aheadPos = 0;
     LARGE_INTEGER to{};
     to.QuadPart = position;
     if (!::SetFilePointerEx(file.handle, to, nullptr, FILE_BEGIN)) return LastFailure();
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::Sync(Channel channel) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    if (std::uint16_t code = FlushPending(file)) return code;
+    if (!::FlushFileBuffers(file.handle)) return LastFailure();
     return failure::kNone;
 }
 
@@ -164,9 +240,9 @@ std::uint16_t Win32FileSystem::Close(Channel channel) {
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kNone;
     std::uint16_t code = FlushPending(file);
+    // The handle is gone whatever CloseHandle says, so it is never closed twice.
     if (!::CloseHandle(file.handle) && code == failure::kNone) code = LastFailure();
-    file.handle = nullptr;
-    file.pending.clear();
+    file = OpenFile{};
     return code;
 }
 
@@ -177,15 +253,32 @@ std::uint16_t Win32FileSystem::Delete(const std::string& name) {
     return failure::kNone;
 }
 
+namespace {
+
+// CREATE_NEW never opens an existing name, nor goes through a link planted under it.
+std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& temporary,
+                                    HANDLE& handle) {
+    std::random_device entropy;
+    std::uint16_t code = failure::kFileExists;
+    for (int attempt = 0; attempt < kTemporaryAttempts && code == failure::kFileExists; ++attempt) {
+        if (!win32::ToWide(name + "." + HexText(entropy()) + ".tmp", temporary)) {
+            return failure::kBadFileName;
+        }
+        handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        code = handle == INVALID_HANDLE_VALUE ? LastFailure() : failure::kNone;
+    }
+    return code;
+}
+
+}  // namespace
+
 std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
     std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
     std::wstring temporary;
-    if (!win32::ToWide(name, wide) || wide.empty() || !win32::ToWide(name + ".new", temporary)) {
-        return failure::kBadFileName;
-    }
-    HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastFailure();
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (std::uint16_t code = CreateTemporaryBeside(name, temporary, handle)) return code;
     std::uint16_t code =
         WriteAll(handle, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     if (code == failure::kNone && !::FlushFileBuffers(handle)) code = LastFailure();
@@ -219,6 +312,19 @@ std::uint16_t Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
     DWORD error = ::GetLastError();
     ::FindClose(search);
     return error == ERROR_NO_MORE_FILES ? failure::kNone : failure::FromWindowsError(error);
+}
+
+std::string Win32FileSystem::FolderName() {
+    std::wstring folder(MAX_PATH, L'\0');
+    DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length > folder.size()) {
+        folder.resize(length);
+        length = ::GetCurrentDirectoryW(length, folder.data());
+    }
+    std::string name;
+    if (length == 0 || length > folder.size()) return "the working folder";
+    folder.resize(length);
+    return win32::FromWide(folder.c_str(), name) ? name : std::string("the working folder");
 }
 
 void Win32FileSystem::CloseAll() {

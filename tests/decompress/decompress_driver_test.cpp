@@ -5,10 +5,11 @@
 #include <map>
 #include <stdexcept>
 
+#include "decoding/byte_reader.h"
 #include "decompress/decompress_driver.h"
+#include "platform/keys.h"
 #include "sample/flight_encoder.h"
 #include "shell/error_handler.h"
-#include "shell/keys.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
@@ -105,15 +106,16 @@ std::string ProgressRow(const std::string& flight, const std::string& file,
 
 struct DriverRun {
     TestPlatform t;
+    DecompressResult result;
     std::vector<std::string> rows;
 
     explicit DriverRun(const std::string& bytes, const std::string& name = "R031231.DAT") {
         t.files.files[name] = bytes;
-        t.ps.dataFileName = name;
         t.console.PushKey('x');
-        DeCompressDataFile(t.ps);
+        result = t.DeCompress(name);
         rows = t.console.lineLog;
     }
+    const HeaderValues& Values() const { return t.ps.decompressMemory.headerValues; }
     bool Shows(const std::string& row) const {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
     }
@@ -143,7 +145,7 @@ TEST(DeCompressDataFile, ShowsTheSummaryTheProgressOfEachFlightAndTheClosing) {
     EXPECT_EQ(std::vector<std::string>(run.rows.begin() + 1, run.rows.end() - 1), expected);
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U);
     EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 6U);
-    EXPECT_EQ(run.t.ps.badCheckValues, 0);
+    EXPECT_EQ(run.result.badCheckValues, 0);
     EXPECT_FALSE(run.t.files.IsOpen(Channel::Data));
     EXPECT_FALSE(run.t.files.IsOpen(Channel::Csv));
     EXPECT_EQ(run.t.console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
@@ -158,9 +160,9 @@ TEST(DeCompressDataFile, ADamagedHeaderLineIsReportedAndStillUsed) {
     EXPECT_EQ(run.rows[1], "ERROR - Bad Line CRC");
     EXPECT_EQ(run.rows[2], "QDX760  Ver2.00");
     EXPECT_EQ(run.rows[3], "ERROR - Bad Line CRC");
-    EXPECT_EQ(run.t.ps.useSecondChannelTable, 255);
-    EXPECT_EQ(run.t.ps.flightCount, 1);
-    EXPECT_EQ(run.t.ps.badCheckValues, 2);
+    EXPECT_EQ(run.Values().useSecondChannelTable, 255);
+    EXPECT_EQ(run.Values().flightCount, 1);
+    EXPECT_EQ(run.result.badCheckValues, 2);
     EXPECT_TRUE(run.t.files.files.count("F00012.CSV"));
 }
 
@@ -198,14 +200,14 @@ TEST(DeCompressDataFile, ABadRecordIsReportedBehindTheProgressAndDropped) {
     // The progress goes on on the next row; the dropped record wrote no line.
     EXPECT_EQ(*(at + 2), Row({{44, " 0.00 Hours"}, {57, " 100"}}));
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 3U);
-    EXPECT_EQ(run.t.ps.badCheckValues, 1);
+    EXPECT_EQ(run.result.badCheckValues, 1);
 }
 
 TEST(DeCompressDataFile, FlightsWithoutBytesOrDirectoryEntriesWriteNothing) {
     DataFile file = StandardFile({FlightBlock(12, 2)});
     file.headerLines.insert(file.headerLines.begin() + 5, HeaderLine("D,9,0"));
     DriverRun run(file.Bytes());
-    EXPECT_EQ(run.t.ps.flightCount, 2);
+    EXPECT_EQ(run.Values().flightCount, 2);
     EXPECT_TRUE(run.Shows(ProgressRow("12", "F00012.CSV", " 0.00", "100")));
 
     DriverRun none(StandardFile({}).Bytes());
@@ -220,7 +222,7 @@ TEST(DeCompressDataFile, AFlightEndingInsideItsHeaderGetsOnlyALineEnd) {
     EXPECT_EQ(run.rows[5], "");
     EXPECT_EQ(run.rows[6], ProgressRow("7", "F00007.CSV", " 0.00", "100"));
     EXPECT_EQ(run.t.files.files.count("F00012.CSV"), 0U);
-    EXPECT_EQ(run.t.ps.flightsCutShort, 1);
+    EXPECT_EQ(run.result.flightsCutShort, 1);
 }
 
 TEST(DeCompressDataFile, AFlightOfExactlyTheFourBuffersEndsCleanly) {
@@ -242,7 +244,7 @@ TEST(DeCompressDataFile, AFlightOfExactlyTheFourBuffersEndsCleanly) {
     EXPECT_FALSE(run.Shows("FltOverrunErr"));
     // Every record, the last one included, wrote its line.
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 2U + emptyRecords);
-    EXPECT_EQ(run.t.ps.flightsCutShort, 0);
+    EXPECT_EQ(run.result.flightsCutShort, 0);
 }
 
 TEST(DeCompressDataFile, ALongerFlightOverrunsAndTheNextFlightStartsAtItsOwnFirstByte) {
@@ -260,7 +262,7 @@ TEST(DeCompressDataFile, ALongerFlightOverrunsAndTheNextFlightStartsAtItsOwnFirs
     EXPECT_EQ(*(at + 1), "");
     EXPECT_EQ(*(at + 2), ProgressRow("7", "F00007.CSV", " 0.01", "100"));
     EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 6U);
-    EXPECT_EQ(run.t.ps.flightsCutShort, 1);
+    EXPECT_EQ(run.result.flightsCutShort, 1);
 }
 
 TEST(DeCompressDataFile, AFileEndingInsideItsHeaderProcessesNoFlight) {
@@ -271,7 +273,7 @@ TEST(DeCompressDataFile, AFileEndingInsideItsHeaderProcessesNoFlight) {
     EXPECT_TRUE(run.Shows("Data file is incomplete: it ends before its header does"));
     EXPECT_EQ(run.rows[run.rows.size() - 2], "Press any key to continue");
     EXPECT_EQ(run.t.files.files.size(), 1U);
-    EXPECT_TRUE(run.t.ps.dataFileIncomplete);
+    EXPECT_TRUE(run.result.dataFileIncomplete);
 }
 
 TEST(DeCompressDataFile, AFileShorterThanItsDirectoryDecodesWhatIsThere) {
@@ -285,8 +287,8 @@ TEST(DeCompressDataFile, AFileShorterThanItsDirectoryDecodesWhatIsThere) {
     EXPECT_EQ(run.Count("Data file is shorter than its flight directory"), 1);
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 3U);
     EXPECT_EQ(run.t.files.files.count("F00007.CSV"), 0U);
-    EXPECT_TRUE(run.t.ps.dataFileIncomplete);
-    EXPECT_EQ(run.t.ps.flightsCutShort, 0);
+    EXPECT_TRUE(run.result.dataFileIncomplete);
+    EXPECT_EQ(run.result.flightsCutShort, 0);
 }
 
 TEST(DeCompressDataFile, DirectoryLinesPastTheTablesAreIgnoredWithANote) {
@@ -295,22 +297,58 @@ TEST(DeCompressDataFile, DirectoryLinesPastTheTablesAreIgnoredWithANote) {
         file.headerLines.insert(file.headerLines.end() - 1, HeaderLine("D,1,0"));
     }
     DriverRun run(file.Bytes());
-    EXPECT_EQ(run.t.ps.flightCount, 129);
+    EXPECT_EQ(run.Values().flightCount, 129);
     EXPECT_EQ(run.Count("More than 129 flights listed: the flights after the 129th are ignored"),
               1);
 }
 
+// What a run leaves for the next: header values the next file does not set, and the fuel line
+// of the last flight whose columns were chosen.
+TEST(DeCompressDataFile, ALaterRunKeepsWhatItsFileDoesNotSet) {
+    constexpr std::uint32_t fuelConfig = kConfig | (1U << 27);
+    SampleEncoder encoder(false, fuelConfig);
+    FlightStart start = StartOf(5);
+    start.config = fuelConfig;
+    TestPlatform t;
+    t.files.files["R1.DAT"] =
+        StandardFile({FlightHeaderBytes(start) + encoder.Encode(encoder.Current())}).Bytes();
+    t.files.files["R2.DAT"] =
+        HeaderLine("T,1,2,4,9,15,0") + HeaderLine("D,1,0") + HeaderLine("L,0");
+    // Each run shows the fuel line and pauses, dropping keys: the key comes after the pause.
+    t.console.PushKey('x', 60'000);
+    t.DeCompress("R1.DAT");
+    t.console.lineLog.clear();
+    t.console.PushKey('x', 120'000);
+    const DecompressResult second = t.DeCompress("R2.DAT");
+    EXPECT_EQ(second.badCheckValues, 0);
+    const std::vector<std::string> expected = {
+        Row({{1, "N12345"}, {15, "01/02/04 09:15:00"}}),
+        " Vhi  Vlo  DIF  Chi  CLD  Thi  Ohi  Olo",
+        " 155  120  100  460  60  500  230  90",
+        "GPH   MAIN= 50   AUX= 20   KF= 2900",
+        "Press any key to continue",
+    };
+    ASSERT_GE(t.console.lineLog.size(), expected.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(t.console.lineLog.begin() + 1, t.console.lineLog.end() - 1),
+              expected);
+    // A new test platform starts from nothing: the same file shows no aircraft and no fuel.
+    TestPlatform fresh;
+    fresh.files.files = t.files.files;
+    fresh.console.PushKey('x');
+    fresh.DeCompress("R2.DAT");
+    EXPECT_EQ(fresh.console.lineLog[1], Row({{15, "01/02/04 09:15:00"}}));
+    EXPECT_EQ(fresh.console.lineLog[4], "Press any key to continue");
+}
+
 TEST(DeCompressDataFile, AMissingDataFileIsReportedAndNothingEnds) {
     TestPlatform t;
-    t.ps.dataFileName = "R990101.DAT";
     t.console.PushKey('x');
-    DeCompressDataFile(t.ps);
-    EXPECT_TRUE(t.ps.dataFileMissing);
+    EXPECT_TRUE(t.DeCompress("R990101.DAT").dataFileMissing);
     EXPECT_EQ(t.console.lineLog[1], "Data File Not Found: R990101.DAT");
     EXPECT_TRUE(t.files.files.empty());
 }
 
-TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecond) {
+TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDroppingKeys) {
     constexpr std::uint32_t fuelConfig = kConfig | (1U << 27);
     SampleEncoder encoder(false, fuelConfig);
     FlightStart start = StartOf(5);
@@ -318,14 +356,15 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecond) 
     std::string block = FlightHeaderBytes(start) + encoder.Encode(encoder.Current());
     TestPlatform t;
     t.files.files["R.DAT"] = StandardFile({block}).Bytes();
-    t.ps.dataFileName = "R.DAT";
-    t.console.PushKey('x');
-    std::int64_t before = t.clock.MonotonicMs();
-    DeCompressDataFile(t.ps);
+    // Esc typed during the pause is dropped; the key after it answers "Press any key".
+    t.console.PushKey(keys::kEsc, 400);
+    t.console.PushKey('x', 1500);
+    t.DeCompress("R.DAT");
     const auto& rows = t.console.lineLog;
     ASSERT_GE(rows.size(), 3U);
     EXPECT_EQ(rows[rows.size() - 3], "GPH   MAIN= 50   AUX= 20   KF= 2900");
-    EXPECT_GE(t.clock.MonotonicMs() - before, 1000);
+    EXPECT_GE(t.clock.MonotonicMs(), 1500);  // 'x' was waited for: Esc did not answer
+    EXPECT_EQ(t.console.ReadKeyCode(0), 0);
 }
 
 }  // namespace

@@ -2,24 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "../records/flight_fixture.h"
 #include "platform/failure_codes.h"
 #include "shell/error_handler.h"
+#include "support/test_platform.h"
 
 namespace tarvex {
 namespace {
 
-using testing::FlightFixture;
+struct NamingFixture : testing::TestPlatform {
+    DecompressEnvironment env{console, files, clock, ps.failures, nullptr};
+    std::uint16_t flight;
+    CsvFileChoice choice;
 
-struct NamingFixture : FlightFixture {
-    explicit NamingFixture(std::uint16_t flight = 12) {
-        ps.flightIndex = 3;
-        ps.flightNumber[3] = flight;
-        ps.dataFileName = "R990315.DAT";
-    }
+    explicit NamingFixture(std::uint16_t flightNumber = 12) : flight(flightNumber) {}
     std::string Name() {
-        MakeCsvFileName(ps);
-        return ps.csvFileName;
+        choice = MakeCsvFileName(env, flight, "R990315.DAT");
+        return choice.csvFileName;
     }
     void Present(const std::string& suffixes) {
         for (char c : suffixes) files.files[std::string("F00012") + c + ".CSV"] = "old";
@@ -33,8 +31,8 @@ TEST(MakeCsvFileNameTest, PlainNameWithFiveDigits) {
                                 {65535, "F65535.CSV"}}) {
         NamingFixture f(static_cast<std::uint16_t>(flight));
         EXPECT_EQ(f.Name(), name);
-        EXPECT_EQ(f.ps.csvSuffix, "");
-        EXPECT_TRUE(f.ps.csvFileOpen);
+        EXPECT_EQ(f.choice.csvSuffix, "");
+        EXPECT_TRUE(f.choice.csvFileOpen);
         EXPECT_TRUE(f.files.IsOpen(Channel::Csv));
         EXPECT_EQ(f.files.files.count(name), 1U);
     }
@@ -45,13 +43,13 @@ TEST(MakeCsvFileNameTest, TakesTheFirstFreeSuffix) {
     EXPECT_EQ(f.Name(), "F00012.CSV");
     EXPECT_EQ(f.Name(), "F00012A.CSV");
     EXPECT_EQ(f.Name(), "F00012B.CSV");
-    EXPECT_EQ(f.ps.csvSuffix, "B");
+    EXPECT_EQ(f.choice.csvSuffix, "B");
     f.files.files.erase("F00012A.CSV");  // a freed name is used again
     EXPECT_EQ(f.Name(), "F00012A.CSV");
     f.files.files["F00012.CSV"] = "old";
     f.Present("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(f.Name(), "F00012AA.CSV");
-    EXPECT_EQ(f.ps.csvSuffix, "AA");
+    EXPECT_EQ(f.choice.csvSuffix, "AA");
     EXPECT_EQ(f.files.files["F00012Z.CSV"], "old");
 }
 
@@ -59,7 +57,7 @@ TEST(MakeCsvFileNameTest, NameTakenAfterItsProbeIsPassedOver) {
     NamingFixture f;
     f.files.createFailures["F00012.CSV"] = failure::kFileExists;
     EXPECT_EQ(f.Name(), "F00012A.CSV");
-    EXPECT_TRUE(f.ps.csvFileOpen);
+    EXPECT_TRUE(f.choice.csvFileOpen);
 }
 
 TEST(MakeCsvFileNameTest, AllNamesTakenLeavesTheFlightWithoutAFile) {
@@ -69,7 +67,7 @@ TEST(MakeCsvFileNameTest, AllNamesTakenLeavesTheFlightWithoutAFile) {
     for (char c = 'A'; c <= 'Z'; ++c) f.files.files[std::string("F00012A") + c + ".CSV"] = "old";
     const auto before = f.files.files;
     EXPECT_EQ(f.Name(), "F00012AZ.CSV");
-    EXPECT_FALSE(f.ps.csvFileOpen);
+    EXPECT_FALSE(f.choice.csvFileOpen);
     EXPECT_FALSE(f.files.IsOpen(Channel::Csv));
     EXPECT_EQ(f.files.files, before);
     EXPECT_EQ(f.console.lineLog,
@@ -80,7 +78,7 @@ TEST(MakeCsvFileNameTest, AllNamesTakenLeavesTheFlightWithoutAFile) {
 TEST(MakeCsvFileNameTest, CreateFailureEndsTheProgram) {
     NamingFixture f;
     f.files.everyCreateFails = failure::kDiskFull;
-    EXPECT_THROW(MakeCsvFileName(f.ps), ProgramEnd);
+    EXPECT_THROW(f.Name(), ProgramEnd);
 }
 
 }  // namespace

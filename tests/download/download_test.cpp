@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 
+#include "download/download_naming.h"
+#include "download/port_config.h"
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
+#include "platform/keys.h"
+#include "platform/signal_watch.h"
 #include "shell/error_handler.h"
-#include "shell/keys.h"
 
 namespace tarvex::testing {
 namespace {
@@ -81,7 +86,7 @@ TEST_F(DownloadRun, GapOfFourSecondsNeverEndsItAndOfSevenAlwaysDoes) {
     }
 }
 
-TEST_F(DownloadRun, LengthGrowsInStepsAboveSeventyAndEndsAtTheFileSize) {
+TEST_F(DownloadRun, LengthFollowsEveryArrivalAndEndsAtTheFileSize) {
     std::string sent;
     for (int i = 0; i < 400; ++i) {  // about 2000 bytes a second, in small pieces
         std::string piece = Bytes(10, static_cast<char>('a' + i % 20));
@@ -90,13 +95,108 @@ TEST_F(DownloadRun, LengthGrowsInStepsAboveSeventyAndEndsAtTheFileSize) {
     }
     DownloadNewData(ps);
     std::vector<long> lengths = LengthsShown(StatusRowsLogged());
-    ASSERT_GE(lengths.size(), 3U);
-    for (std::size_t i = 1; i + 1 < lengths.size(); ++i) {
-        EXPECT_GE(lengths[i] - lengths[i - 1], 71) << "step " << i;
+    ASSERT_EQ(lengths.size(), 400U);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        EXPECT_EQ(lengths[i], static_cast<long>(10 * (i + 1))) << "arrival " << i;
     }
-    EXPECT_GE(lengths.front(), 71);
-    EXPECT_EQ(lengths.back(), static_cast<long>(sent.size()));
     EXPECT_EQ(files.files[kName], sent);
+}
+
+TEST_F(DownloadRun, EachArrivalIsInTheFileAtOnceAndTheKeptFileIsSyncedAtTheEnd) {
+    // 60 bytes, fewer than ever made a write before, then 0.5 s of quiet: a program killed
+    // now must have them on disk already.
+    serial.Schedule(1500, Bytes(60, 'a'));
+    serial.Schedule(3000, Bytes(5, 'A'));
+    std::vector<std::string> seen;
+    waiter.At(2000, [&] { seen.push_back(files.files[kName]); });
+    waiter.At(3001, [&] {
+        seen.push_back(files.files[kName]);
+        seen.push_back(files.synced.count(kName) != 0 ? "synced early" : "");
+    });
+    DownloadNewData(ps);
+    const std::string all = Bytes(60, 'a') + Bytes(5, 'A');
+    EXPECT_EQ(seen, (std::vector<std::string>{Bytes(60, 'a'), all, ""}));
+    EXPECT_EQ(files.files[kName], all);
+    EXPECT_EQ(files.synced[kName], all);
+}
+
+// Ctrl+C, SIGTERM or a closed terminal during a download: the program ends, but only after
+// the download has ended as it would have.
+TEST_F(DownloadRun, ASignalKeepsEverythingReceivedThenEndsTheProgram) {
+    struct Case {
+        const char* what;
+        std::string inBuffer;  // read from the port before the signal
+        std::string inPort;    // still in the port's queue when it comes
+        bool kept;
+    };
+    const Case cases[] = {
+        {"60 bytes and 30 waiting in the port", Bytes(60, 'a'), Bytes(30, 'A'), true},
+        {"25 bytes in all", Bytes(20, 'a'), Bytes(5, 'A'), true},
+        {"24 bytes in all", Bytes(20, 'a'), Bytes(4, 'A'), false},
+        {"nothing received", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.files.clear();
+        files.synced.clear();
+        const std::int64_t start = clock.MonotonicMs();
+        if (!c.inBuffer.empty()) serial.Schedule(start + 1500, c.inBuffer);
+        if (!c.inPort.empty()) serial.Schedule(start + 2500, c.inPort);
+        waiter.At(start + 2500, [] { throw InterruptRequested{SIGINT}; });
+        int signal = 0;
+        try {
+            DownloadNewData(ps);
+        } catch (const InterruptRequested& interrupt) {
+            signal = interrupt.signal;
+        }
+        EXPECT_EQ(signal, SIGINT);
+        if (c.kept) {
+            EXPECT_EQ(files.files[kName], c.inBuffer + c.inPort);
+            EXPECT_EQ(files.synced[kName], c.inBuffer + c.inPort);
+            EXPECT_EQ(ps.newDataFileName, kName);
+        } else {
+            EXPECT_EQ(files.files.count(kName), 0U);
+            EXPECT_EQ(ps.newDataFileName, "");
+        }
+        EXPECT_FALSE(files.IsOpen(Channel::Download));
+        EXPECT_FALSE(serial.IsOpen());
+        clock.AdvanceMs(10000);
+    }
+}
+
+TEST_F(DownloadRun, AllNamesOfTheDayTakenIsShownWhileTheDownloadGoesOn) {
+    for (int i = 0; i < 53; ++i) files.files["R031231" + DataFileSuffix(i) + ".DAT"] = "old";
+    const std::string request = "Remove Multiple Data Files named: R031231$$.DAT";
+    serial.Schedule(1500, Bytes(100));
+    std::vector<std::string> shown;
+    for (std::int64_t at : {1000, 2600, 6500}) {
+        waiter.At(at, [&] { shown.push_back(console.RowText(6)); });
+    }
+    DownloadNewData(ps);
+    EXPECT_EQ(shown, std::vector<std::string>(3, request));
+    EXPECT_EQ(files.files["R031231BA.DAT"], Bytes(100));
+}
+
+TEST_F(DownloadRun, KeysTypedDuringTheClosingPausesAreDropped) {
+    // The second Esc, meant for a screen that has already ended, must not reach the menu,
+    // where it would end the program: after a download (2 s) and after the port menu (1 s).
+    struct Case {
+        const char* what;
+        void (*run)(ProgramState&);
+        std::int64_t pauseMs;
+    };
+    const Case cases[] = {{"download", DownloadNewData, 2000},
+                          {"port menu", ConfigureComPort, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t start = clock.MonotonicMs();
+        console.PushKey(keys::kEsc, start + 1000);
+        console.PushKey(keys::kEsc, start + 1300);
+        console.PushKey('a', start + 1000 + c.pauseMs - 100);
+        c.run(ps);
+        EXPECT_FALSE(console.KeysLeft());
+        EXPECT_GE(clock.MonotonicMs(), start + 1000 + c.pauseMs);
+    }
 }
 
 TEST_F(DownloadRun, StatusRowsAndMessagesFollowTheDownload) {

@@ -6,8 +6,8 @@
 
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
+#include "platform/keys.h"
 #include "shell/error_handler.h"
-#include "shell/keys.h"
 
 namespace tarvex::testing {
 namespace {
@@ -40,6 +40,11 @@ TEST_F(PortConfig, ReadsTwoFieldsAndKeepsWhatIsMissingOrInvalid) {
         {"\"COM2:\"\r\n", "COM2:", "9600"},
         {"COM2:,", "COM2:", "9600"},
         {"COM2: ,19200", "COM3:", "19200"},
+        // Hand-written files may end their lines with a line feed alone.
+        {"COM4:,19200\n", "COM4:", "19200"},
+        {"COM2:\n19200\n", "COM2:", "19200"},
+        {"\"COM1:\",19200\n\"COM2:\",9600\n", "COM1:", "19200"},
+        {"COM1:,19200\r\n", "COM1:", "19200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content == nullptr ? "no file" : c.content);
@@ -136,6 +141,32 @@ TEST_F(PortConfig, MenuOpensOnTheFilesPortAndShowsTheSettings) {
     EXPECT_EQ(firstDrawing[7], "   Exit - Keep old settings");
     EXPECT_EQ(firstDrawing[8], "");
     EXPECT_EQ(files.files[kConfig], "\"COM4:\",\"19200\"\r\n");
+}
+
+TEST_F(PortConfig, AnUnusableFileKeepsTheSettingsWithANoteThatTheMenuKeepsInSight) {
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {failure::kBadFileName, "TARVEX.CFG not used (not a regular file): settings kept"},
+        {failure::kWriteProtected, "TARVEX.CFG not used (permission denied): settings kept"},
+        {failure::kMediaError, "TARVEX.CFG not used (input/output error): settings kept"},
+    };
+    for (const auto& [code, note] : cases) {
+        SCOPED_TRACE(note);
+        files.unopenable[kConfig] = code;
+        ps.portName = "COM2:";
+        ps.baudText = "9600";
+        console.PushKeys({kEsc});
+        ConfigureComPort(ps);
+        EXPECT_EQ(ps.portName, "COM2:");
+        EXPECT_EQ(ps.baudText, "9600");
+        // Written after the menu's title and before its settings line, so the menu shows both.
+        const auto& log = console.lineLog;
+        auto noted = std::find(log.begin(), log.end(), note);
+        auto title = std::find_if(log.begin(), log.end(),
+                                  [](const std::string& row) { return row.rfind("\xCD", 0) == 0; });
+        EXPECT_LT(title, noted);
+        EXPECT_LT(noted, std::find(log.begin(), log.end(), "Port-COM2:  Baud-9600"));
+        console.lineLog.clear();
+    }
 }
 
 TEST_F(PortConfig, SaveIntoAWriteProtectedFolderEndsTheProgramAndKeepsTheOldFile) {

@@ -7,7 +7,7 @@
 #include "platform/console_memory.h"
 #include "platform/console_ncurses.h"
 #include "platform/cp437.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 
 namespace tarvex {
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -116,12 +117,272 @@ TEST_F(PosixFiles, ReplaceWholeLeavesNoTemporaryBehind) {
     Make("TARVEX.CFG", "COM1: 19200");
     ASSERT_EQ(files.ReplaceWhole("TARVEX.CFG", "COM2: 9600"), failure::kNone);
     EXPECT_EQ(Content("TARVEX.CFG"), "COM2: 9600");
-    EXPECT_FALSE(fs::exists("TARVEX.CFG.new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(PosixFiles, ANameTooLongForTheFileSystemIsABadFileName) {
     EXPECT_EQ(files.CreateNew(Channel::Csv, std::string(NAME_MAX + 1, 'F')), failure::kBadFileName);
     EXPECT_EQ(files.CreateNew(Channel::Csv, "NO_SUCH_FOLDER/F1.CSV"), failure::kFileNotFound);
+}
+
+TEST_F(PosixFiles, ReplaceWholeNeverFollowsALinkPlantedAtATemporaryName) {
+    Make("outside", "not yours");
+    Make("TARVEX.CFG", "COM1: 19200");
+    fs::create_symlink(folder_ / "outside", "TARVEX.CFG.new");
+    ASSERT_EQ(files.ReplaceWhole("TARVEX.CFG", "COM2: 9600"), failure::kNone);
+    EXPECT_EQ(Content("outside"), "not yours");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("TARVEX.CFG")));
+    EXPECT_EQ(Content("TARVEX.CFG"), "COM2: 9600");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"TARVEX.CFG", "TARVEX.CFG.new", "outside"}));
+}
+
+TEST_F(PosixFiles, OnlyARegularFileIsOpenedAndNothingElseHoldsTheOpen) {
+    ASSERT_EQ(::mkfifo("TARVEX.CFG", 0644), 0);  // no writer: a blocking open would wait for ever
+    fs::create_directory("R031231.DAT");
+    ::alarm(10);
+    EXPECT_EQ(files.OpenForReading(Channel::Config, "TARVEX.CFG"), failure::kBadFileName);
+    EXPECT_EQ(files.OpenForReading(Channel::Data, "R031231.DAT"), failure::kBadFileName);
+    EXPECT_EQ(files.OpenForReading(Channel::Data, "/dev/zero"), failure::kBadFileName);
+    ::alarm(0);
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    EXPECT_EQ(files.Read(Channel::Data, &byte, 1, got), failure::kBadFileName);  // left closed
+}
+
+TEST_F(PosixFiles, ANameThatExistsInAnyFormIsTaken) {
+    ASSERT_EQ(::mkfifo("FIFO.DAT", 0644), 0);
+    fs::create_directory("FOLDER.DAT");
+    Make("LOCKED.DAT", "x");
+    fs::permissions("LOCKED.DAT", fs::perms::none);
+    fs::create_symlink(folder_ / "nowhere", "DANGLING.DAT");
+    for (const char* name : {"FIFO.DAT", "FOLDER.DAT", "LOCKED.DAT", "DANGLING.DAT"}) {
+        EXPECT_EQ(files.ProbeName(name), failure::kNone) << name;
+    }
+    EXPECT_EQ(files.ProbeName("FREE.DAT"), failure::kFileNotFound);
+}
+
+// The real file layer with some of its system calls replaced, each recorded in `log`.
+class InjectedFiles : public PosixFiles {
+  protected:
+    PosixCalls calls;
+    std::vector<std::string> log;
+
+    PosixFileSystem Layer() { return PosixFileSystem(calls); }
+    void LogOpens() {
+        calls.open = [this](const char* path, int flags, mode_t mode) {
+            int fd = ::open(path, flags, mode);
+            log.push_back(std::string("open ") + ((flags & O_DIRECTORY) != 0 ? "folder" : "file"));
+            if ((flags & O_CREAT) != 0) {
+                log.back() += (flags & O_EXCL) != 0 && (flags & O_NOFOLLOW) != 0 ? " exclusive"
+                                                                                 : " may reuse";
+            }
+            folderFd_ = (flags & O_DIRECTORY) != 0 ? fd : folderFd_;
+            return fd;
+        };
+        calls.fsync = [this](int fd) {
+            log.push_back(fd == folderFd_ ? "fsync folder" : "fsync file");
+            return ::fsync(fd);
+        };
+        calls.rename = [this](const char* from, const char* to) {
+            log.push_back("rename");
+            return ::rename(from, to);
+        };
+    }
+    static std::function<int(int)> FailWith(int e) {
+        return [e](int) {
+            errno = e;
+            return -1;
+        };
+    }
+
+  private:
+    int folderFd_ = -2;
+};
+
+TEST_F(InjectedFiles, WriteFailuresGiveTheirCodesAndShortWritesLoseNothing) {
+    const std::pair<int, std::uint16_t> cases[] = {{ENOSPC, failure::kDiskFull},
+                                                   {EDQUOT, failure::kDiskFull},
+                                                   {EIO, failure::kMediaError},
+                                                   {EACCES, failure::kWriteProtected}};
+    for (const auto& [e, code] : cases) {
+        SCOPED_TRACE(e);
+        // Each write takes at most 3 bytes; after 7 bytes the disk fails with e.
+        std::size_t written = 0;
+        calls.write = [&written, e = e](int fd, const void* bytes, std::size_t count) -> ssize_t {
+            if (written >= 7) {
+                errno = e;
+                return -1;
+            }
+            std::size_t n = std::min<std::size_t>({count, 3, 7 - written});
+            written += n;
+            return ::write(fd, bytes, n);
+        };
+        fs::remove("R031231.DAT");
+        PosixFileSystem layer = Layer();
+        ASSERT_EQ(layer.CreateNew(Channel::Download, "R031231.DAT"), failure::kNone);
+        EXPECT_EQ(layer.Write(Channel::Download, std::string("ABCDE")), failure::kNone);
+        EXPECT_EQ(layer.Write(Channel::Download, std::string("FGHIJ")), code);
+        EXPECT_EQ(layer.Close(Channel::Download), failure::kNone);
+        EXPECT_EQ(Content("R031231.DAT"), "ABCDEFG");
+    }
+}
+
+TEST_F(InjectedFiles, AWriteThatTakesNothingIsAFullDiskNotASpin) {
+    calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };
+    PosixFileSystem layer = Layer();
+    ASSERT_EQ(layer.CreateNew(Channel::Download, "R031231.DAT"), failure::kNone);
+    EXPECT_EQ(layer.Write(Channel::Download, std::string("ABC")), failure::kDiskFull);
+}
+
+TEST_F(InjectedFiles, GatheredCsvBytesThatCannotBeFlushedFailTheCloseAndTheFileIsStillClosed) {
+    int closes = 0;
+    calls.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    calls.close = [&closes](int fd) {
+        ++closes;
+        return ::close(fd);
+    };
+    PosixFileSystem layer = Layer();
+    ASSERT_EQ(layer.CreateNew(Channel::Csv, "F00012.CSV"), failure::kNone);
+    EXPECT_EQ(layer.Write(Channel::Csv, std::string("line\r\n")), failure::kNone);  // gathered
+    EXPECT_EQ(layer.Close(Channel::Csv), failure::kDiskFull);
+    EXPECT_EQ(layer.Close(Channel::Csv), failure::kNone);  // nothing left open to close again
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(InjectedFiles, CloseAndSyncFailuresGiveTheirCodes) {
+    for (const auto& [e, code] : {std::pair<int, std::uint16_t>{EIO, failure::kMediaError},
+                                  {ENOSPC, failure::kDiskFull},
+                                  {EDQUOT, failure::kDiskFull}}) {
+        SCOPED_TRACE(e);
+        fs::remove("F00012.CSV");
+        calls = PosixCalls{};
+        calls.close = [e = e](int fd) {
+            ::close(fd);
+            errno = e;
+            return -1;
+        };
+        PosixFileSystem closing = Layer();
+        ASSERT_EQ(closing.CreateNew(Channel::Csv, "F00012.CSV"), failure::kNone);
+        EXPECT_EQ(closing.Close(Channel::Csv), code);
+
+        fs::remove("R031231.DAT");
+        calls = PosixCalls{};
+        calls.fsync = FailWith(e);
+        PosixFileSystem syncing = Layer();
+        ASSERT_EQ(syncing.CreateNew(Channel::Download, "R031231.DAT"), failure::kNone);
+        EXPECT_EQ(syncing.Sync(Channel::Download), code);
+    }
+}
+
+TEST_F(InjectedFiles, AFailedSaveKeepsTheOldSettingsAndLeavesNoTemporary) {
+    struct Case {
+        const char* what;
+        std::function<void(PosixCalls&)> inject;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {"rename refused",
+         [](PosixCalls& c) {
+             c.rename = [](const char*, const char*) {
+                 errno = EACCES;
+                 return -1;
+             };
+         },
+         failure::kWriteProtected},
+        {"disk full",
+         [](PosixCalls& c) {
+             c.write = [](int, const void*, std::size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         failure::kDiskFull},
+        {"fsync fails", [](PosixCalls& c) { c.fsync = FailWith(EIO); }, failure::kMediaError},
+        {"close fails",
+         [](PosixCalls& c) {
+             c.close = [](int fd) {
+                 ::close(fd);
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         failure::kMediaError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make("TARVEX.CFG", "old");
+        calls = PosixCalls{};
+        c.inject(calls);
+        EXPECT_EQ(Layer().ReplaceWhole("TARVEX.CFG", "new"), c.code);
+        EXPECT_EQ(Content("TARVEX.CFG"), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(InjectedFiles, ASaveIsWrittenExclusivelySyncedRenamedAndItsFolderSynced) {
+    LogOpens();
+    ASSERT_EQ(Layer().ReplaceWhole("TARVEX.CFG", "COM2: 9600"), failure::kNone);
+    EXPECT_EQ(log, (std::vector<std::string>{"open file exclusive", "fsync file", "rename",
+                                             "open folder", "fsync folder"}));
+}
+
+TEST_F(InjectedFiles, SyncMakesANewFileAndItsFolderEntryDurable) {
+    LogOpens();
+    PosixFileSystem layer = Layer();
+    ASSERT_EQ(layer.CreateNew(Channel::Download, "R031231.DAT"), failure::kNone);
+    ASSERT_EQ(layer.Write(Channel::Download, std::string("bytes")), failure::kNone);
+    ASSERT_EQ(layer.Sync(Channel::Download), failure::kNone);
+    EXPECT_EQ(log, (std::vector<std::string>{"open file exclusive", "fsync file", "open folder",
+                                             "fsync folder"}));
+    EXPECT_EQ(Content("R031231.DAT"), "bytes");
+}
+
+TEST_F(InjectedFiles, ReadingByteByByteCostsOneSystemCallPerBlock) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i * 7));
+    Make("R1.DAT", bytes);
+    int reads = 0;
+    calls.read = [&reads](int fd, void* buffer, std::size_t count) {
+        ++reads;
+        return ::read(fd, buffer, count);
+    };
+    PosixFileSystem layer = Layer();
+    ASSERT_EQ(layer.OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    std::string back;
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    while (layer.Read(Channel::Data, &byte, 1, got) == failure::kNone && got == 1) {
+        back.push_back(static_cast<char>(byte));
+    }
+    EXPECT_EQ(back, bytes);
+    EXPECT_LE(reads, 2);  // one block, then the end of the file
+}
+
+TEST_F(InjectedFiles, ReadAndListingFailuresGiveTheirCodes) {
+    Make("R1.DAT", "data");
+    calls.read = [](int, void*, std::size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    calls.opendir = [](const char*) -> DIR* {
+        errno = EACCES;
+        return nullptr;
+    };
+    PosixFileSystem layer = Layer();
+    ASSERT_EQ(layer.OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    std::uint8_t buffer[8];
+    std::size_t got = 0;
+    EXPECT_EQ(layer.Read(Channel::Data, buffer, sizeof buffer, got), failure::kMediaError);
+    std::vector<std::string> names;
+    EXPECT_EQ(layer.ListDataFiles(names), failure::kWriteProtected);
 }
 
 TEST(FileErrnoMapping, EachErrnoGivesItsFailureCode) {
@@ -254,8 +515,7 @@ TEST(SerialOpenFailures, AreReportedInPlainWordsNamingTheDevice) {
     EXPECT_EQ(port.Open("/dev/null", 19200), failure::kSerialFault);
     EXPECT_EQ(port.OpenFailureText(), "/dev/null: not a serial device");
     EXPECT_EQ(SerialOpenFailureText("/dev/ttyUSB0", EACCES),
-              "/dev/ttyUSB0: permission denied (the user may need to be in the dialout group, "
-              "then log in again)");
+              "/dev/ttyUSB0: permission denied (join the dialout group, then log in again)");
     std::size_t waiting = 0;
     EXPECT_EQ(port.BytesWaiting(waiting), failure::kDeviceIo);
 }

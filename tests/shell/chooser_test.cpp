@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/failure_codes.h"
+#include "platform/keys.h"
 #include "shell/chooser.h"
-#include "shell/keys.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
@@ -136,13 +138,38 @@ TEST(ChooseArchivedFile, DownStopsOnTheLastRowOfAPage) {
     EXPECT_EQ(Choose(t, keys), 22);
 }
 
-TEST(ChooseArchivedFile, KeepsTheFirstHundredNamesTheSearchGives) {
+TEST(ChooseArchivedFile, ListsTheHundredHighestNamesAndCountsTheOlderOnes) {
     TestPlatform t;
     AddDataFiles(t, 105);
+    // The search gives the oldest first: the newest must still be the ones listed.
+    for (const auto& entry : t.files.files) t.files.listingOrder.push_back(entry.first);
     t.console.PushKey(keys::kEsc);
     ChooseArchivedFile(t.ps);
     EXPECT_EQ(t.ps.archiveCount, 100);
-    EXPECT_EQ(t.ps.archiveNames[1], "R000100.DAT");
+    EXPECT_EQ(t.ps.archiveNames[1], "R000105.DAT");
+    EXPECT_EQ(t.ps.archiveNames[100], "R000006.DAT");
+    const auto& log = t.console.lineLog;
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "Page Up/Page Dn for More   5 older files not listed"),
+        log.end());
+
+    TestPlatform u;
+    AddDataFiles(u, 100);
+    u.console.PushKey(keys::kEsc);
+    ChooseArchivedFile(u.ps);
+    EXPECT_EQ(u.ps.archiveCount, 100);
+    for (const auto& line : u.console.lineLog)
+        EXPECT_EQ(line.find("not listed"), std::string::npos);
+}
+
+TEST(ChooseArchivedFile, AFolderThatCannotBeListedIsNamedAndTheMenuGoesOn) {
+    TestPlatform t;
+    AddDataFiles(t, 3);
+    t.files.listFailure = failure::kWriteProtected;
+    t.files.folderName = "/home/pilot/engine-data";
+    EXPECT_FALSE(ChooseArchivedFile(t.ps));
+    EXPECT_EQ(t.ps.archiveChoice, 0);
+    EXPECT_EQ(t.console.RowText(22), "Cannot list /home/pilot/engine-data: permission denied");
     EXPECT_EQ(t.console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
 }
 

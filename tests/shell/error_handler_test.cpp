@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "download/serial_setup.h"
 #include "platform/failure_codes.h"
 #include "platform/system.h"
 #include "shell/error_handler.h"
@@ -62,6 +63,8 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
         TestPlatform t;
         t.ps.portNumber = 2;
         t.ps.baudText = "9600";
+        // The reopening the download installs when it starts.
+        t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps); });
         HandleError(t.ps, code, 1);
         ASSERT_EQ(t.serial.openedPaths.size(), 1U) << code;
         EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
@@ -69,6 +72,13 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
         EXPECT_TRUE(t.serial.IsOpen());
         EXPECT_TRUE(t.ps.tickEvent.enabled);
     }
+}
+
+TEST(HandleError, SerialFailuresBeforeAnyDownloadArePassedOver) {
+    TestPlatform t;
+    HandleError(t.ps, failure::kDeviceIo, 1);
+    EXPECT_TRUE(t.serial.openedPaths.empty());
+    EXPECT_TRUE(t.console.lineLog.empty());
 }
 
 TEST(HandleError, CheckValueMessagesAreWrittenAtTheCursorAndReturn) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/keys.h"
 #include "shell/error_handler.h"
-#include "shell/keys.h"
 #include "shell/main_program.h"
 #include "shell/screen.h"
 #include "support/test_platform.h"
@@ -99,8 +99,11 @@ TEST(MainMenu, ConfigureKeepsItsHighlightAndDownloadReturnsToTheFirstItem) {
 
 TEST(MainProgram, StartsWithADownloadAndEndsWithEndOfProgramOnRowFour) {
     TestPlatform t;
-    // Esc leaves the first download, Down moves once, Esc ends the program.
-    t.console.PushKeys({keys::kEsc, keys::kDown, keys::kEsc});
+    // Esc leaves the first download; after its closing pause Down moves once and Esc ends the
+    // program.
+    t.console.PushKey(keys::kEsc);
+    t.console.PushKey(keys::kDown, 2500);
+    t.console.PushKey(keys::kEsc, 2500);
     try {
         MainProgram(t.ps);
     } catch (const ProgramEnd& end) {

@@ -28,14 +28,19 @@ TEST(ShowTitle, ClearsAndWritesTitleWithDoubleLinesAndVersion) {
     EXPECT_EQ(t.console.CursorColumn(), 1);
 }
 
-TEST(ShowStatus, BlanksSixtyNineColumnsAndLeavesTheRest) {
+TEST(ShowStatus, KeepsEveryMessageOnItsRowAndLeavesNoRemainsOfALongerOne) {
     TestPlatform t;
-    t.console.MoveCursor(22, 1);
-    t.console.Write(std::string(75, 'x'));
+    t.console.MoveCursor(23, 1);
+    t.console.Write("row 23");
+    const std::string longer = std::string(75, 'x') + "tail-of-a-long-message";
+    ShowStatus(t.ps, longer);
+    EXPECT_EQ(t.console.RowText(22), longer.substr(0, 80));
+    EXPECT_EQ(t.console.RowText(23), "row 23");
     ShowStatus(t.ps, "No New Data File Found");
-    EXPECT_EQ(t.console.RowText(22), "No New Data File Found" + std::string(47, ' ') + "xxxxxx");
+    EXPECT_EQ(t.console.RowText(22), "No New Data File Found");
     ShowStatus(t.ps, "");
-    EXPECT_EQ(t.console.RowText(22), std::string(69, ' ') + "xxxxxx");
+    EXPECT_EQ(t.console.RowText(22), "");
+    EXPECT_EQ(t.console.RowText(23), "row 23");
 }
 
 TEST(DrawList, MainMenuHighlightsOnlyTheWrittenTextOfTheSelectedRow) {

@@ -1,10 +1,14 @@
 // A ProgramState on test doubles: in-memory screen and files, a fake clock and serial port.
 #pragma once
 
+#include <string>
+
+#include "decompress/decompress_driver.h"
 #include "platform/console_memory.h"
 #include "platform/files_memory.h"
 #include "platform/serial_fake.h"
 #include "shell/program_state.h"
+#include "shell/screen.h"
 
 namespace tarvex::testing {
 
@@ -18,6 +22,13 @@ struct TestPlatform {
     ProgramState ps{platform};
 
     TestPlatform() { SetStartingValues(ps); }
+
+    // The de-compress run on these doubles, keeping what runs keep in the program state.
+    DecompressResult DeCompress(const std::string& dataFileName) {
+        DecompressEnvironment env{console, files, clock, ps.failures,
+                                  [this](int ms) { PauseDiscardingKeys(ps, ms); }};
+        return DeCompressDataFile(env, dataFileName, ps.decompressMemory);
+    }
 };
 
 }  // namespace tarvex::testing

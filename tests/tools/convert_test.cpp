@@ -47,9 +47,9 @@ std::string AfterFirstLine(const std::string& text) {
 Interactive RunInteractive(const std::string& dataFile) {
     testing::TestPlatform t;
     t.files.files[kDataName] = dataFile;
-    t.ps.dataFileName = kDataName;
-    t.console.PushKey(13);
-    DeCompressDataFile(t.ps);
+    // Pressed once the fuel line's pause is over: a key typed during it is dropped.
+    t.console.PushKey(13, 60'000);
+    t.DeCompress(kDataName);
     Interactive seen;
     for (const auto& row : t.console.lineLog) {
         if (row.rfind("\xCD\xCDTarvex", 0) != 0) seen.rows.push_back(RowAsUtf8(row));

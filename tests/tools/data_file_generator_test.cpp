@@ -149,11 +149,11 @@ TEST(GenerateDataFile, RefusesOptionsOutOfRange) {
 std::map<std::string, std::string> Decompress(const std::string& dataFile) {
     testing::TestPlatform t;
     t.files.files["R030315.DAT"] = dataFile;
-    t.ps.dataFileName = "R030315.DAT";
-    t.console.PushKey(13);
-    DeCompressDataFile(t.ps);
-    EXPECT_EQ(t.ps.badCheckValues, 0);
-    EXPECT_EQ(t.ps.flightsCutShort, 0);
+    // Pressed once the fuel line's pause is over: a key typed during it is dropped.
+    t.console.PushKey(13, 60'000);
+    const DecompressResult result = t.DeCompress("R030315.DAT");
+    EXPECT_EQ(result.badCheckValues, 0);
+    EXPECT_EQ(result.flightsCutShort, 0);
     std::map<std::string, std::string> csv;
     for (const auto& [name, content] : t.files.files) {
         if (name != "R030315.DAT") csv[name] = content;

@@ -138,6 +138,18 @@ class WineDownload(unittest.TestCase):
         self.assertIn("Ctrl+C -Program Interrupted", term.screen())
 
 
+class NoConsole(unittest.TestCase):
+    def test_input_that_is_no_console_is_refused_before_any_file_is_touched(self):
+        folder = tempfile.mkdtemp(prefix="tarvex-wine-noconsole-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        result = subprocess.run([WINE_RUN, TARVEX], cwd=folder, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"tarvex: standard input is not a console; run it in a console of at "
+                      b"least 80 x 25", result.stderr)
+        self.assertEqual(os.listdir(folder), [])
+
+
 if __name__ == "__main__":
     TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT = (os.path.abspath(p) for p in sys.argv[1:6])
     del sys.argv[1:6]

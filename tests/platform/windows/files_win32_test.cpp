@@ -157,12 +157,71 @@ TEST_F(Win32Files, ANameTheSearchListsOpensAgainWhateverItsCharacters) {
 
 TEST_F(Win32Files, ReplaceWholeReplacesTheOldFileAndLeavesNoTemporaryBehind) {
     Make("TARVEX.CFG", "COM1: 19200");
+    // A file under the name a fixed temporary would have is neither used nor harmed.
+    Make("TARVEX.CFG.new", "someone else's");
     ASSERT_EQ(files.ReplaceWhole("TARVEX.CFG", "COM2: 9600"), failure::kNone);
     EXPECT_EQ(Content("TARVEX.CFG"), "COM2: 9600");
     ASSERT_EQ(files.ReplaceWhole("NEW.CFG", "COM3: 9600"), failure::kNone);
     EXPECT_EQ(Content("NEW.CFG"), "COM3: 9600");
-    EXPECT_FALSE(fs::exists("TARVEX.CFG.new"));
-    EXPECT_FALSE(fs::exists("NEW.CFG.new"));
+    EXPECT_EQ(Content("TARVEX.CFG.new"), "someone else's");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"NEW.CFG", "TARVEX.CFG", "TARVEX.CFG.new"}));
+}
+
+TEST_F(Win32Files, ProbeNameSeesFilesAndFoldersAndOpensNothing) {
+    Make("R1.DAT", "x");
+    fs::create_directory("F00001.CSV");
+    EXPECT_EQ(files.ProbeName("R1.DAT"), failure::kNone);
+    EXPECT_EQ(files.ProbeName("r1.dat"), failure::kNone);
+    EXPECT_EQ(files.ProbeName("F00001.CSV"), failure::kNone);
+    EXPECT_EQ(files.ProbeName("R2.DAT"), failure::kFileNotFound);
+    // Probing leaves the file free: it can be deleted at once.
+    EXPECT_EQ(files.Delete("R1.DAT"), failure::kNone);
+}
+
+TEST_F(Win32Files, ADeviceNameIsNoDataFile) {
+    // NUL opens in every folder and reads as empty: it would pass for a data file of no flights.
+    EXPECT_EQ(files.OpenForReading(Channel::Data, "NUL"), failure::kBadFileName);
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    EXPECT_EQ(files.Read(Channel::Data, &byte, 1, got), failure::kBadFileName);
+}
+
+TEST_F(Win32Files, SyncWritesGatheredBytesBeforeTheClose) {
+    ASSERT_EQ(files.CreateNew(Channel::Csv, "F00001.CSV"), failure::kNone);
+    ASSERT_EQ(files.Write(Channel::Csv, std::string("line\r\n")), failure::kNone);
+    EXPECT_EQ(fs::file_size("F00001.CSV"), 0u);  // still gathered
+    ASSERT_EQ(files.Sync(Channel::Csv), failure::kNone);
+    EXPECT_EQ(Content("F00001.CSV"), "line\r\n");
+    ASSERT_EQ(files.Write(Channel::Csv, std::string("more\r\n")), failure::kNone);
+    ASSERT_EQ(files.Close(Channel::Csv), failure::kNone);
+    EXPECT_EQ(Content("F00001.CSV"), "line\r\nmore\r\n");
+    EXPECT_EQ(files.Sync(Channel::Csv), failure::kBadFileName);
+}
+
+TEST_F(Win32Files, ReadsOfAnySizeAcrossTheReadAheadGiveEveryByteInOrder) {
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
+    Make("R1.DAT", bytes);
+    ASSERT_EQ(files.OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    std::string got;
+    const std::size_t sizes[] = {1, 7, 100000, 3, 70000};
+    for (std::size_t i = 0; got.size() < bytes.size(); ++i) {
+        std::vector<std::uint8_t> buffer(sizes[i % std::size(sizes)]);
+        std::size_t n = 0;
+        ASSERT_EQ(files.Read(Channel::Data, buffer.data(), buffer.size(), n), failure::kNone);
+        ASSERT_GT(n, 0u);
+        got.append(buffer.begin(), buffer.begin() + static_cast<long>(n));
+    }
+    EXPECT_EQ(got, bytes);
+}
+
+TEST_F(Win32Files, FolderNameIsTheWorkingFolder) {
+    EXPECT_EQ(fs::path(files.FolderName()), fs::current_path());
 }
 
 TEST(WindowsErrorMapping, EachErrorGivesItsFailureCode) {

@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "platform/failure_codes.h"
+#include "platform/keys.h"
 #include "platform/system.h"
 #include "platform/windows/console_win32.h"
 #include "platform/windows/ctrl_watch_win32.h"
 #include "platform/windows/serial_win32.h"
 #include "platform/windows/waiter_win32.h"
-#include "shell/keys.h"
 
 namespace tarvex {
 namespace {

@@ -1,0 +1,76 @@
+// The two fixed channel tables and the per-flight column set-up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tarvex {
+
+inline constexpr int kCsvColumns = 50;
+
+struct ChannelRow {
+    std::uint8_t sensorCode = 255;
+    std::uint8_t decodeClass = 255;
+    std::uint8_t mapByte = 255;
+    std::uint8_t mapBit = 255;
+    const char* label = "";
+    std::uint8_t csvColumn = 255;
+    std::int16_t startValue = 0;
+};
+
+// A loaded table: its rows up to and including the end row (channelCount is the end row's
+// index), and the rows that take part in the spreads (E rows of either side and the spread
+// rows), in table order.
+struct ChannelTable {
+    std::array<ChannelRow, 71> channelTable{};
+    std::uint8_t channelCount = 0;
+    std::array<std::uint8_t, 71> spreadRows{};
+    std::uint8_t spreadRowCount = 0;
+};
+
+struct CsvColumn {
+    std::uint8_t inUse = 0;
+    std::uint8_t kind = 0;
+    std::uint8_t notAvailable = 0;
+    std::string heading;
+    std::int32_t delta = 0;
+    std::int32_t value = 0;
+};
+
+// One flight's columns and the decoder's view of them: for each record position, the column in
+// use that its byte changes and whether it is the low byte (low 1) or the high byte
+// (highWeight 256) of the change; and the spread rows whose column is in use, in table order.
+struct FlightColumns {
+    struct PositionPlan {
+        // A position whose byte changes no column in use adds nothing (weight 0) to the spare
+        // last entry of the column table, so the decoder need not test for it.
+        std::uint8_t column = kCsvColumns;
+        std::uint8_t low = 0;
+        std::int32_t highWeight = 0;
+    };
+    struct SpreadPlan {
+        std::uint8_t column = 0;
+        std::uint8_t decodeClass = 0;
+    };
+
+    std::array<CsvColumn, kCsvColumns + 1> columnTable{};
+    std::uint8_t hasFuelFlow = 0;
+    std::array<PositionPlan, 64> positionPlan{};
+    std::array<SpreadPlan, 71> spreadPlan{};
+    std::uint8_t spreadPlanCount = 0;
+};
+
+extern const std::array<ChannelRow, 68> kSingleEngineChannels;
+extern const std::array<ChannelRow, 69> kTwinEngineChannels;
+
+// Whether a flight with this sensor configuration shows the row's column: its sensor bit is
+// set, or it is a spread, CLD, TIME or MARK row.
+bool IsRowSelected(const ChannelRow& row, std::uint32_t flightConfig);
+// The table of the monitor model: twin-engine when useSecondChannelTable is non-zero.
+const ChannelTable& LoadChannelTable(std::uint8_t useSecondChannelTable);
+// The flight's column table from its sensor configuration, with hasFuelFlow and the plan
+// DecodeRecord follows.
+FlightColumns SelectFlightColumns(const ChannelTable& table, std::uint32_t flightConfig);
+
+}  // namespace tarvex

@@ -1,0 +1,59 @@
+// Sample lines of a CSV file, the sample clock and the time and date texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "decoding/byte_sink.h"
+#include "decoding/channel_table.h"
+#include "decoding/flight_observer.h"
+
+namespace tarvex {
+
+// The sample lines of one flight: the clock, the count and the line last written. A repeated
+// line differs from the one before only in its time stamp, which is written over in place; a
+// decoded record marks the columns it changed in staleFields (bit c for column c), whose texts
+// are then written anew, moving the rest of the line when one's length differs.
+class SampleLineWriter {
+  public:
+    SampleLineWriter(SampleClock start, std::uint8_t fuelFlowFormat)
+        : clock_(start), fuelFlowFormat_(fuelFlowFormat) {}
+
+    // Writes repeatCount lines (at least one) of the current values to sink (none when sink is
+    // null) and tells observer of each; stops at the line limit. Leaves repeatCount 0.
+    void WriteSampleLines(const FlightColumns& columns, std::uint8_t& repeatCount, ByteSink* sink,
+                          FlightObserver& observer);
+
+    std::uint16_t SampleCount() const { return sampleCount_; }
+    // The line limit has been passed: the flight ends after the current record.
+    bool LineLimitPassed() const { return lineLimitPassed_; }
+    const SampleClock& Clock() const { return clock_; }
+
+    std::uint64_t staleFields = 0;
+
+  private:
+    void RefreshSampleLine(const FlightColumns& columns);
+    void BuildSampleLine(const FlightColumns& columns);
+    void ReplaceField(const FlightColumns& columns, std::size_t c);
+    void PutTimeStamp();
+
+    SampleClock clock_;
+    std::uint8_t fuelFlowFormat_;
+    std::uint16_t sampleCount_ = 0;
+    bool lineLimitPassed_ = false;
+    std::string sampleLine_;
+    bool sampleFieldsValid_ = false;
+    std::array<std::uint16_t, kCsvColumns> fieldOffset_{};
+    std::array<std::uint16_t, kCsvColumns> fieldLength_{};
+};
+
+void AdvanceSampleClock(SampleClock& clock);
+std::string TimeText(int hour, int minute, int second);
+std::string DateText(int first, int second, int third);
+// Appends a column value as the CSV shows it (14.1, .5, -20, 295 ...): value / 10 when tenths.
+void AppendDecimal(std::string& out, long value, bool tenths);
+// The field text of a column as a sample line shows it.
+std::string FieldText(const CsvColumn& column, std::uint8_t fuelFlowFormat);
+
+}  // namespace tarvex

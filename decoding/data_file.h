@@ -1,0 +1,49 @@
+// A whole data file held in memory: its header lines and where each flight's bytes are. Once the
+// offsets are known, every flight can be decoded on its own.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "decoding/byte_sink.h"
+#include "decoding/csv_header.h"
+#include "decoding/flight_decoder.h"
+#include "decoding/header_lines.h"
+
+namespace tarvex {
+
+struct FlightBlock {
+    std::uint32_t flightLength = 0;        // from the flight directory
+    std::span<const std::uint8_t> loaded;  // the bytes present, at most 130,800
+};
+
+struct DataFileLayout {
+    HeaderValues values;
+    bool headerComplete = false;  // the header lines reached the "L" line
+    std::uint16_t badHeaderLines = 0;
+    bool dataFileIncomplete = false;   // the file ended before its header or its flights did
+    std::vector<FlightBlock> flights;  // in directory order; empty ones included
+};
+
+// Reads the header lines up to the "L" line, starting from the values given (which a later file
+// keeps where its lines do not set them), and finds the flights that follow.
+DataFileLayout ReadDataFileLayout(std::span<const std::uint8_t> file, HeaderValues startFrom = {});
+
+// What became of one flight decoded with DecodeFlightToCsv.
+struct FlightResult {
+    bool headerRead = false;    // false: the data ended inside the flight header
+    bool headerPassed = false;  // false: no CSV output
+    FlightEnd end = FlightEnd::Ended;
+    std::uint16_t sampleCount = 0;
+};
+
+// One flight from its header to its finished CSV bytes, for a caller that names the output
+// itself (fields.csvSuffix) and needs no screen: header, columns, CSV header, the record loop
+// and the duration.
+FlightResult DecodeFlightToCsv(FlightDecoder& decoder, const HeaderValues& values,
+                               const CsvHeaderFields& fields, ByteSink& csv,
+                               FlightObserver& observer);
+
+}  // namespace tarvex

@@ -1,0 +1,30 @@
+// Reading a compressed record's maps and applying its changes to the flight's columns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "decoding/byte_reader.h"
+#include "decoding/channel_table.h"
+
+namespace tarvex {
+
+// The record being read.
+struct Record {
+    std::uint8_t recordFlags = 0;
+    std::uint8_t recordFlagsCopy = 0;
+    std::uint8_t repeatCount = 0;
+    std::uint8_t valueByteCount = 0;
+    std::array<std::uint8_t, 8> presenceMap{};
+    std::array<std::uint8_t, 6> signMap{};
+    std::array<std::uint8_t, 71> valueBytes{};
+};
+
+// With the reader on the repeat count: consumes it and the map bytes, sets presenceMap,
+// signMap and valueByteCount from recordFlags.
+void ReadRecordMaps(ByteReader& reader, Record& record);
+// Applies the record's value bytes to the column values: changes, signs, not-available marks,
+// spreads. Sets bit c of staleFields for every column c whose value or mark it may have changed.
+void DecodeRecord(const Record& record, FlightColumns& columns, std::uint64_t& staleFields);
+
+}  // namespace tarvex
