@@ -3,7 +3,7 @@
 # Windows sources, every unit test (the logic tests unchanged, the Windows platform tests),
 # the end-to-end test of tarvex.exe in a terminal (a download from the simulator through a
 # pseudo-terminal that Wine knows as COM1, then De-Compress New Data), and the zip for users.
-# The simulator, the sample writer and the converter of the Linux build (build/dev) feed and
+# The simulator, the sample writer, the converter and the report of the Linux build (build/dev) feed and
 # check the end-to-end test; they are built first when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,8 @@ cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --inline-suppr \
 
 echo "== native tools for the end-to-end test"
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs" --target tarvex-monitor-sim tarvex-sample tarvex-convert
+cmake --build --preset dev -j "$jobs" --target tarvex-monitor-sim tarvex-sample tarvex-convert \
+    tarvex-report
 
 echo "== Wine"
 # The server, the prefix and the desktop are made once, before the build: test discovery
@@ -38,7 +39,7 @@ echo "== windows zip"
 cpack --preset windows >/dev/null
 zip=build/windows/package/tarvex-$(sed -n 's/^project(tarvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x86_64.zip
 listing=$(cmake -E tar tf "$zip")
-for file in tarvex.exe tarvex-convert.exe tarvex-sample.exe README.txt; do
+for file in tarvex.exe tarvex-convert.exe tarvex-sample.exe tarvex-report.exe README.txt; do
     grep -q "/$file\$" <<<"$listing" || { echo "$zip lacks $file" >&2; exit 1; }
 done
 echo "$zip"

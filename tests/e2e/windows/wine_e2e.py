@@ -1,11 +1,12 @@
 """tarvex.exe under Wine in an 80 x 25 terminal, receiving from the monitor simulator (the Linux
 build) through a pseudo-terminal that Wine knows as COM1, then de-compressing what it received.
 
-    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT
+    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT
 
-WINE_RUN is scripts/wine-run.sh; SAMPLE, SIMULATOR and CONVERT are the native programs. The
-received data file must equal the sent one byte for byte, and the CSV files that "De-Compress
-New Data" writes must equal the native converter's.
+WINE_RUN is scripts/wine-run.sh; SAMPLE, SIMULATOR, CONVERT and REPORT are the native programs.
+The received data file must equal the sent one byte for byte, the CSV files that "De-Compress
+New Data" writes must equal the native converter's, and tarvex-report.exe's page the native
+report's.
 """
 
 import filecmp
@@ -21,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from terminal import Terminal  # noqa: E402
 
-TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = None
+TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = None
 
 
 def wine_prefix():
@@ -150,7 +151,30 @@ class NoConsole(unittest.TestCase):
         self.assertEqual(os.listdir(folder), [])
 
 
+class Report(unittest.TestCase):
+    def test_page_is_the_native_reports_byte_for_byte_and_an_existing_page_is_kept(self):
+        folder = tempfile.mkdtemp(prefix="tarvex-wine-report-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        subprocess.run([SAMPLE, "--flights", "2", "--bytes-per-flight", "3000",
+                        "--output", "R1.DAT"], cwd=folder, check=True, capture_output=True)
+        subprocess.run([REPORT, "--output", "native.html", "R1.DAT"], cwd=folder, check=True,
+                       capture_output=True)
+        run = [WINE_RUN, REPORT_EXE, "--output", "windows.html", "R1.DAT"]
+        first = subprocess.run(run, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertTrue(filecmp.cmp(os.path.join(folder, "native.html"),
+                                    os.path.join(folder, "windows.html"), shallow=False))
+        again = subprocess.run(run, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60)
+        self.assertEqual(again.returncode, 2)
+        self.assertIn(b"exists already", again.stderr)
+        self.assertTrue(filecmp.cmp(os.path.join(folder, "native.html"),
+                                    os.path.join(folder, "windows.html"), shallow=False))
+
+
 if __name__ == "__main__":
-    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT = (os.path.abspath(p) for p in sys.argv[1:6])
-    del sys.argv[1:6]
+    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT = (
+        os.path.abspath(p) for p in sys.argv[1:8])
+    del sys.argv[1:8]
     unittest.main()
