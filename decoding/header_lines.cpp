@@ -79,6 +79,11 @@ double NumericFieldValue(std::string_view field) {
 }
 
 HeaderLine CheckHeaderLine(std::string_view lineText) {
+    if (lineText.size() > kMaxHeaderLineLength) {
+        HeaderLine line = CheckHeaderLine(lineText.substr(0, kMaxHeaderLineLength));
+        line.xorChecksum = kMalformed;
+        return line;
+    }
     HeaderLine line;
     const std::size_t dollar = lineText.find('$');
     if (dollar == std::string_view::npos) {
