@@ -168,6 +168,18 @@ TEST(DeCompressDataFile, ADamagedHeaderLineIsReportedAndStillUsed) {
     EXPECT_TRUE(run.t.files.files.count("F00012.CSV"));
 }
 
+TEST(DeCompressDataFile, QuotesInNamesAreDoubledInTheCsvFileOnlyNotOnTheScreen) {
+    DataFile file = StandardFile({FlightBlock(12, 2)});
+    file.headerLines[0] = HeaderLine("U,N1\"");
+    file.headerLines[4] = HeaderLine("C,700,1,2,3,\"1.23");
+    DriverRun run(file.Bytes());
+    EXPECT_EQ(run.rows[1], "QDX700  Ver\"1.23");
+    EXPECT_EQ(run.rows[2], Row({{1, "N1\""}, {15, "12/31/03 14:30:00"}}));
+    const std::string& csv = run.t.files.files.at("F00012.CSV");
+    EXPECT_NE(csv.find("\r\n\"QDX-700  V\"\"1.23  Engine Data\"\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\r\n\"Aircraft Number N1\"\"\"\r\n"), std::string::npos);
+}
+
 TEST(DeCompressDataFile, AFlightHeaderThatFailsItsCheckIsSkippedWithItsResidue) {
     std::string bad = FlightBlock(12, 2);
     bad[1] = static_cast<char>(bad[1] ^ 23);
