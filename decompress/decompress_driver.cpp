@@ -164,10 +164,18 @@ class DecompressRun {
     DecompressResult Run();
 
   private:
+    // Reads the data file forwards, from the bytes the header reading read ahead first.
     bool Read(std::uint8_t* buffer, std::size_t count, std::size_t& got, int location) {
-        return env_.failures.Succeeded(env_.files.Read(Channel::Data, buffer, count, got),
-                                       location);
+        got = TakeAhead(buffer, count);
+        if (got == count) return true;
+        std::size_t more = 0;
+        const bool read = env_.failures.Succeeded(
+            env_.files.Read(Channel::Data, buffer + got, count - got, more), location);
+        got += more;
+        return read;
     }
+    std::size_t TakeAhead(std::uint8_t* buffer, std::size_t count);
+    bool FillAhead();
     bool ReadHeaderLine(std::string& lineText);
     bool ProcessHeaderLine(const std::string& lineText, bool& extraFlightsNoted);
     bool ReadHeaderSection();
@@ -189,20 +197,51 @@ class DecompressRun {
     // The current flight's bytes, held once whatever the number of flights.
     std::vector<std::uint8_t> flightBytes_;
     std::unique_ptr<CsvFileSink> csv_;
+    // Bytes read ahead of the header line being taken: a line is looked for in blocks, not a
+    // byte per call, and what follows the "L" line is where the flights begin.
+    std::vector<std::uint8_t> ahead_;
+    std::size_t aheadPos_ = 0;
     std::int64_t csvDurationPos_ = 0;
 };
 
-// Reads one header line: the bytes up to and including the next line feed. Returns false when
-// the file ended before a line feed (lineText then holds what was read).
+std::size_t DecompressRun::TakeAhead(std::uint8_t* buffer, std::size_t count) {
+    const std::size_t take = std::min(count, ahead_.size() - aheadPos_);
+    std::copy_n(ahead_.data() + aheadPos_, take, buffer);
+    aheadPos_ += take;
+    return take;
+}
+
+// Reads the next block of the file ahead; false at the end of the file or on a failure.
+bool DecompressRun::FillAhead() {
+    constexpr std::size_t kAheadBlock = 4096;
+    ahead_.resize(kAheadBlock);
+    aheadPos_ = 0;
+    std::size_t got = 0;
+    const bool read = env_.failures.Succeeded(
+        env_.files.Read(Channel::Data, ahead_.data(), kAheadBlock, got), kReadHeaderByte);
+    ahead_.resize(read ? got : 0);
+    return !ahead_.empty();
+}
+
+// Reads one header line: the bytes up to and including the next line feed. Of a line longer
+// than any real one only its first kMaxHeaderLineLength + 1 bytes are kept, which is enough to
+// judge it damaged; the rest is read past. Returns false when the file ended before a line feed
+// (lineText then holds what was kept).
 bool DecompressRun::ReadHeaderLine(std::string& lineText) {
     lineText.clear();
-    std::uint8_t byte = 0;
-    std::size_t got = 0;
-    while (Read(&byte, 1, got, kReadHeaderByte) && got == 1) {
-        lineText.push_back(static_cast<char>(byte));
-        if (byte == '\n') return true;
+    for (;;) {
+        if (aheadPos_ == ahead_.size() && !FillAhead()) return false;
+        const auto* first = ahead_.data() + aheadPos_;
+        const auto* last = ahead_.data() + ahead_.size();
+        const auto* lineFeed = std::find(first, last, std::uint8_t{'\n'});
+        const bool complete = lineFeed != last;
+        const auto* end = complete ? lineFeed + 1 : last;
+        const auto room = kMaxHeaderLineLength + 1 - lineText.size();
+        const auto keep = std::min(static_cast<std::size_t>(end - first), room);
+        lineText.append(reinterpret_cast<const char*>(first), keep);
+        aheadPos_ += static_cast<std::size_t>(end - first);
+        if (complete) return true;
     }
-    return false;
 }
 
 // Returns whether the line was the "L" line, the last of the header.
