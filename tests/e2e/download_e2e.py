@@ -64,7 +64,9 @@ class DownloadOverAPseudoTerminal(unittest.TestCase):
         self.assert_received_unchanged(term)
 
     def test_port_that_goes_and_comes_back_continues_the_same_file(self):
-        term = self.start("--disconnect-at", "2500", "--reconnect-after", "1",
+        # Away, the port is quiet: it must be back well inside the quiet time that ends a
+        # download (tarvex looks for it once a second), even on a loaded machine.
+        term = self.start("--disconnect-at", "2500", "--reconnect-after", "0.3",
                           "--start-delay", "0.5", "--linger", "12")
         self.assert_received_unchanged(term)
         with open(os.path.join(self.work, "simulator.log")) as f:

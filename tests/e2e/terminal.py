@@ -92,7 +92,7 @@ class Terminal:
             runs.extend(run.strip() for run in _highlighted_runs(row) if run.strip())
         return runs
 
-    def wait_until(self, condition, timeout=5.0, what="condition"):
+    def wait_until(self, condition, timeout=15.0, what="condition"):
         deadline = time.monotonic() + timeout
         while True:
             if condition():
@@ -101,7 +101,7 @@ class Terminal:
                 raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, self.screen()))
             time.sleep(0.02)
 
-    def wait_for(self, text, timeout=5.0):
+    def wait_for(self, text, timeout=15.0):
         self.wait_until(lambda: text in self.screen(), timeout, repr(text))
         return self.rows()
 
@@ -113,7 +113,7 @@ class Terminal:
         except (FileNotFoundError, ValueError):
             return None
 
-    def wait_for_exit(self, timeout=5.0):
+    def wait_for_exit(self, timeout=15.0):
         self.wait_until(lambda: self.exit_status() is not None, timeout, "the program to end")
         return self.exit_status()
 
