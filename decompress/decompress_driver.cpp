@@ -31,8 +31,9 @@ constexpr int kDurationPosition = 4401;
 constexpr int kMoveToDuration = 4402;
 constexpr int kCloseCsvFile = 4403;
 constexpr int kWriteCsvLine = 4501;
-// More threads than this gain nothing: a flight's file is written as fast as it is decoded.
-constexpr int kMaxFlightJobs = 32;
+// More threads than this gain little (the kernel's writing is what is left) and would take
+// more memory: each flight under way holds its bytes and its file's gathered writes.
+constexpr int kMaxFlightJobs = 16;
 
 constexpr std::array<std::string_view, 8> kAlarmLabels = {" Vhi  ", "Vlo  ", "DIF",   "  Chi",
                                                           "  CLD",  "  Thi", "  Ohi", "  Olo"};
@@ -285,7 +286,7 @@ class DecompressRun {
     void ProcessFlights();
     void ProcessFlightsInTurn();
     void ProcessFlightsSideBySide(int jobs);
-    bool PrepareAhead(std::size_t index, FlightWorkers& workers);
+    bool PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers);
     void DecodeAhead(FlightSlot& slot);
     void RemoveAheadFiles(std::size_t from, std::size_t prepared);
     void CommitFlight(FlightSlot& slot);
@@ -313,12 +314,15 @@ class DecompressRun {
 // Reads one header line: the bytes up to and including the next line feed. Returns false when
 // the file ended before a line feed (lineText then holds what was read).
 bool DecompressRun::ReadHeaderLine(std::string& lineText) {
+    // A header that never ends is read to its end: a pending signal is noticed on the way.
+    constexpr std::size_t kBytesPerCheck = std::size_t{1} << 16;
     lineText.clear();
     std::uint8_t byte = 0;
     std::size_t got = 0;
     while (Read(&byte, 1, got, kReadHeaderByte) && got == 1) {
         lineText.push_back(static_cast<char>(byte));
         if (byte == '\n') return true;
+        if (lineText.size() % kBytesPerCheck == 0) env_.console.Present();
     }
     return false;
 }
@@ -515,7 +519,7 @@ void DecompressRun::ProcessFlightsInTurn() {
 // Reads flight index and, when it may, names it and hands it to a worker. Returns false when
 // the flights after it may not be named ahead: its naming or its reading met something that
 // is reported in its turn and may change what follows.
-bool DecompressRun::PrepareAhead(std::size_t index, FlightWorkers& workers) {
+bool DecompressRun::PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers) {
     FlightSlot& slot = slots_[index];
     slot.flightLength = values_.dirFlightLength[index];
     if (slot.flightLength == 0) return true;
@@ -531,7 +535,8 @@ bool DecompressRun::PrepareAhead(std::size_t index, FlightWorkers& workers) {
         return true;
     }
     slot.header = slot.decoder->Header();
-    slot.channel = CsvChannel(1 + static_cast<int>(index % (kCsvChannelCount - 1)));
+    // At most `window` flights are under way, so as many channels (and their buffers) serve.
+    slot.channel = CsvChannel(1 + static_cast<int>(index % window));
     if (!MakeCsvFileNameAhead(env_.files, slot.channel, slot.header.flightNumber, slot.choice)) {
         slot.decoder.reset();
         return false;
@@ -606,15 +611,16 @@ void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t prepared) {
 void DecompressRun::ProcessFlightsSideBySide(int jobs) {
     const std::size_t count = values_.flightCount;
     slots_ = std::vector<FlightSlot>(count);
-    const std::size_t window =
-        std::min<std::size_t>(static_cast<std::size_t>(jobs) * 3 / 2 + 1, kCsvChannelCount - 1);
+    // A few flights more than workers, so that a worker done early finds the next one read.
+    const auto window =
+        std::min<std::size_t>(static_cast<std::size_t>(jobs + jobs / 4 + 1), kCsvChannelCount - 1);
     FlightWorkers workers(jobs, count);
     std::size_t prepared = 0;
     std::size_t inTurnFrom = count;
     try {
         for (turn_ = 0; turn_ < count; ++turn_) {
             while (inTurnFrom == count && prepared < count && prepared < turn_ + window) {
-                if (!PrepareAhead(prepared, workers)) inTurnFrom = prepared;
+                if (!PrepareAhead(prepared, window, workers)) inTurnFrom = prepared;
                 ++prepared;
             }
             FlightSlot& slot = slots_[turn_];

@@ -63,7 +63,8 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when every file was converted and every check value passed, 1 when a\n"
     "check value failed or a flight was cut short, 2 when a file could not be read or\n"
-    "written or the command line is wrong.\n";
+    "written (standard output included) or the command line is wrong, 128+N when signal N\n"
+    "ended the run.\n";
 
 constexpr tools::ProgramTexts kTexts{kProgram, kHelp};
 
