@@ -49,6 +49,16 @@ std::string HeadingRow(const FlightColumns& columns) {
 
 }  // namespace
 
+std::string CsvFieldText(std::string_view text) {
+    std::string field;
+    field.reserve(text.size());
+    for (char c : text) {
+        if (c == '"') field.push_back('"');
+        field.push_back(c);
+    }
+    return field;
+}
+
 CsvHeaderFields CsvHeaderFieldsOf(const HeaderValues& values, int month, int day, int year,
                                   std::string csvSuffix) {
     CsvHeaderFields fields;
@@ -91,7 +101,8 @@ std::int64_t WriteCsvHeader(ByteSink& sink, const CsvHeaderFields& fields,
                             const FlightHeader& flight, const FlightColumns& columns) {
     WriteLine(sink, std::string(kHeaderProduct) + fields.todayText + std::string(kCsvQuote));
     WriteLine(sink, fields.monitorIdLine);
-    WriteLine(sink, std::string(kHeaderAircraft) + fields.aircraftId + std::string(kCsvQuote));
+    WriteLine(sink, std::string(kHeaderAircraft) + CsvFieldText(fields.aircraftId) +
+                        std::string(kCsvQuote));
     WriteLine(sink, FlightLineText(fields, flight));
     const std::string fuelUnit = columns.hasFuelFlow != 0 ? FuelUnitText(fields.fuelUnitCode) : "";
     const std::string fuelLabel = fuelUnit.empty() ? std::string(2, ' ') : fuelUnit;

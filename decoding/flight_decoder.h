@@ -43,6 +43,8 @@ class FlightDecoder {
     FlightEnd DecodeRecords(ByteSink* csv, FlightObserver& observer);
 
     std::uint16_t SampleCount() const { return lines_.SampleCount(); }
+    // The flight ended at the line limit (FlightEnd::Ended) with records left unread.
+    bool LineLimitPassed() const { return lines_.LineLimitPassed(); }
     FlightProgress Progress() const;
 
   private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "decoding/csv_header.h"
 #include "decoding/csv_texts.h"
 
 namespace tarvex {
@@ -79,6 +80,11 @@ double NumericFieldValue(std::string_view field) {
 }
 
 HeaderLine CheckHeaderLine(std::string_view lineText) {
+    if (lineText.size() > kMaxHeaderLineLength) {
+        HeaderLine line = CheckHeaderLine(lineText.substr(0, kMaxHeaderLineLength));
+        line.xorChecksum = kMalformed;
+        return line;
+    }
     HeaderLine line;
     const std::size_t dollar = lineText.find('$');
     if (dollar == std::string_view::npos) {
@@ -142,9 +148,10 @@ void TakeHeaderValues(const HeaderLine& line, HeaderValues& values) {
 void NoteMonitorIdentity(HeaderValues& values) {
     const double model = NumericFieldValue(values.monitorModel);
     values.useSecondChannelTable = model == 760.0 ? 255 : 0;
-    values.monitorIdLine = std::string(kCsvQuote) + "QDX-" + values.monitorModel + "  V" +
-                           values.monitorVersion + std::string(kMonitorBanner) +
-                           std::string(kCsvQuote);
+    // The line is the CSV file's, so a quote in the model or the version is doubled there.
+    values.monitorIdLine = std::string(kCsvQuote) + "QDX-" + CsvFieldText(values.monitorModel) +
+                           "  V" + CsvFieldText(values.monitorVersion) +
+                           std::string(kMonitorBanner) + std::string(kCsvQuote);
 }
 
 HeaderLine TakeHeaderLine(std::string_view lineText, HeaderValues& values) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@
 namespace tarvex {
 
 inline constexpr int kMaxFlights = 129;
+// The longest header line taken, line feed included. The longest line the fields allow (the "A"
+// line with eight signed 16-bit limits, check digits, CR and LF) has 63 bytes, and an aircraft
+// or a monitor name is a few characters; a longer line is damaged (line noise, or a file that is
+// not a data file), so a reader need hold no more of a line than this and one byte more.
+inline constexpr std::size_t kMaxHeaderLineLength = 256;
 
 // One header line, checked and split.
 struct HeaderLine {
@@ -53,7 +59,9 @@ struct HeaderValues {
     const ChannelTable& Table() const { return LoadChannelTable(useSecondChannelTable); }
 };
 
-// Sets lineBody (when the line has a "$"), recordLetter and xorChecksum from the line's bytes.
+// Sets lineBody (when the line has a "$"), recordLetter and xorChecksum from the line's bytes. A
+// line longer than kMaxHeaderLineLength is malformed (255); its first kMaxHeaderLineLength bytes
+// stand for it, so a damaged line still gives what it holds, as a line with a wrong check does.
 HeaderLine CheckHeaderLine(std::string_view lineText);
 // Fills lineFields 0..7 from lineBody, consuming it.
 void SplitHeaderFields(HeaderLine& line);

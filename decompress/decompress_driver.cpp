@@ -268,20 +268,26 @@ class DecompressRun {
     DecompressResult Run();
 
   private:
-    bool Read(std::uint8_t* buffer, std::size_t count, std::size_t& got, int location) {
-        return env_.failures.Succeeded(env_.files.Read(Channel::Data, buffer, count, got),
-                                       location);
-    }
+    std::size_t TakeAhead(std::uint8_t* buffer, std::size_t count);
+    bool FillAhead();
     bool ReadHeaderLine(std::string& lineText);
     bool ProcessHeaderLine(const std::string& lineText, bool& extraFlightsNoted);
     bool ReadHeaderSection();
     void ShowSummary();
     void ReadFlight(FlightSlot& slot);
     void SkipRestOfFlight(FlightSlot& slot);
-    bool ReadFailed(FlightSlot& slot, std::uint16_t code) {
-        if (code == failure::kNone) return false;
+    // Reads a flight's bytes, from those the header reading read ahead first; a failure is
+    // kept for the flight's turn. Returns false on a failure.
+    bool ReadFlightBytes(FlightSlot& slot, std::uint8_t* buffer, std::size_t count,
+                         std::size_t& got) {
+        got = TakeAhead(buffer, count);
+        if (got == count) return true;
+        std::size_t more = 0;
+        const std::uint16_t code = env_.files.Read(Channel::Data, buffer + got, count - got, more);
+        got += more;
+        if (code == failure::kNone) return true;
         slot.readFailures.emplace_back(code, kReadFlight);
-        return true;
+        return false;
     }
     void ProcessFlights();
     void ProcessFlightsInTurn();
@@ -304,6 +310,10 @@ class DecompressRun {
     RunProgress* progress_;
     DecompressResult result_;
     std::unique_ptr<CsvFileSink> csv_;
+    // Bytes read ahead of the header line being taken: a line is looked for in blocks, not a
+    // byte per call, and what follows the "L" line is where the flights begin.
+    std::vector<std::uint8_t> ahead_;
+    std::size_t aheadPos_ = 0;
     std::int64_t csvDurationPos_ = 0;
     bool shortFileNoted_ = false;
     // Flights decoded side by side; the index of the flight whose turn it is.
@@ -311,20 +321,47 @@ class DecompressRun {
     std::size_t turn_ = 0;
 };
 
-// Reads one header line: the bytes up to and including the next line feed. Returns false when
-// the file ended before a line feed (lineText then holds what was read).
+std::size_t DecompressRun::TakeAhead(std::uint8_t* buffer, std::size_t count) {
+    const std::size_t take = std::min(count, ahead_.size() - aheadPos_);
+    std::copy_n(ahead_.data() + aheadPos_, take, buffer);
+    aheadPos_ += take;
+    return take;
+}
+
+// Reads the next block of the file ahead; false at the end of the file or on a failure.
+bool DecompressRun::FillAhead() {
+    constexpr std::size_t kAheadBlock = 4096;
+    ahead_.resize(kAheadBlock);
+    aheadPos_ = 0;
+    std::size_t got = 0;
+    const bool read = env_.failures.Succeeded(
+        env_.files.Read(Channel::Data, ahead_.data(), kAheadBlock, got), kReadHeaderByte);
+    ahead_.resize(read ? got : 0);
+    return !ahead_.empty();
+}
+
+// Reads one header line: the bytes up to and including the next line feed. Of a line longer
+// than any real one only its first kMaxHeaderLineLength + 1 bytes are kept, which is enough to
+// judge it damaged; the rest is read past. Returns false when the file ended before a line feed
+// (lineText then holds what was kept).
 bool DecompressRun::ReadHeaderLine(std::string& lineText) {
     // A header that never ends is read to its end: a pending signal is noticed on the way.
-    constexpr std::size_t kBytesPerCheck = std::size_t{1} << 16;
+    constexpr std::size_t kBlocksPerCheck = 16;
     lineText.clear();
-    std::uint8_t byte = 0;
-    std::size_t got = 0;
-    while (Read(&byte, 1, got, kReadHeaderByte) && got == 1) {
-        lineText.push_back(static_cast<char>(byte));
-        if (byte == '\n') return true;
-        if (lineText.size() % kBytesPerCheck == 0) env_.console.Present();
+    for (std::size_t block = 0;; ++block) {
+        if (aheadPos_ == ahead_.size() && !FillAhead()) return false;
+        const auto* first = ahead_.data() + aheadPos_;
+        const auto* last = ahead_.data() + ahead_.size();
+        const auto* lineFeed = std::find(first, last, std::uint8_t{'\n'});
+        const bool complete = lineFeed != last;
+        const auto* end = complete ? lineFeed + 1 : last;
+        const auto room = kMaxHeaderLineLength + 1 - lineText.size();
+        const auto keep = std::min(static_cast<std::size_t>(end - first), room);
+        lineText.append(reinterpret_cast<const char*>(first), keep);
+        aheadPos_ += static_cast<std::size_t>(end - first);
+        if (complete) return true;
+        if (block % kBlocksPerCheck == kBlocksPerCheck - 1) env_.console.Present();
     }
-    return false;
 }
 
 // Returns whether the line was the "L" line, the last of the header.
@@ -387,9 +424,7 @@ void DecompressRun::ReadFlight(FlightSlot& slot) {
             size = flightLength - base;
         }
         std::size_t got = 0;
-        if (size > 0 &&
-            ReadFailed(slot, env_.files.Read(Channel::Data, slot.bytes.data() + loaded, size, got)))
-            got = 0;
+        if (size > 0 && !ReadFlightBytes(slot, slot.bytes.data() + loaded, size, got)) got = 0;
         loaded += static_cast<std::uint32_t>(got);
         if (got < size) result_.dataFileIncomplete = true;
     }
@@ -411,8 +446,7 @@ void DecompressRun::SkipRestOfFlight(FlightSlot& slot) {
     for (std::uint32_t block = 1; rest > 0; ++block) {
         std::size_t got = 0;
         const std::size_t want = std::min<std::size_t>(rest, scratch.size());
-        if (ReadFailed(slot, env_.files.Read(Channel::Data, scratch.data(), want, got)) ||
-            got == 0) {
+        if (!ReadFlightBytes(slot, scratch.data(), want, got) || got == 0) {
             result_.dataFileIncomplete = true;
             return;
         }

@@ -12,7 +12,6 @@ namespace {
 constexpr int kNamingProbe = 2501;
 constexpr int kNamingCreate = 2503;
 
-constexpr int kNamesPerDay = 53;
 // Every suffix of up to three letters; more would mean a directory no one could use anyway.
 constexpr int kLastSuffixIndex = 26 + 26 * 26 + 26 * 26 * 26;
 
@@ -32,11 +31,6 @@ bool CandidateExists(ProgramState& ps, const std::string& name) {
     return ps.fileExists != 0;
 }
 
-void AskToRemoveDayFiles(ProgramState& ps) {
-    ps.console().MoveCursor(2, 1);
-    ps.console().WriteLine("Remove Multiple Data Files named: R" + ps.dateStamp + "$$.DAT");
-}
-
 }  // namespace
 
 std::string DataFileSuffix(int suffixIndex) {
@@ -52,8 +46,9 @@ void CreateDownloadFile(ProgramState& ps) {
     // Taken once: a download that runs past midnight keeps the day on which it started.
     ps.dateStamp = DateStamp(ps.clock().Today());
     ps.downloadFileOpen = false;
+    // Past the day's 53 names the status screen asks, at every tick, for the day's files to be
+    // removed (suffixIndex tells it); written here, the request would be overwritten at once.
     for (int index = 0; index <= kLastSuffixIndex; ++index) {
-        if (index == kNamesPerDay) AskToRemoveDayFiles(ps);
         ps.suffixIndex = index;
         ps.dataFileSuffix = DataFileSuffix(index);
         std::string candidate = CandidateName(ps);

@@ -19,6 +19,9 @@ struct DownloadState {
     std::string serialOptions;
     std::uint8_t portNumber = 0;
     std::string devicePath;  // the device the configured port stands for
+    // The settings chosen in the menu could not be saved: they stay in force for the rest of
+    // the run, over what the configuration file still says.
+    bool settingsUnsaved = false;
 
     std::uint8_t downloadState = ComIdle;
     std::array<std::string, 4> stateTexts{};

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kConfigOpen = 2101;
 constexpr int kConfigClose = 2103;
-constexpr int kConfigSave = 2104;
 
 constexpr const char* kConfigFileName = "TARVEX.CFG";
 // The file is one short line; nothing past the second field matters.
@@ -115,6 +114,7 @@ struct ConfigMenu {
     std::string pendingBaud;
     std::string_view saveNote = kEditingNote;
     int configSelection = 0;
+    std::uint16_t saveFailure = failure::kNone;
 };
 
 void ShowSettingsLine(ProgramState& ps, const ConfigMenu& menu) {
@@ -140,11 +140,13 @@ void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
         ps.portName = menu.pendingPort;
         ps.baudText = menu.pendingBaud;
         // Written to a new file that then takes the old one's place, so an interrupted save
-        // never leaves the settings empty or cut short.
-        Succeeded(ps,
-                  ps.files().ReplaceWhole(kConfigFileName, ConfigLine(ps.portName, ps.baudText)),
-                  kConfigSave);
-        menu.saveNote = kSavedNote;
+        // never leaves the settings empty or cut short. A save that fails (a folder of that
+        // name, a read-only folder, a full disk) costs only the file: the settings hold for
+        // this run and the user is told why they were not kept.
+        menu.saveFailure =
+            ps.files().ReplaceWhole(kConfigFileName, ConfigLine(ps.portName, ps.baudText));
+        ps.settingsUnsaved = menu.saveFailure != failure::kNone;
+        menu.saveNote = ps.settingsUnsaved ? kNotSavedNote : kSavedNote;
         ps.keyCode = keys::kEsc;
     } else if (item == kKeepItem) {
         DiscardPendingSettings(ps, menu);
@@ -186,6 +188,8 @@ void ShowConfigUnusable(ProgramState& ps, std::uint16_t code) {
 }  // namespace
 
 void ReadPortConfig(ProgramState& ps) {
+    // The file holds older settings than the ones the user chose and could not save.
+    if (ps.settingsUnsaved) return;
     ps.fileExists = 1;
     std::uint16_t code = ps.files().OpenForReading(Channel::Config, kConfigFileName);
     if (code == failure::kFileNotFound) {
@@ -219,6 +223,12 @@ void ConfigureComPort(ProgramState& ps) {
     } while (ps.keyCode != keys::kEsc);
     PauseWithEvents(ps, kClosingPauseMs);
     ShowTitle(ps);
+    // On the status row, which the main menu leaves standing.
+    if (menu.saveFailure != failure::kNone) {
+        ShowStatus(ps, std::string(kConfigFileName) + " not saved (" +
+                           std::string(FileFailureReason(menu.saveFailure)) +
+                           "): settings kept for this run");
+    }
 }
 
 }  // namespace tarvex

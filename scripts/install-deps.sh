@@ -7,6 +7,7 @@ packages=(
     libncurses-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     tmux socat python3 time
+    chromium
     clang libclang-rt-14-dev clang-tidy cppcheck clang-format
 )
 

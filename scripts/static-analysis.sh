@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 build=build/dev
 [ -f "$build/compile_commands.json" ] || cmake --preset dev >/dev/null
 
-mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|decoding|shell|download|decompress|sample|tools|docs)/')
+mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|decoding|shell|download|decompress|sample|report|tools|docs)/')
 
 echo "== clang-tidy (${#sources[@]} files)"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>&1 \

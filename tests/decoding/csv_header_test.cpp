@@ -111,6 +111,23 @@ TEST(CsvFileTest, HeaderShowsSuffixUnitsAndFuelLabel) {
     EXPECT_EQ(CsvLines(csv)[4], "\"Eng Deg C     OAT Deg C  \"");
 }
 
+TEST(CsvFileTest, AQuoteInsideAHeaderFieldIsDoubled) {
+    HeaderValues values;
+    values.aircraftId = "N1\"";
+    values.monitorModel = "7\"0";
+    values.monitorVersion = "\"3.10\"";
+    NoteMonitorIdentity(values);
+    StringSink csv;
+    WriteCsvHeader(csv, CsvHeaderFieldsOf(values, 3, 15, 1999, ""), FlightHeader{},
+                   SelectFlightColumns(LoadChannelTable(0), 0));
+    const std::vector<std::string> lines = CsvLines(csv.Bytes());
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines[1], "\"QDX-7\"\"0  V\"\"3.10\"\"  Engine Data\"");
+    EXPECT_EQ(lines[2], "\"Aircraft Number N1\"\"\"");
+    EXPECT_EQ(CsvFieldText("no quote, \r\n"), "no quote, \r\n");
+    EXPECT_EQ(CsvFieldText("\"\""), "\"\"\"\"");
+}
+
 TEST(CsvFileTest, HeadingRowFollowsColumnNumbers) {
     HeaderBlock block(1U | (1U << 23) | (1U << 25));  // BAT 28, CDT 26, OAT 25
     EXPECT_EQ(CsvLines(block.csv.Bytes())[6],

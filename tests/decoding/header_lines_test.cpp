@@ -151,5 +151,27 @@ TEST(TakeHeaderValuesTest, OtherLettersAndLinesWithoutDollarChangeNothing) {
     EXPECT_EQ(f.values.aircraftId, "N1");
 }
 
+TEST(CheckHeaderLineTest, ALineLongerThanAnyRealOneIsDamagedAndGivesItsFirstBytes) {
+    // "$U," + id + "*XX\r\n": 8 bytes besides the id, each line with its right check digits.
+    const std::string longest(kMaxHeaderLineLength - 8, 'N');
+    LineFixture f;
+    f.Take(sample::HeaderLine("U," + longest));
+    EXPECT_EQ(f.line.xorChecksum, 0);
+    EXPECT_EQ(f.values.aircraftId, longest);
+
+    const std::string line = sample::HeaderLine("U," + longest + "Q");
+    ASSERT_EQ(line.size(), kMaxHeaderLineLength + 1);
+    f.Take(line);
+    EXPECT_EQ(f.line.xorChecksum, 255);
+    EXPECT_EQ(f.line.recordLetter, "U");
+    // The line is used as a damaged line is: its field, which ends at the "*" kept.
+    EXPECT_EQ(f.values.aircraftId, longest + "Q");
+
+    f.Take("$L" + std::string(1000000, '\0'));
+    EXPECT_EQ(f.line.xorChecksum, 255);
+    EXPECT_EQ(f.line.recordLetter, "L");
+    EXPECT_EQ(f.line.lineBody.size(), kMaxHeaderLineLength - 1);
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 #include "decoding/byte_reader.h"
 #include "decompress/decompress_driver.h"
 #include "platform/keys.h"
@@ -166,6 +168,18 @@ TEST(DeCompressDataFile, ADamagedHeaderLineIsReportedAndStillUsed) {
     EXPECT_TRUE(run.t.files.files.count("F00012.CSV"));
 }
 
+TEST(DeCompressDataFile, QuotesInNamesAreDoubledInTheCsvFileOnlyNotOnTheScreen) {
+    DataFile file = StandardFile({FlightBlock(12, 2)});
+    file.headerLines[0] = HeaderLine("U,N1\"");
+    file.headerLines[4] = HeaderLine("C,700,1,2,3,\"1.23");
+    DriverRun run(file.Bytes());
+    EXPECT_EQ(run.rows[1], "QDX700  Ver\"1.23");
+    EXPECT_EQ(run.rows[2], Row({{1, "N1\""}, {15, "12/31/03 14:30:00"}}));
+    const std::string& csv = run.t.files.files.at("F00012.CSV");
+    EXPECT_NE(csv.find("\r\n\"QDX-700  V\"\"1.23  Engine Data\"\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\r\n\"Aircraft Number N1\"\"\"\r\n"), std::string::npos);
+}
+
 TEST(DeCompressDataFile, AFlightHeaderThatFailsItsCheckIsSkippedWithItsResidue) {
     std::string bad = FlightBlock(12, 2);
     bad[1] = static_cast<char>(bad[1] ^ 23);
@@ -274,6 +288,48 @@ TEST(DeCompressDataFile, AFileEndingInsideItsHeaderProcessesNoFlight) {
     EXPECT_EQ(run.rows[run.rows.size() - 2], "Press any key to continue");
     EXPECT_EQ(run.t.files.files.size(), 1U);
     EXPECT_TRUE(run.result.dataFileIncomplete);
+}
+
+TEST(DeCompressDataFile, ALineLongerThanAnyRealOneIsADamagedLineAndTheFlightsFollowIt) {
+    DataFile file = StandardFile({FlightBlock(12, 4), FlightBlock(7, 2)});
+    // An aircraft line of 10,000 bytes with its right check digits, over several read blocks.
+    file.headerLines[0] = sample::HeaderLine("U,N" + std::string(10000, '7'));
+    DriverRun run(file.Bytes());
+    EXPECT_EQ(run.rows[1], "ERROR - Bad Line CRC");
+    EXPECT_EQ(run.result.badCheckValues, 1);
+    EXPECT_EQ(run.Values().aircraftId.size(), kMaxHeaderLineLength - 3);
+    EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 4U);
+    EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 2U);
+    EXPECT_FALSE(run.result.dataFileIncomplete);
+}
+
+long PeakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(DeCompressDataFile, AHeaderThatNeverEndsIsReportedIncompleteWithoutBeingHeld) {
+    constexpr std::size_t kFileBytes = std::size_t{64} << 20;
+    const std::vector<std::string> starts = {"", StandardFile({}).Bytes().substr(0, 40) + "$U,"};
+    for (const std::string& start : starts) {
+        TestPlatform t;
+        std::string& bytes = t.files.files["R031231.DAT"];
+        bytes = start;
+        bytes.resize(kFileBytes, '\0');  // written, so the file's pages count before the run
+        t.console.PushKey('x');
+        const long before = PeakResidentKilobytes();
+        const DecompressResult result = t.DeCompress("R031231.DAT");
+        // The one endless line is read past, not kept: the run's peak stays far below the file.
+        EXPECT_LT(PeakResidentKilobytes() - before, 8 * 1024);
+        const auto& rows = t.console.lineLog;
+        EXPECT_NE(std::find(rows.begin(), rows.end(),
+                            "Data file is incomplete: it ends before its header does"),
+                  rows.end());
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "ERROR - Bad Line CRC"), 1);
+        EXPECT_TRUE(result.dataFileIncomplete);
+        EXPECT_EQ(t.files.files.size(), 1U);
+    }
 }
 
 TEST(DeCompressDataFile, AFileShorterThanItsDirectoryDecodesWhatIsThere) {

@@ -44,10 +44,10 @@ TEST_F(Naming, TakesTheFirstFreeNameOfTheDay) {
     }
 }
 
-TEST_F(Naming, AllFiftyThreeNamesTakenAsksForCleanUpAndStillOverwritesNothing) {
+TEST_F(Naming, AllFiftyThreeNamesTakenGoesPastThemAndOverwritesNothing) {
     for (int i = 0; i < 53; ++i) files.files["R031231" + DataFileSuffix(i) + ".DAT"] = "old";
     CreateDownloadFile(ps);
-    EXPECT_EQ(console.RowText(2), "Remove Multiple Data Files named: R031231$$.DAT");
+    EXPECT_EQ(ps.suffixIndex, 53);  // what the status screen's clean-up request goes by
     EXPECT_EQ(ps.newDataFileName, "R031231BA.DAT");
     EXPECT_EQ(files.files.size(), 54U);
     for (const auto& [name, content] : files.files) {

@@ -169,11 +169,17 @@ TEST_F(DownloadRun, AllNamesOfTheDayTakenIsShownWhileTheDownloadGoesOn) {
     const std::string request = "Remove Multiple Data Files named: R031231$$.DAT";
     serial.Schedule(1500, Bytes(100));
     std::vector<std::string> shown;
+    std::vector<std::string> portRows;
     for (std::int64_t at : {1000, 2600, 6500}) {
-        waiter.At(at, [&] { shown.push_back(console.RowText(6)); });
+        waiter.At(at, [&] {
+            shown.push_back(console.RowText(6));
+            portRows.push_back(console.RowText(2));
+        });
     }
     DownloadNewData(ps);
     EXPECT_EQ(shown, std::vector<std::string>(3, request));
+    // The port row holds the port and its options alone, no remains of the request.
+    EXPECT_EQ(portRows, std::vector<std::string>(3, "COM1:19200,N,8,1,CS0,DS0,CD0,IR4"));
     EXPECT_EQ(files.files["R031231BA.DAT"], Bytes(100));
 }
 

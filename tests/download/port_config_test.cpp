@@ -169,13 +169,45 @@ TEST_F(PortConfig, AnUnusableFileKeepsTheSettingsWithANoteThatTheMenuKeepsInSigh
     }
 }
 
-TEST_F(PortConfig, SaveIntoAWriteProtectedFolderEndsTheProgramAndKeepsTheOldFile) {
-    files.files[kConfig] = "\"COM2:\",\"9600\"\r\n";
-    files.createFailures[kConfig] = failure::kWriteProtected;
-    console.PushKeys({kDown, kDown, kDown, kDown, kDown, kEnter});
-    EXPECT_THROW(ConfigureComPort(ps), ProgramEnd);
-    EXPECT_EQ(files.files[kConfig], "\"COM2:\",\"9600\"\r\n");
-    EXPECT_EQ(console.RowText(23), "Disk Write protected -Program Interrupted");
+TEST_F(PortConfig, AFailedSaveKeepsTheSettingsForTheRunAndSaysWhyBackInTheMenu) {
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {failure::kWriteProtected,
+         "TARVEX.CFG not saved (permission denied): settings kept for this run"},
+        {failure::kBadFileName,
+         "TARVEX.CFG not saved (not a regular file): settings kept for this run"},
+        {failure::kDiskFull, "TARVEX.CFG not saved (disk full): settings kept for this run"},
+    };
+    for (const auto& [code, message] : cases) {
+        SCOPED_TRACE(message);
+        files.files[kConfig] = "\"COM2:\",\"9600\"\r\n";
+        files.createFailures[kConfig] = code;
+        ps.settingsUnsaved = false;
+        // COM4 and 19200, then Save & Exit.
+        console.PushKeys({kHome, kDown, kDown, kDown, kEnter, kDown, kEnter, kDown, kDown, kEnter});
+        ConfigureComPort(ps);
+        EXPECT_EQ(files.files[kConfig], "\"COM2:\",\"9600\"\r\n");
+        EXPECT_NE(std::find(console.lineLog.begin(), console.lineLog.end(),
+                            "Port-COM4:  Baud-19200 ** Not Saved **"),
+                  console.lineLog.end());
+        EXPECT_EQ(console.RowText(22), message);
+        // The next download and the next visit of the menu keep the run's settings.
+        ReadPortConfig(ps);
+        EXPECT_EQ(ps.portName, "COM4:");
+        EXPECT_EQ(ps.baudText, "19200");
+        console.PushKeys({kEsc});
+        ConfigureComPort(ps);
+        EXPECT_EQ(ps.portName, "COM4:");
+        console.lineLog.clear();
+    }
+    // Once a save succeeds, the file is what the settings come from again.
+    files.createFailures.clear();
+    console.PushKeys({kHome, kDown, kDown, kDown, kDown, kDown, kDown, kEnter});
+    ConfigureComPort(ps);
+    EXPECT_EQ(files.files[kConfig], "\"COM4:\",\"19200\"\r\n");
+    EXPECT_EQ(console.RowText(22), "");
+    files.files[kConfig] = "COM1:,9600\r\n";
+    ReadPortConfig(ps);
+    EXPECT_EQ(ps.portName, "COM1:");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ The full-disk and read-only cases mount a small tmpfs and so need root (CI runs 
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -241,6 +242,78 @@ class OddNamesAndTerminals(ProgramTest):
         self.assertEqual(rows[5], "   De-Compress New Data")
         term.send("Escape")
         self.assertEqual(term.wait_for_exit(), 0)
+
+
+class SettingsThatCannotBeSaved(ProgramTest):
+    """A failed settings save keeps the settings for the run and says why; the program goes on."""
+
+    def save_com2_9600(self, term):
+        term.send("Down", "Down", "Down", "Enter")
+        term.wait_for("Save & Exit")
+        term.send("Down", "Enter", "Down", "Down", "Down", "Down", "Enter", "Down", "Enter")
+        term.wait_for("Port-COM2:  Baud-9600 ** Not Saved **")
+
+    def check_run_keeps_the_settings(self, term, reason):
+        rows = term.wait_for("End Program")
+        self.assertEqual(rows[21].rstrip(),
+                         "TARVEX.CFG not saved (%s): settings kept for this run" % reason)
+        # The menu's own reading of the file on entry would bring back what the file says.
+        self.assertEqual(term.highlighted(), ["Configure Com Port"])
+        term.send("Enter")
+        rows = term.wait_for("Save & Exit")
+        self.assertEqual(rows[21].rstrip(), "Port-COM2:  Baud-9600")
+        term.send("Escape")
+        term.wait_for("End Program")
+
+    def download_and_end(self, term):
+        term.send("Up", "Enter")  # Download New Data
+        rows = term.wait_for("Com Idle")
+        self.assertIn("COM2:", rows[3])
+        self.assertIn("9600", rows[3])
+        term.send("Escape")
+        term.wait_for("End Program")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+
+    def test_a_folder_named_like_the_settings_file(self):
+        term = self.terminal()
+        os.mkdir(os.path.join(term.folder, "TARVEX.CFG"))
+        term.start()
+        term.wait_for("Com Idle")
+        term.send("Escape")
+        term.wait_for("End Program")
+        self.save_com2_9600(term)
+        self.check_run_keeps_the_settings(term, "not a regular file")
+        self.download_and_end(term)
+        self.assertTrue(os.path.isdir(os.path.join(term.folder, "TARVEX.CFG")))
+
+    def test_a_folder_made_read_only_for_an_ordinary_user(self):
+        term = self.terminal()
+        if os.geteuid() == 0:
+            # Root writes into any folder: tarvex runs as the user nobody, through a wrapper.
+            if subprocess.run(["id", "nobody"], capture_output=True).returncode != 0:
+                self.skipTest("running as root and there is no user nobody")
+            wrapper = os.path.join(term.root, "as-nobody")
+            with open(wrapper, "w") as f:
+                f.write('#!/bin/sh\nexec runuser -u nobody -- "%s"\n' % TARVEX)
+            os.chmod(wrapper, 0o755)
+            os.chmod(term.root, 0o755)
+            shutil.chown(term.folder, "nobody")
+            term.binary = wrapper
+        with open(os.path.join(term.folder, "TARVEX.CFG"), "wb") as f:
+            f.write(b'"COM1:","19200"\r\n')
+        term.start()
+        term.wait_for("Com Idle")
+        term.send("Escape")
+        term.wait_for("End Program")
+        os.chmod(term.folder, 0o555)
+        self.addCleanup(os.chmod, term.folder, 0o755)
+        self.save_com2_9600(term)
+        self.check_run_keeps_the_settings(term, "permission denied")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+        with open(os.path.join(term.folder, "TARVEX.CFG"), "rb") as f:
+            self.assertEqual(f.read(), b'"COM1:","19200"\r\n')
 
 
 if __name__ == "__main__":

@@ -1,0 +1,58 @@
+// The charts of one flight, already thinned: what is drawn, against what limits, in which
+// unit. Building them keeps only the thinned points, so a flight's samples can go afterwards.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "report/flight_samples.h"
+#include "report/series_thinning.h"
+
+namespace tarvex::report {
+
+// Pixel columns of a chart's plot area: the thinning target.
+inline constexpr int kPlotWidth = 420;
+
+struct ChartSeries {
+    std::string name;  // legend text: the cylinder number, or the heading
+    int cylinder = 0;  // selects the colour; 0 for a single-line chart
+    bool tenths = false;
+    std::vector<ChartRun> runs;
+};
+
+struct LimitLine {
+    AlarmLimit limit = kChi;
+    std::string label;  // "CHT limit 415"
+    std::int32_t raw = 0;
+    bool high = true;     // beyond means above it
+    bool always = false;  // drawn even when far from the values
+};
+
+// A span of samples in which some series of the chart was beyond limit line `line`.
+struct SampleSpan {
+    std::size_t line = 0;
+    std::size_t first = 0, last = 0;
+};
+
+struct Chart {
+    std::string title;  // "EGT, left engine"
+    std::string unit;   // "°F", "GPH", "V"
+    EngineSide side = EngineSide::kSingle;
+    std::size_t sampleCount = 0;
+    ClockTime start;
+    std::vector<ChartSeries> series;
+    std::vector<LimitLine> limits;
+    std::vector<SampleSpan> beyond;
+    // Values the scale must take in besides the chart's own: a twin's left and right charts
+    // of a quantity share one scale, so the engines compare at a glance.
+    bool hasSharedRange = false;
+    double sharedLow = 0, sharedHigh = 0;
+};
+
+// EGT and CHT per cylinder, oil temperature, then RPM, MAP, fuel flow, voltage and OAT where
+// the flight has them; a twin's engine charts come left then right, chart by chart.
+std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const AlarmLimits& limits,
+                                     const std::string& fuelUnit);
+
+}  // namespace tarvex::report

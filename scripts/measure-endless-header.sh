@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Times tarvex-convert on a data file whose header never ends (SIZE bytes of zeros, no line
+# feed; default 1 GiB, made sparse so it costs no disk) and reads its peak resident memory.
+# The file must be reported incomplete, in time proportional to its size and in memory that does
+# not grow with it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size=${SIZE:-1G}
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j8 --target tarvex-convert >/dev/null
+bin=$PWD/build/release/tools
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+truncate -s "$size" ZEROS.DAT
+
+status=0
+/usr/bin/time -f '%e %M' -o time.txt "$bin/tarvex-convert" ZEROS.DAT >rows.txt 2>errors.txt ||
+    status=$?
+read -r seconds peak_kb < <(tail -n 1 time.txt)
+echo "data file:            $(stat -c %s ZEROS.DAT) zero bytes, no line feed"
+echo "tarvex-convert:       $seconds s, exit status $status"
+echo "peak resident memory: $peak_kb kB"
+echo "rows:                 $(grep -c . rows.txt) ($(grep -m1 incomplete rows.txt || echo 'no incomplete row'))"

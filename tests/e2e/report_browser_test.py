@@ -1,0 +1,197 @@
+"""tarvex-report end to end: the page of a generated data file, opened in a real browser
+(headless chromium), must show drawn charts and the exceedance marks; the program keeps every
+existing file and writes no CSV file; a flight of 65,000 lines still makes a small page.
+
+Usage: report_browser_test.py TARVEX_REPORT TARVEX_SAMPLE
+The browser checks are skipped, with the reason, where chromium is missing or cannot start.
+The screenshot is left in the current folder (when it may be written) as report_screenshot.png
+for a person to see.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_pixels import count_near, read_png  # noqa: E402
+
+REPORT = SAMPLE = None
+
+# Colours of the page: cylinders 1..6, a single-value line, the limit line, the shaded zone
+# beyond a limit (red at 20 % on white) and the background of a table cell beyond its limit.
+CYLINDER_COLOURS = [(0x1f, 0x77, 0xb4), (0xff, 0x7f, 0x0e), (0x2c, 0xa0, 0x2c),
+                    (0x94, 0x67, 0xbd), (0x8c, 0x56, 0x4b), (0x17, 0xbe, 0xcf)]
+SINGLE_LINE = (0x1a, 0x1a, 0x6e)
+LIMIT_RED = (0xc6, 0x28, 0x28)
+BEYOND_SHADE = (251, 215, 215)
+OVER_CELL = (0xfd, 0xe2, 0xe2)
+
+
+def header_line(body):
+    x = 0
+    for c in body:
+        x ^= c
+    return b"$" + body + b"*%02X\r\n" % x
+
+
+def with_alarm_limits(data, limits):
+    """The data file with its "A" line replaced (check digits made anew)."""
+    start = data.index(b"$A,")
+    end = data.index(b"\n", start) + 1
+    return data[:start] + header_line(b"A," + limits) + data[end:]
+
+
+def xor(data):
+    x = 0
+    for c in data:
+        x ^= c
+    return x
+
+
+def record(flags_groups, repeat, presence, signs, values):
+    flags = 0
+    for g in flags_groups:
+        flags |= 1 << g
+    body = bytes([flags, flags, repeat]) + bytes(presence[g] for g in sorted(flags_groups))
+    body += bytes(signs[g] for g in sorted(flags_groups) if g < 6) + bytes(values)
+    return body + bytes([xor(body)])
+
+
+def long_flight_file():
+    """One single-engine flight (E1, C1) that passes the 65,000-line limit: a first record that
+    sets E1 1400 and C1 380, then records that move C1 by one and repeat it three times."""
+    config = (1 << 2) | (1 << 11) | (1 << 28)
+    header = bytes([0, 1, (config >> 8) & 255, config & 255, (config >> 24) & 255,
+                    (config >> 16) & 255, 0, 32, 0, 0])
+    header += bytes([(103 << 1) | 0, (6 << 5 | 2) & 255, 9 << 3, 0])
+    header += bytes([xor(header)])
+    block = header + record({0, 1, 6}, 0, {0: 1, 1: 1, 6: 1}, {0: 0, 1: 0},
+                            [1160 & 255, 140, 1160 >> 8])
+    level = 0
+    for i in range(16300):
+        up = (i * 7919) % 5 < 2 if level < 20 else False
+        level += 1 if up else -1
+        block += record({1}, 3, {1: 1}, {1: 0 if up else 1}, [1])
+    if len(block) % 2:
+        block += record({3}, 0, {3: 0x80}, {3: 0}, [1])
+    text = header_line(b"U,N65000") + header_line(b"A,155,125,100,415,60,1650,230,90")
+    text += header_line(b"F,0,56,0,2950,0") + header_line(b"T,6,2,3,18,0,0")
+    text += header_line(b"C,700,4127,1,0,213")
+    text += header_line(b"D,1,%d" % (len(block) // 2)) + header_line(b"L,0")
+    return text + block + header_line(b"E,0")
+
+
+def chromium():
+    return os.environ.get("TARVEX_CHROMIUM") or shutil.which("chromium") or \
+        shutil.which("chromium-browser")
+
+
+def run_browser(exe, profile, extra, page):
+    command = [exe, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update",
+               "--disable-sync", "--hide-scrollbars", "--user-data-dir=" + profile]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")  # chromium refuses to run as root with its sandbox
+    return subprocess.run(command + extra + ["file://" + page], capture_output=True,
+                          timeout=90)
+
+
+class ReportProgram(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tarvex-report-e2e-")
+        self.addCleanup(shutil.rmtree, self.folder)
+        generated = os.path.join(self.folder, "generated.DAT")
+        subprocess.run([SAMPLE, "--flights", "3", "--bytes-per-flight", "20000", "--seed", "5",
+                        "--output", generated], check=True, capture_output=True)
+        with open(generated, "rb") as f:
+            data = f.read()
+        os.remove(generated)
+        # The generated limits suit a 28-volt aircraft above every generated CHT; these are a
+        # 14-volt aircraft's with a CHT limit that the climbs cross.
+        self.data_file = os.path.join(self.folder, "R030315.DAT")
+        with open(self.data_file, "wb") as f:
+            f.write(with_alarm_limits(data, b"155,125,100,390,60,1650,230,90"))
+
+    def report(self, *args):
+        return subprocess.run([REPORT, *args], cwd=self.folder, capture_output=True, text=True)
+
+    def test_writes_the_page_once_and_no_csv_file(self):
+        result = self.report("R030315.DAT")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("wrote R030315.html", result.stdout)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["R030315.DAT", "R030315.html"])
+        page = os.path.join(self.folder, "R030315.html")
+        with open(page, "rb") as f:
+            first = f.read()
+        again = self.report("--quiet", "R030315.DAT")
+        self.assertEqual(again.returncode, 2)
+        self.assertEqual(again.stdout, "")
+        self.assertIn("exists already", again.stderr)
+        with open(page, "rb") as f:
+            self.assertEqual(f.read(), first)
+        other = self.report("--quiet", "--output", "other.html", "R030315.DAT")
+        self.assertEqual(other.returncode, 0, other.stderr)
+        with open(os.path.join(self.folder, "other.html"), "rb") as f:
+            self.assertEqual(f.read(), first, "the same data gives the same page")
+        missing = self.report("--quiet", "--output", "x.html", "R999999.DAT")
+        self.assertEqual(missing.returncode, 2)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "x.html")))
+
+    def test_a_flight_of_65000_lines_makes_a_small_page(self):
+        with open(os.path.join(self.folder, "R030602.DAT"), "wb") as f:
+            f.write(long_flight_file())
+        result = self.report("--output", "long.html", "R030602.DAT")
+        self.assertEqual(result.returncode, 1, result.stderr)  # the line limit is damage
+        with open(os.path.join(self.folder, "long.html"), encoding="utf-8") as f:
+            page = f.read()
+        samples = int(re.search(r"\((\d+) samples\)", page).group(1))
+        self.assertIn(samples, (65001, 65002))
+        self.assertIn("more than 65,000 samples", page)
+        self.assertLess(len(page), 300_000, "the charts are thinned")
+
+    def test_the_browser_shows_the_charts_and_the_marks(self):
+        exe = chromium()
+        if exe is None:
+            self.skipTest("chromium is not installed (scripts/install-deps.sh installs it)")
+        self.assertEqual(self.report("--quiet", "R030315.DAT").returncode, 0)
+        page = os.path.join(self.folder, "R030315.html")
+        profile = os.path.join(self.folder, "profile")
+        dom = run_browser(exe, profile, ["--dump-dom"], page)
+        if dom.returncode != 0 or b"<html" not in dom.stdout:
+            self.skipTest("chromium cannot start here (exit status %d): %s" % (
+                dom.returncode, dom.stderr.decode(errors="replace").strip()[-300:]))
+        text = dom.stdout.decode()
+        self.assertGreaterEqual(text.count('<svg class="chart"'), 24)  # 8 charts x 3 flights
+        self.assertGreaterEqual(text.count('class="over"'), 3)  # a CHT peak per flight
+        self.assertIn('class="beyond" data-limit="3"', text)
+        self.assertIn('class="limit" data-limit="3"', text)
+
+        shot = os.path.join(self.folder, "shot.png")
+        result = run_browser(exe, profile, ["--window-size=1100,1500", "--screenshot=" + shot],
+                             page)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-500:])
+        if os.access(".", os.W_OK):
+            shutil.copy(shot, "report_screenshot.png")
+        image = read_png(shot)
+        self.assertEqual(image[:2], (1100, 1500))
+        # The charts of flight 1 lie below the flights table: every cylinder's line is drawn
+        # there (far more pixels than its legend swatch), and so are the single lines.
+        charts = (0, 420, 1100, 1500)
+        for i, colour in enumerate(CYLINDER_COLOURS, start=1):
+            self.assertGreater(count_near(image, colour, 20, charts), 500, "cylinder %d" % i)
+        self.assertGreater(count_near(image, SINGLE_LINE, 20, charts), 2000)
+        # The exceedance marks: the CHT peaks in the table, the zone beyond the CHT limit and
+        # the limit line in the chart.
+        self.assertGreater(count_near(image, OVER_CELL, 6, (0, 0, 1100, 420)), 1000)
+        self.assertGreater(count_near(image, BEYOND_SHADE, 8, charts), 300)
+        self.assertGreater(count_near(image, LIMIT_RED, 40, charts), 200)
+
+
+if __name__ == "__main__":
+    REPORT, SAMPLE = (os.path.abspath(p) for p in sys.argv[1:3])
+    del sys.argv[1:3]
+    unittest.main()

@@ -1,0 +1,284 @@
+#include "report/flight_samples_from_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "decoding/byte_reader.h"
+#include "report/flight_statistics.h"
+#include "sample/flight_encoder.h"
+
+namespace tarvex::report {
+namespace {
+
+using sample::SampleEncoder;
+
+constexpr std::uint32_t kFahrenheit = 1U << 28;
+// BAT, E1, E2, C1..C3, OIL.
+constexpr std::uint32_t kSingleConfig =
+    1U | 1U << 2 | 1U << 3 | 1U << 11 | 1U << 12 | 1U << 13 | 1U << 20 | kFahrenheit;
+// Single-engine columns: E1 2, E2 3, C1..C3 11..13, OIL 22, BAT 28.
+constexpr int kE2 = 3, kC3 = 13;
+
+struct Sample {
+    std::optional<int> e2;
+    int c3;
+};
+
+// A flight's block: header and one record per sample (E1 1400, C1 380, C2 390, OIL 180,
+// BAT 14.0 V throughout).
+std::string Block(bool twin, std::uint32_t config, std::uint16_t number,
+                  const std::vector<Sample>& samples) {
+    sample::FlightStart start;
+    start.flightNumber = number;
+    start.config = config;
+    start.month = 6;
+    start.day = 2;
+    start.year = 103;
+    start.hour = 9;
+    start.minute = 15;
+    std::string block = sample::FlightHeaderBytes(start);
+    SampleEncoder encoder(twin, config);
+    for (const Sample& s : samples) {
+        SampleEncoder::Columns wanted = encoder.Current();
+        for (int c = 0; c < 50; ++c) {
+            if (encoder.InUse(c)) wanted[c] = 300;
+        }
+        if (!twin) {
+            wanted[2] = 1400;
+            wanted[kE2] = s.e2;
+            wanted[11] = 380;
+            wanted[12] = 390;
+            wanted[kC3] = s.c3;
+            wanted[22] = 180;
+            wanted[28] = 140;
+        } else {
+            wanted[2] = 1400;   // LE1
+            wanted[24] = 1300;  // RE1
+            wanted[8] = 380;    // LC1
+            wanted[30] = s.c3;  // RC1
+            wanted[47] = 140;   // BAT
+        }
+        block += encoder.Encode(wanted);
+        EXPECT_EQ(encoder.LastRecordCount(), 1);
+    }
+    // A data file holds whole 16-bit words: a record of odd length that changes nothing (one
+    // byte at position 3.7, a channel neither table shows here) evens the block.
+    if (block.size() % 2 != 0) {
+        sample::RawRecord parity;
+        parity.presence[3] = 0x80;
+        parity.values = {1};
+        block += sample::RecordBytes(parity);
+    }
+    return block;
+}
+
+std::string DataFile(bool twin, const std::vector<std::string>& blocks) {
+    std::string text = sample::HeaderLine("U,N4471T");
+    text += sample::HeaderLine("A,155,125,100,415,60,1650,230,90");
+    text += sample::HeaderLine("F,0,56,0,2950,0");
+    text += sample::HeaderLine("T,6,2,3,14,5,0");
+    text += sample::HeaderLine(twin ? "C,760,4127,1,0,213" : "C,700,4127,1,0,213");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        text += sample::HeaderLine("D," + std::to_string(i + 1) + "," +
+                                   std::to_string(blocks[i].size() / 2));
+    }
+    text += sample::HeaderLine("L,0");
+    for (const std::string& b : blocks) text += b;
+    return text + sample::HeaderLine("E,0");
+}
+
+struct Collected final : DataFileSink {
+    DataFileInfo header;
+    std::vector<FlightSamples> flights;
+    void TakeHeader(const DataFileInfo& info) override { header = info; }
+    void TakeFlight(FlightSamples&& flight) override { flights.push_back(std::move(flight)); }
+};
+
+class DecodeDataFileTest : public ::testing::Test {
+  protected:
+    Collected Decode(const std::string& bytes) {
+        {
+            std::ofstream out(path_, std::ios::binary);
+            out << bytes;
+        }
+        Collected collected;
+        DecodeDataFile(path_.string(), collected);
+        return collected;
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+  private:
+    std::filesystem::path path_ = std::filesystem::temp_directory_path() /
+                                  ("tarvex-report-test-" + std::to_string(::getpid()) + ".DAT");
+};
+
+std::size_t ColumnOf(const FlightSamples& f, const std::string& heading) {
+    for (std::size_t c = 0; c < f.columns.size(); ++c) {
+        if (f.columns[c].heading == heading) return c;
+    }
+    ADD_FAILURE() << "no column " << heading;
+    return 0;
+}
+
+TEST_F(DecodeDataFileTest, DecodesSamplesWithGapsAndDamagedFlights) {
+    // Flight 1: C3 beyond 415 for exactly three samples, E2 not available for two.
+    const std::string good = Block(false, kSingleConfig, 21,
+                                   {{1380, 400},
+                                    {1385, 416},
+                                    {std::nullopt, 420},
+                                    {std::nullopt, 430},
+                                    {1390, 410},
+                                    {1391, 400}});
+    std::string badHeader = Block(false, kSingleConfig, 22, {{1380, 400}, {1380, 400}});
+    badHeader[1] ^= 0x17;
+    // Flight 3 ends inside its third record (cut to an even length).
+    std::string cut = Block(false, kSingleConfig, 23, {{1380, 400}, {1380, 401}, {1380, 402}});
+    cut.resize(cut.size() - 10);
+    const Collected got = Decode(DataFile(false, {good, badHeader, cut}));
+
+    EXPECT_EQ(got.header.aircraftId, "N4471T");
+    EXPECT_EQ(got.header.alarmLimits[kChi], 415);
+    EXPECT_EQ(got.header.fuelUnit, "GPH");
+    EXPECT_FALSE(got.header.twinEngine);
+    EXPECT_EQ(got.header.flightsListed, 3);
+    ASSERT_EQ(got.flights.size(), 3U);
+
+    const FlightSamples& f = got.flights[0];
+    EXPECT_EQ(f.number, 21);
+    EXPECT_EQ(f.start.hour, 9);
+    EXPECT_EQ(f.start.minute, 15);
+    EXPECT_EQ(f.engineUnit, 'F');
+    ASSERT_EQ(f.SampleCount(), 6U);
+    EXPECT_FALSE(f.damage.Any());
+    const std::size_t e2 = ColumnOf(f, "E2");
+    const std::size_t c3 = ColumnOf(f, "C3");
+    const std::size_t bat = ColumnOf(f, "BAT");
+    EXPECT_EQ(f.columns[c3].quantity, Quantity::kCht);
+    EXPECT_EQ(f.columns[c3].cylinder, 3);
+    EXPECT_TRUE(f.columns[bat].tenths);
+    EXPECT_TRUE(f.Available(1, e2));
+    EXPECT_FALSE(f.Available(2, e2));
+    EXPECT_FALSE(f.Available(3, e2));
+    EXPECT_EQ(f.Value(4, e2), 1390);
+    EXPECT_EQ(f.Value(3, c3), 430);
+    const FlightStatistics stats = ComputeFlightStatistics(f, got.header.alarmLimits);
+    EXPECT_EQ(stats.samplesBeyond[kChi], 3U);
+    EXPECT_EQ(stats.engines[0].chtHigh.raw, 430);
+    EXPECT_EQ(stats.engines[0].chtHigh.cylinder, 3);
+    EXPECT_DOUBLE_EQ(stats.voltsLow.value, 14.0);
+
+    EXPECT_TRUE(got.flights[1].damage.badHeader);
+    EXPECT_EQ(got.flights[1].damage.headerResidue, 0x17);
+    EXPECT_EQ(got.flights[1].SampleCount(), 0U);
+
+    EXPECT_TRUE(got.flights[2].damage.endedInsideRecord);
+    EXPECT_EQ(got.flights[2].number, 23);
+    EXPECT_EQ(got.flights[2].SampleCount(), 2U);
+}
+
+TEST_F(DecodeDataFileTest, ATwinFileGivesEachEngineItsColumns) {
+    const std::uint32_t config = 1U | 1U << 2 | 1U << 11 | kFahrenheit;
+    const Collected got =
+        Decode(DataFile(true, {Block(true, config, 5, {{1, 416}, {1, 417}, {1, 400}})}));
+    EXPECT_TRUE(got.header.twinEngine);
+    ASSERT_EQ(got.flights.size(), 1U);
+    const FlightSamples& f = got.flights[0];
+    EXPECT_EQ(f.columns[ColumnOf(f, "LC1")].side, EngineSide::kLeft);
+    EXPECT_EQ(f.columns[ColumnOf(f, "RC1")].side, EngineSide::kRight);
+    EXPECT_EQ(f.columns[ColumnOf(f, "BAT")].side, EngineSide::kAircraft);
+    const FlightStatistics stats = ComputeFlightStatistics(f, got.header.alarmLimits);
+    ASSERT_EQ(stats.engines.size(), 2U);
+    EXPECT_EQ(stats.engines[0].samplesBeyond[kChi], 0U);
+    EXPECT_EQ(stats.engines[1].samplesBeyond[kChi], 2U);
+    EXPECT_EQ(stats.engines[1].chtHigh.raw, 417);
+    EXPECT_EQ(stats.engines[0].egtHigh.raw, 1400);
+    EXPECT_EQ(stats.engines[1].egtHigh.raw, 1300);
+}
+
+// One sample, then `records` records that change nothing and each repeat the sample before
+// them `repeat` times.
+std::string FirstSample() {
+    return Block(false, kSingleConfig, 30, {{1380, 400}});
+}
+
+std::string RepeatingBlock(int records, std::uint8_t repeat) {
+    std::string block = FirstSample();
+    sample::RawRecord same;
+    same.repeatCount = repeat;
+    const std::string bytes = sample::RecordBytes(same);
+    for (int i = 0; i < records; ++i) block += bytes;
+    return block;
+}
+
+TEST_F(DecodeDataFileTest, TellsHowEachFlightEnded) {
+    const std::string two = Block(false, kSingleConfig, 31, {{1380, 400}, {1380, 401}});
+    // The first block's lines: its sample, and the record that evens its length if it has one.
+    const std::size_t firstLines =
+        Decode(DataFile(false, {FirstSample()})).flights[0].SampleCount();
+    std::string shortFile = DataFile(false, {two, two});
+    shortFile.resize(shortFile.find("$E") - two.size() - 6);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::size_t flights;
+        std::size_t samples;
+        FlightDamage damage;
+        bool shorterThanDirectory;
+    };
+    const Case cases[] = {
+        // Of 1 + 300 * 256 lines, the record whose repeats pass 65,000 still writes its own.
+        {"line limit",
+         DataFile(false, {RepeatingBlock(300, 255)}),
+         1,
+         65002,
+         {.lineLimit = true},
+         false},
+        // 4 bytes a record, far below the line limit: the records that end before the 130,800th
+        // byte, the last the four buffers hold, are kept.
+        {"overrun",
+         DataFile(false, {RepeatingBlock(33000, 0)}),
+         1,
+         firstLines + (kFlightBytesHeld - 1 - FirstSample().size()) / 4,
+         {.overrun = true},
+         false},
+        {"inside the header",
+         DataFile(false, {two.substr(0, 10)}),
+         1,
+         0,
+         {.endedInsideHeader = true},
+         false},
+        // The file ends in the first flight's last record; of the second nothing is there.
+        {"file shorter than its directory",
+         shortFile,
+         1,
+         1,
+         {.endedInsideRecord = true, .bytesMissing = true},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Collected got = Decode(c.file);
+        EXPECT_EQ(got.header.shorterThanDirectory, c.shorterThanDirectory);
+        ASSERT_EQ(got.flights.size(), c.flights);
+        const FlightDamage& d = got.flights[0].damage;
+        EXPECT_EQ(got.flights[0].SampleCount(), c.samples);
+        EXPECT_EQ(d.lineLimit, c.damage.lineLimit);
+        EXPECT_EQ(d.overrun, c.damage.overrun);
+        EXPECT_EQ(d.endedInsideHeader, c.damage.endedInsideHeader);
+        EXPECT_EQ(d.endedInsideRecord, c.damage.endedInsideRecord);
+        EXPECT_EQ(d.bytesMissing, c.damage.bytesMissing);
+        EXPECT_EQ(d.badRecords, 0);
+    }
+}
+
+TEST_F(DecodeDataFileTest, AFileThatCannotBeOpenedIsReported) {
+    Collected sink;
+    EXPECT_THROW(DecodeDataFile("/nonexistent/R000000.DAT", sink), DataFileUnreadable);
+}
+
+}  // namespace
+}  // namespace tarvex::report

@@ -1,0 +1,142 @@
+#include "report/report_page.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "built_flight.h"
+
+namespace tarvex::report {
+namespace {
+
+using testing::BuiltFlight;
+using testing::kLimits;
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+DataFileInfo FileInfo() {
+    DataFileInfo info;
+    info.fileName = "R030315.DAT";
+    info.aircraftId = "N<1>&T";
+    info.monitorModel = "700";
+    info.monitorVersion = "213";
+    info.alarmLimits = kLimits;
+    info.flightsListed = 2;
+    return info;
+}
+
+// C1 crosses 415 for exactly three samples; C2 has a gap of two samples.
+FlightSamples HotFlight() {
+    return BuiltFlight({{"E1", 2}, {"C1", 11}, {"C2", 12}, {"OIL", 20}, {"BAT", 0}, {"RPM", 26}},
+                       {
+                           {1400, 400, 380, 180, 140, 2400},
+                           {1410, 416, std::nullopt, 181, 140, 2400},
+                           {1420, 420, std::nullopt, 182, 141, 2410},
+                           {1430, 417, 382, 183, 141, 2420},
+                           {1440, 410, 383, 184, 142, 2430},
+                       });
+}
+
+std::string PageOf(std::vector<FlightSamples> flights) {
+    DataFileReport file{FileInfo(), {}};
+    for (const FlightSamples& f : flights) file.flights.push_back(SummariseFlight(f, file.info));
+    return ReportPage({file});
+}
+
+TEST(ReportPage, MarksThePeakBeyondItsLimitAndCountsTheSamples) {
+    const std::string page = PageOf({HotFlight()});
+    EXPECT_EQ(Count(page, "class=\"over\""), 1U) << "only the CHT peak is beyond its limit";
+    EXPECT_NE(page.find("beyond the CHT high limit 415"), std::string::npos);
+    EXPECT_NE(page.find("CHT high 0.3&#8239;min <small>(3 samples)</small>"), std::string::npos);
+    // The chart shades the zone beyond the CHT limit once (the three samples are one span) and
+    // draws the limit line; the oil chart draws both of its limits.
+    EXPECT_EQ(Count(page, "class=\"beyond\" data-limit=\"3\""), 1U);
+    EXPECT_EQ(Count(page, "class=\"limit\" data-limit=\"3\""), 1U);
+    EXPECT_EQ(Count(page, "class=\"limit\" data-limit=\"6\""), 1U);
+    EXPECT_EQ(Count(page, "class=\"limit\" data-limit=\"7\""), 1U);
+}
+
+TEST(ReportPage, ChartsEveryQuantityTheFlightHasWithGapsForMissingSamples) {
+    const std::string page = PageOf({HotFlight()});
+    for (const char* title : {">EGT<", ">CHT<", ">Oil temperature<", ">RPM<", ">Voltage<"}) {
+        EXPECT_NE(page.find(std::string("<figcaption") + title), std::string::npos) << title;
+    }
+    EXPECT_EQ(page.find(">Fuel flow<"), std::string::npos);
+    EXPECT_EQ(page.find(">Manifold pressure<"), std::string::npos);
+    // C2 is drawn as two pieces, the gap left open.
+    const std::regex c2Path("stroke=\"#ff7f0e\" d=\"([^\"]*)\"");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, c2Path));
+    EXPECT_EQ(Count(m[1].str(), "M"), 2U) << m[1].str();
+    // The time axis is labelled with the clock time of the samples.
+    EXPECT_NE(page.find(">23:59<"), std::string::npos);
+}
+
+TEST(ReportPage, StandsAloneAndEscapesTheFileTexts) {
+    const std::string page = PageOf({HotFlight()});
+    EXPECT_EQ(page.find("http"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+    EXPECT_EQ(page.find("src="), std::string::npos);
+    EXPECT_NE(page.find("N&lt;1&gt;&amp;T"), std::string::npos);
+    EXPECT_EQ(page.find("N<1>"), std::string::npos);
+}
+
+TEST(ReportPage, ListsDamagedFlightsWithWhatHappened) {
+    FlightSamples badHeader;
+    badHeader.index = 1;
+    badHeader.damage.badHeader = true;
+    badHeader.damage.headerResidue = 23;
+    FlightSamples cut = HotFlight();
+    cut.number = 9;
+    cut.damage.badRecords = 2;
+    cut.damage.endedInsideRecord = true;
+    const std::string page = PageOf({cut, badHeader});
+    EXPECT_NE(page.find("<b>Flight listed 2 (number unknown)</b>: its flight header failed its "
+                        "check (ERROR - Bad Flight Header CRC, LineCS=23)"),
+              std::string::npos);
+    EXPECT_NE(page.find("<b>Flight 9</b>: 2 records failed the check (ERROR - Bad Record CRC)"),
+              std::string::npos);
+    EXPECT_NE(page.find("<b>Flight 9</b>: the data ends inside a record: cut short, 5 samples"),
+              std::string::npos);
+    // The flight without samples has no row and no charts.
+    EXPECT_EQ(Count(page, "<section class=\"flight\""), 1U);
+}
+
+}  // namespace
+}  // namespace tarvex::report
+
+namespace tarvex::report {
+namespace {
+
+TEST(FlightCharts, ATwinShowsEachEngineSideBySideOnOneScale) {
+    const FlightSamples twin =
+        testing::BuiltFlight({{"LE1", 2}, {"LC1", 11}, {"RE1", 2}, {"RC1", 11}, {"BAT", 0}},
+                             {{1400, 300, 1300, 380, 140}, {1410, 310, 1310, 430, 141}}, true);
+    const std::vector<Chart> charts = BuildFlightCharts(twin, testing::kLimits, "GPH");
+    std::vector<std::string> titles;
+    for (const Chart& c : charts) titles.push_back(c.title);
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"EGT, left engine", "EGT, right engine", "CHT, left engine",
+                                        "CHT, right engine", "Voltage"}));
+    const Chart& left = charts[2];
+    const Chart& right = charts[3];
+    ASSERT_TRUE(left.hasSharedRange && right.hasSharedRange);
+    EXPECT_EQ(left.sharedLow, 300);
+    EXPECT_EQ(left.sharedHigh, 430);
+    EXPECT_EQ(right.sharedLow, left.sharedLow);
+    EXPECT_EQ(right.sharedHigh, left.sharedHigh);
+    // Only the right engine went beyond the CHT limit.
+    EXPECT_TRUE(left.beyond.empty());
+    ASSERT_EQ(right.beyond.size(), 1U);
+    EXPECT_EQ(right.beyond[0].first, 1U);
+}
+
+}  // namespace
+}  // namespace tarvex::report

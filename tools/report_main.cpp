@@ -1,0 +1,171 @@
+// tarvex-report: one HTML page of charts and alarm exceedances for the flights of data files,
+// decoded directly (no CSV files are read or written).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "report/flight_samples_from_file.h"
+#include "report/report_page.h"
+#include "tools/command_line.h"
+
+namespace {
+
+using namespace tarvex::report;
+
+constexpr const char* kProgram = "tarvex-report";
+
+constexpr int kExitWritten = 0;
+constexpr int kExitDataFaults = 1;
+constexpr int kExitFailure = 2;
+
+constexpr const char* kHelp =
+    "Usage: tarvex-report [OPTION]... DATAFILE...\n"
+    "Writes one HTML page with, for the flights of each DATAFILE, the peaks, the time spent\n"
+    "beyond the monitor's alarm limits and charts of the engine values. The page needs no\n"
+    "network and prints on A4 or Letter. No CSV file is read or written.\n"
+    "\n"
+    "  -o, --output FILE  write the page to FILE (default: the first DATAFILE's name with\n"
+    "                     .html); an existing file is never replaced\n"
+    "  -q, --quiet        print nothing but failures\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the page was written, 1 when it was written but a data file has\n"
+    "damaged flights or header lines, 2 when a file could not be read or written or the\n"
+    "command line is wrong.\n";
+
+constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
+
+struct Arguments {
+    std::string output;
+    bool quiet = false;
+    std::vector<std::string> files;
+};
+
+// The first data file's name with its extension replaced by .html.
+std::string DefaultOutputName(const std::string& dataFile) {
+    const std::size_t slash = dataFile.find_last_of('/');
+    const std::size_t dot = dataFile.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? dataFile.substr(0, dot) : dataFile) + ".html";
+}
+
+Arguments ParseArguments(int argc, char** argv) {
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    Arguments args;
+    const int first = tarvex::tools::ParseOptions(argc, argv, kTexts, "o:q", longOptions,
+                                                  [&args](int c, const char* value) {
+                                                      if (c == 'o') args.output = value;
+                                                      if (c == 'q') args.quiet = true;
+                                                  });
+    for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
+    if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
+    if (args.output.empty()) args.output = DefaultOutputName(args.files.front());
+    return args;
+}
+
+void Complain(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
+}
+
+bool HasDamage(const DataFileReport& file) {
+    const DataFileInfo& info = file.info;
+    if (info.badHeaderLines > 0 || info.headerIncomplete || info.shorterThanDirectory) return true;
+    for (const FlightSummary& f : file.flights) {
+        if (f.damage.Any()) return true;
+    }
+    return false;
+}
+
+std::size_t FlightsBeyondLimits(const DataFileReport& file) {
+    std::size_t n = 0;
+    for (const FlightSummary& f : file.flights) {
+        for (std::size_t count : f.stats.samplesBeyond) {
+            if (count > 0) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+// Keeps each flight's summary as it comes; its samples go with it.
+class ReportSink final : public DataFileSink {
+  public:
+    explicit ReportSink(DataFileReport& report) : report_(report) {}
+    void TakeHeader(const DataFileInfo& info) override { report_.info = info; }
+    void TakeFlight(FlightSamples&& flight) override {
+        report_.flights.push_back(SummariseFlight(flight, report_.info));
+    }
+
+  private:
+    DataFileReport& report_;
+};
+
+// Creates the page's file exclusively: an existing file is never written to.
+bool WritePage(const std::string& name, const std::string& page) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Complain(name, errno == EEXIST ? "exists already; it is kept (choose another --output)"
+                                       : std::strerror(errno));
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < page.size()) {
+        const ssize_t n = ::write(fd, page.data() + done, page.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const int writeError = done == page.size() ? 0 : errno;
+    if (::close(fd) != 0 || writeError != 0) {
+        Complain(name, std::strerror(writeError != 0 ? writeError : errno));
+        ::unlink(name.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Arguments args = ParseArguments(argc, argv);
+    std::vector<DataFileReport> reports;
+    int status = kExitWritten;
+    for (const std::string& name : args.files) {
+        DataFileReport report;
+        ReportSink sink(report);
+        try {
+            report.info = DecodeDataFile(name, sink);
+        } catch (const DataFileUnreadable& e) {
+            Complain(name, e.what());
+            return kExitFailure;
+        }
+        if (HasDamage(report)) status = kExitDataFaults;
+        reports.push_back(std::move(report));
+    }
+    const std::string page = ReportPage(reports);
+    if (!WritePage(args.output, page)) return kExitFailure;
+    if (!args.quiet) {
+        for (const DataFileReport& r : reports) {
+            std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
+                        r.flights.size(), r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
+                        HasDamage(r) ? ", damaged data listed" : "");
+        }
+        std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), page.size());
+    }
+    return status;
+}
