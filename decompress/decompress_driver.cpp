@@ -442,7 +442,8 @@ void DecompressRun::SkipRestOfFlight(FlightSlot& slot) {
     constexpr std::uint32_t kBlocksPerCheck = 16;
     const std::uint32_t flightLength = slot.flightLength;
     std::uint32_t rest = flightLength > kFlightBytesHeld ? flightLength - kFlightBytesHeld : 0;
-    std::array<std::uint8_t, 65536> scratch{};
+    if (rest == 0) return;
+    std::vector<std::uint8_t> scratch(std::min<std::size_t>(rest, std::size_t{1} << 16));
     for (std::uint32_t block = 1; rest > 0; ++block) {
         std::size_t got = 0;
         const std::size_t want = std::min<std::size_t>(rest, scratch.size());
