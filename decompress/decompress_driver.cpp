@@ -652,6 +652,7 @@ void DecompressRun::ProcessFlightsSideBySide(int jobs) {
     FlightWorkers workers(jobs, count);
     std::size_t prepared = 0;
     std::size_t inTurnFrom = count;
+    bool showing = false;  // the turn's rows are being shown: its file is done and stays
     try {
         for (turn_ = 0; turn_ < count; ++turn_) {
             while (inTurnFrom == count && prepared < count && prepared < turn_ + window) {
@@ -676,13 +677,15 @@ void DecompressRun::ProcessFlightsSideBySide(int jobs) {
             // Nothing runs beside a flight whose turn may end the program.
             if (turn_ >= inTurnFrom) workers.Stop();
             if (progress_ != nullptr) progress_->flightIndex = static_cast<int>(turn_);
+            showing = true;
             CommitFlight(slot);
+            showing = false;
             slot = FlightSlot();
             env_.console.Present();  // where a signal is noticed
         }
     } catch (...) {
         workers.Stop();
-        RemoveAheadFiles(turn_ + 1, prepared);
+        RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);
         throw;
     }
 }
