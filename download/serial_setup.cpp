@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/failure_codes.h"
+#include "platform/system.h"
 #include "shell/program_state.h"
 
 namespace tarvex {
@@ -14,14 +15,13 @@ struct PortEntry {
     const char* name;
     const char* interruptField;
     const char* environmentVariable;
-    const char* defaultDevice;
 };
 
 constexpr PortEntry kPorts[4] = {
-    {"COM1:", ",IR4", "TARVEX_COM1", "/dev/ttyS0"},
-    {"COM2:", ",IR3", "TARVEX_COM2", "/dev/ttyS1"},
-    {"COM3:", "", "TARVEX_COM3", "/dev/ttyS2"},
-    {"COM4:", "", "TARVEX_COM4", "/dev/ttyS3"},
+    {"COM1:", ",IR4", "TARVEX_COM1"},
+    {"COM2:", ",IR3", "TARVEX_COM2"},
+    {"COM3:", "", "TARVEX_COM3"},
+    {"COM4:", "", "TARVEX_COM4"},
 };
 
 int BaudRate(const std::string& baudText) {
@@ -39,7 +39,8 @@ std::string DevicePathForPort(int portNumber) {
     if (portNumber < 1 || portNumber > 4) return {};
     const PortEntry& port = kPorts[portNumber - 1];
     const char* overridden = std::getenv(port.environmentVariable);
-    return overridden != nullptr && *overridden != '\0' ? overridden : port.defaultDevice;
+    return overridden != nullptr && *overridden != '\0' ? overridden
+                                                        : DefaultSerialDevice(portNumber);
 }
 
 void SetStandardComBases(ProgramState& ps) {

@@ -7,8 +7,9 @@ namespace tarvex {
 
 struct ProgramState;
 
-// The device each of COM1..COM4 stands for: TARVEX_COM1..TARVEX_COM4 when set, otherwise
-// /dev/ttyS0../dev/ttyS3. Read anew before every open. portNumber 1..4; "" for anything else.
+// The device each of COM1..COM4 stands for: TARVEX_COM1..TARVEX_COM4 when set, otherwise the
+// system's own device for the port (DefaultSerialDevice). Read anew before every open.
+// portNumber 1..4; "" for anything else.
 std::string DevicePathForPort(int portNumber);
 // Rebuilds the port-to-device table before an open (sets devicePath from portNumber).
 void SetStandardComBases(ProgramState& ps);

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tarvex need, when missing.
+#   scripts/install-deps.sh           the Linux build and its checks
+#   scripts/install-deps.sh windows   also the Windows cross build and Wine to test it
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,11 @@ packages=(
     chromium
     clang libclang-rt-14-dev clang-tidy cppcheck clang-format
 )
+if [ "${1:-}" = windows ]; then
+    # MinGW-w64 with POSIX threads (std::thread, the C++ library's clocks), Wine to run the
+    # tests, and GoogleTest's sources to build it with the cross compiler.
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

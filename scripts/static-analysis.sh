@@ -5,7 +5,9 @@ cd "$(dirname "$0")/.."
 build=build/dev
 [ -f "$build/compile_commands.json" ] || cmake --preset dev >/dev/null
 
-mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|decoding|shell|download|decompress|sample|report|tools|docs)/')
+# The Windows backends build with MinGW only; scripts/test-windows.sh checks them with cppcheck.
+mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|decoding|shell|download|decompress|sample|report|tools|docs)/' \
+    | grep -v -E '(^|/)windows/|_win32\.cpp$')
 
 echo "== clang-tidy (${#sources[@]} files)"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>&1 \

@@ -1,25 +1,25 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "decompress/decompress_driver.h"
+#include "platform/clock.h"
 #include "platform/console_stream.h"
-#include "platform/files_posix.h"
-#include "platform/signal_watch.h"
+#include "platform/interrupts.h"
+#include "platform/system.h"
 #include "shell/error_handler.h"
 #include "tools/command_line.h"
 
@@ -120,13 +120,14 @@ std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
         }
         DataFile file{name, name};
         if (!args.outputDir.empty()) {
-            char resolved[PATH_MAX];
-            if (::realpath(name.c_str(), resolved) == nullptr) {
-                Complain(name, std::strerror(errno));
+            std::error_code error;
+            std::filesystem::path resolved = std::filesystem::absolute(name, error);
+            if (error) {
+                Complain(name, error.message());
                 status = kExitFailure;
                 continue;
             }
-            file.path = resolved;
+            file.path = resolved.string();
         }
         found.push_back(file);
     }
@@ -219,7 +220,7 @@ class RowPrinter {
 struct RunContext {
     RowPrinter& rows;
     ProgressBar& progress;
-    SignalWatch& signals;
+    InterruptWatch& interrupts;
     int jobs;
 };
 
@@ -233,22 +234,22 @@ int ConvertFile(const DataFile& file, RunContext& run) {
             run.rows.Print(row);
             run.progress.Draw(where);
         },
-        [&run] { run.signals.ThrowIfPending(); });
-    PosixFileSystem files;
+        [&run] { run.interrupts.ThrowIfPending(); });
+    std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     SystemClock clock;
     std::uint8_t fileExists = 0;
-    FailureHandler failures(console, files, nullptr, fileExists, kLayoutRows);
-    DecompressEnvironment env{console, files, clock, failures, nullptr, run.jobs};
+    FailureHandler failures(console, *files, nullptr, fileExists, kLayoutRows);
+    DecompressEnvironment env{console, *files, clock, failures, nullptr, run.jobs};
     DecompressMemory memory;
     DecompressResult result;
     try {
         result = DeCompressDataFile(env, file.path, memory, &where);
     } catch (const ProgramEnd& end) {
-        files.CloseAll();
+        files->CloseAll();
         Complain(file.given, end.lastMessage);
         return kExitFailure;
     } catch (const InterruptRequested&) {
-        files.CloseAll();
+        files->CloseAll();
         throw;
     }
     if (result.dataFileMissing) {
@@ -267,8 +268,7 @@ int main(int argc, char** argv) {
     Arguments args = ParseArguments(argc, argv);
     // Before any thread: a signal is answered between flights, and a closed standard output is
     // a failed write, not the end of the process.
-    SignalWatch signals;
-    std::signal(SIGPIPE, SIG_IGN);
+    std::unique_ptr<InterruptWatch> interrupts = WatchInterrupts();
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
     if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     }
     ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);
     RowPrinter rows(args.quiet);
-    RunContext run{rows, progress, signals, args.jobs};
+    RunContext run{rows, progress, *interrupts, args.jobs};
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());
@@ -286,9 +286,8 @@ int main(int argc, char** argv) {
     } catch (const InterruptRequested& interrupt) {
         progress.Erase();
         rows.Finish();
-        const char* name = strsignal(interrupt.signal);
         std::fprintf(stderr, "%s: %s -Program Interrupted\n", kProgram,
-                     name != nullptr ? name : "Signal");
+                     InterruptName(interrupt.signal).c_str());
         return kExitSignalBase + interrupt.signal;
     }
     progress.Erase();

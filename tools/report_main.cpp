@@ -1,14 +1,12 @@
 // tarvex-report: one HTML page of charts and alarm exceedances for the flights of data files,
 // decoded directly (no CSV files are read or written).
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/failure_codes.h"
+#include "platform/system.h"
 #include "report/flight_samples_from_file.h"
 #include "report/report_page.h"
 #include "tools/command_line.h"
@@ -115,25 +113,24 @@ class ReportSink final : public DataFileSink {
     DataFileReport& report_;
 };
 
-// Creates the page's file exclusively: an existing file is never written to.
+// Creates the page's file exclusively, through the program's own file layer (binary on every
+// system): an existing file is never written to, and a cut-off page is not left behind.
 bool WritePage(const std::string& name, const std::string& page) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Complain(name, errno == EEXIST ? "exists already; it is kept (choose another --output)"
-                                       : std::strerror(errno));
+    namespace failure = tarvex::failure;
+    std::unique_ptr<tarvex::FileSystem> files = tarvex::MakeSystemFileSystem();
+    std::uint16_t code = files->CreateNew(tarvex::Channel::Download, name);
+    if (code == failure::kFileExists) {
+        Complain(name, "exists already; it is kept (choose another --output)");
         return false;
     }
-    std::size_t done = 0;
-    while (done < page.size()) {
-        const ssize_t n = ::write(fd, page.data() + done, page.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    if (code == failure::kNone) {
+        code = files->Write(tarvex::Channel::Download, page);
+        if (std::uint16_t closed = files->Close(tarvex::Channel::Download); code == 0)
+            code = closed;
+        if (code != failure::kNone) files->Delete(name);
     }
-    const int writeError = done == page.size() ? 0 : errno;
-    if (::close(fd) != 0 || writeError != 0) {
-        Complain(name, std::strerror(writeError != 0 ? writeError : errno));
-        ::unlink(name.c_str());
+    if (code != failure::kNone) {
+        Complain(name, std::string(tarvex::FileFailureReason(code)));
         return false;
     }
     return true;

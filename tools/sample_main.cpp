@@ -1,16 +1,14 @@
 // tarvex-sample: writes a generated data file, for trying the program and for tests.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/failure_codes.h"
+#include "platform/system.h"
 #include "sample/data_file_generator.h"
 #include "tools/command_line.h"
 
@@ -112,21 +110,38 @@ Arguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
-// O_EXCL keeps a file that appeared since anyone looked; --force replaces it.
-int OpenOutput(const Arguments& args) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (args.force ? O_TRUNC : O_EXCL);
-    return ::open(args.output.c_str(), flags, 0644);
+// Written through the program's own file layer: binary on every system, a new file created
+// only where no file of that name is (a file that appeared since anyone looked is kept), and
+// --force replacing the old file in one step.
+std::uint16_t WriteOutput(const Arguments& args, const std::string& content) {
+    std::unique_ptr<tarvex::FileSystem> files = tarvex::MakeSystemFileSystem();
+    if (args.force) return files->ReplaceWhole(args.output, content);
+    if (std::uint16_t code = files->CreateNew(tarvex::Channel::Download, args.output)) return code;
+    std::uint16_t code = files->Write(tarvex::Channel::Download, content);
+    if (std::uint16_t closed = files->Close(tarvex::Channel::Download); code == 0) code = closed;
+    if (code != tarvex::failure::kNone) {
+        files->Delete(args.output);  // a cut-off data file is worse than none
+    }
+    return code;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        done += static_cast<std::size_t>(n);
+std::string FailureText(std::uint16_t code) {
+    namespace failure = tarvex::failure;
+    switch (code) {
+        case failure::kFileExists:
+            return "the file exists (use --force to replace it)";
+        case failure::kFileNotFound:
+        case failure::kPathNotFound:
+            return "no such folder";
+        case failure::kDiskFull:
+            return "the disk is full";
+        case failure::kWriteProtected:
+            return "permission denied";
+        case failure::kBadFileName:
+            return "not a usable file name";
+        default:
+            return "cannot be written (failure code " + std::to_string(code) + ")";
     }
-    return true;
 }
 
 }  // namespace
@@ -139,22 +154,9 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         tarvex::tools::UsageError(kTexts, e.what());
     }
-    int fd = OpenOutput(args);
-    if (fd < 0) {
-        std::fprintf(stderr, "%s: %s: %s%s\n", kProgram, args.output.c_str(), std::strerror(errno),
-                     errno == EEXIST ? " (use --force to replace it)" : "");
-        return kExitFile;
-    }
-    bool written = WriteAll(fd, file);
-    int writeErrno = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        writeErrno = errno;
-    }
-    if (!written) {
-        ::unlink(args.output.c_str());  // a cut-off data file is worse than none
+    if (std::uint16_t code = WriteOutput(args, file)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, args.output.c_str(),
-                     std::strerror(writeErrno));
+                     FailureText(code).c_str());
         return kExitFile;
     }
     return 0;

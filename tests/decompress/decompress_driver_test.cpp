@@ -5,13 +5,12 @@
 #include <map>
 #include <stdexcept>
 
-#include <sys/resource.h>
-
 #include "decoding/byte_reader.h"
 #include "decompress/decompress_driver.h"
 #include "platform/keys.h"
 #include "sample/flight_encoder.h"
 #include "shell/error_handler.h"
+#include "support/process_memory.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
@@ -22,6 +21,7 @@ using sample::FlightStart;
 using sample::HeaderLine;
 using sample::RecordBytes;
 using sample::SampleEncoder;
+using testing::PeakResidentKilobytes;
 using testing::TestPlatform;
 
 // E1..E4 and C1..C4, engine temperatures in Fahrenheit.
@@ -301,12 +301,6 @@ TEST(DeCompressDataFile, ALineLongerThanAnyRealOneIsADamagedLineAndTheFlightsFol
     EXPECT_EQ(run.Lines("F00012.CSV"), 7U + 4U);
     EXPECT_EQ(run.Lines("F00007.CSV"), 7U + 2U);
     EXPECT_FALSE(run.result.dataFileIncomplete);
-}
-
-long PeakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 TEST(DeCompressDataFile, AHeaderThatNeverEndsIsReportedIncompleteWithoutBeingHeld) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "download_fixture.h"
+#include "platform/system.h"
+#include "support/environment.h"
 
 namespace tarvex::testing {
 namespace {
@@ -32,16 +34,16 @@ TEST_F(SerialSetup, DeviceStringAndPortNumberFollowTheSettings) {
 }
 
 TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
-    ::setenv("TARVEX_COM2", "/tmp/monitor-pty", 1);
+    SetEnvironment("TARVEX_COM2", "/tmp/monitor-pty");
     ps.portName = "COM2:";
     ps.baudText = "9600";
     BuildSerialOptions(ps);
     OpenSerialPort(ps);
-    ::unsetenv("TARVEX_COM2");
+    UnsetEnvironment("TARVEX_COM2");
     ASSERT_EQ(serial.openedPaths.size(), 1U);
     EXPECT_EQ(serial.openedPaths[0], "/tmp/monitor-pty");
     EXPECT_EQ(serial.openedBauds[0], 9600);
-    EXPECT_EQ(DevicePathForPort(2), "/dev/ttyS1");
+    EXPECT_EQ(DevicePathForPort(2), DefaultSerialDevice(2));
     EXPECT_TRUE(ps.arrivalEvent.enabled);
     EXPECT_TRUE(ps.tickEvent.enabled);
 }

@@ -9,6 +9,9 @@ The first line of a CSV file holds the day it was written; it must be today's da
 compared as 00-00-0000. With --bless the expected files are written from this run instead.
 With --example the library's example program is run on the undamaged files and only its CSV
 files are compared (it prints nothing and takes the date in UTC).
+
+TARVEX_TEST_RUNNER, when set, is the program that runs the programs under test (Wine for the
+Windows build).
 """
 
 import datetime
@@ -21,6 +24,7 @@ import tempfile
 
 DATE_LINE = re.compile(rb'^("Tarvex     )(\d\d-\d\d-\d\d\d\d)(")')
 NO_DATE = b"00-00-0000"
+RUNNER = [os.environ["TARVEX_TEST_RUNNER"]] if os.environ.get("TARVEX_TEST_RUNNER") else []
 
 
 def today_texts():
@@ -39,7 +43,8 @@ def without_date(name, data, any_day=False):
 
 def run_example(example, golden, data_file):
     with tempfile.TemporaryDirectory() as out:
-        subprocess.run([os.path.abspath(example), os.path.abspath(os.path.join(golden, data_file))],
+        subprocess.run(RUNNER + [os.path.abspath(example),
+                                 os.path.abspath(os.path.join(golden, data_file))],
                        cwd=out, check=True)
         made = {}
         for name in sorted(os.listdir(out)):
@@ -52,16 +57,20 @@ def run(convert, golden, data_file, jobs=None):
     """Returns {file name: bytes} of what one conversion leaves."""
     with tempfile.TemporaryDirectory() as out:
         # Run in the golden folder, so that messages name the file as the expected ones do.
-        command = [os.path.abspath(convert), "--output-dir", out, data_file]
-        if jobs is not None:
-            command[1:1] = ["--jobs", str(jobs)]
+        options = [] if jobs is None else ["--jobs", str(jobs)]
+        command = RUNNER + [os.path.abspath(convert)] + options + ["--output-dir", out, data_file]
         result = subprocess.run(command, cwd=golden, capture_output=True)
         made = {}
         for name in sorted(os.listdir(out)):
             with open(os.path.join(out, name), "rb") as f:
                 made[name] = without_date(name, f.read())
-    made["screen.txt"] = result.stdout
-    made["status.txt"] = b"exit status %d\n" % result.returncode + result.stderr
+    stdout, stderr = result.stdout, result.stderr
+    if RUNNER:
+        # Windows' standard streams are text streams: their lines end CR LF, as every Windows
+        # program's do. The CSV files are compared as they are.
+        stdout, stderr = stdout.replace(b"\r\n", b"\n"), stderr.replace(b"\r\n", b"\n")
+    made["screen.txt"] = stdout
+    made["status.txt"] = b"exit status %d\n" % result.returncode + stderr
     return made
 
 

@@ -2,6 +2,7 @@
 
 #include "download/serial_setup.h"
 #include "platform/failure_codes.h"
+#include "platform/system.h"
 #include "shell/error_handler.h"
 #include "support/test_platform.h"
 
@@ -66,7 +67,7 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
         t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps); });
         HandleError(t.ps, code, 1);
         ASSERT_EQ(t.serial.openedPaths.size(), 1U) << code;
-        EXPECT_EQ(t.serial.openedPaths[0], "/dev/ttyS1");
+        EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
         EXPECT_EQ(t.serial.openedBauds[0], 9600);
         EXPECT_TRUE(t.serial.IsOpen());
         EXPECT_TRUE(t.ps.tickEvent.enabled);

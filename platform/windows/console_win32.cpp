@@ -1,0 +1,248 @@
+#include "platform/windows/console_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace tarvex {
+
+namespace {
+
+// Writes between waits reach the console at most this often, so a run that rewrites its
+// progress row after every record is not held up by drawing.
+constexpr std::int64_t kRenderIntervalMs = 33;
+constexpr WORD kNormalAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+constexpr WORD kHighlightAttributes = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
+constexpr DWORD kModifiers =
+    LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | SHIFT_PRESSED;
+
+struct VirtualKey {
+    unsigned virtualKey;
+    std::uint16_t code;
+};
+
+// Keys that give no character, or whose character is not what the program wants: Esc comes
+// with character 0 under Wine, and Shift+Tab with a plain Tab.
+constexpr std::array<VirtualKey, 13> kVirtualKeys{{
+    {VK_ESCAPE, keys::kEsc},
+    {VK_RETURN, keys::kEnter},
+    {VK_BACK, 8},
+    {VK_HOME, keys::kHome},
+    {VK_UP, keys::kUp},
+    {VK_PRIOR, keys::kPageUp},
+    {VK_LEFT, keys::kLeft},
+    {VK_RIGHT, keys::kRight},
+    {VK_END, keys::kEnd},
+    {VK_DOWN, keys::kDown},
+    {VK_NEXT, keys::kPageDown},
+    {VK_INSERT, keys::kInsert},
+    {VK_DELETE, keys::kDelete},
+}};
+
+std::int64_t NowMs() {
+    return static_cast<std::int64_t>(::GetTickCount64());
+}
+
+std::uint16_t CodeForCharacter(wchar_t character) {
+    if (character == 0) return 0;
+    if (character == 127) return 8;  // Ctrl+Backspace
+    if (character < 127) return static_cast<std::uint16_t>(character);
+    int byte = UnicodeToCp437(static_cast<char32_t>(character));
+    return byte < 0 ? 0 : static_cast<std::uint16_t>(byte);
+}
+
+}  // namespace
+
+std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
+                                 unsigned long controlKeyState) {
+    bool modified = (controlKeyState & kModifiers) != 0;
+    if (virtualKey == VK_TAB) return (controlKeyState & SHIFT_PRESSED) != 0 ? keys::kShiftTab : 9;
+    // Function keys with a modifier held give other codes on the PC keyboard, none of them the
+    // program's; they are left out as the terminal version leaves them out.
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F10) {
+        return modified ? 0 : static_cast<std::uint16_t>(keys::kF1 + (virtualKey - VK_F1));
+    }
+    if (virtualKey == VK_F11 || virtualKey == VK_F12) {
+        return modified ? 0 : static_cast<std::uint16_t>(keys::kF11 + (virtualKey - VK_F11));
+    }
+    for (const auto& entry : kVirtualKeys) {
+        if (entry.virtualKey == virtualKey) return entry.code;
+    }
+    return CodeForCharacter(character);
+}
+
+std::string ConsoleUnusableReason() {
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode)) {
+        return "standard input is not a console";
+    }
+    HANDLE output =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) return "the console's screen cannot be opened";
+    ::CloseHandle(output);
+    return {};
+}
+
+Win32Console::Win32Console(ConsoleControlWatch& watch) : watch_(watch) {
+    if (std::string reason = ConsoleUnusableReason(); !reason.empty()) {
+        throw std::runtime_error(reason);
+    }
+    input_ = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    ::GetConsoleMode(input_, &mode);
+    savedInputMode_ = mode;
+    original_ =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    screen_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (original_ == INVALID_HANDLE_VALUE || screen_ == INVALID_HANDLE_VALUE) {
+        if (original_ != INVALID_HANDLE_VALUE) ::CloseHandle(original_);
+        if (screen_ != INVALID_HANDLE_VALUE) ::CloseHandle(screen_);
+        throw std::runtime_error("cannot draw in this console");
+    }
+    // Ctrl+C stays a control event (for the handler); no line editing, no echo, and no quick
+    // edit mode, in which a mouse click would stop the program until a key is pressed.
+    ::SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    ::SetConsoleActiveScreenBuffer(screen_);
+    active_ = true;
+    SizeWindow();
+    CONSOLE_CURSOR_INFO cursor{1, FALSE};
+    ::SetConsoleCursorInfo(screen_, &cursor);
+    ::FlushConsoleInputBuffer(input_);
+}
+
+Win32Console::~Win32Console() {
+    Restore();
+}
+
+void Win32Console::Restore() {
+    if (!active_) return;
+    ::SetConsoleActiveScreenBuffer(original_);
+    ::SetConsoleMode(input_, savedInputMode_);
+    ::CloseHandle(screen_);
+    ::CloseHandle(original_);
+    screen_ = nullptr;
+    original_ = nullptr;
+    active_ = false;
+}
+
+// The program's buffer is exactly 80 x 25; the window is shrunk first when it is larger, since
+// a buffer may never be smaller than its window. A console that cannot show 80 x 25 whole
+// shows scroll bars.
+void Win32Console::SizeWindow() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(screen_, &info)) return;
+    SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+    SHORT height = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+    if (width > kScreenColumns || height > kScreenRows) {
+        SMALL_RECT smaller{0, 0, static_cast<SHORT>(std::min<int>(width, kScreenColumns) - 1),
+                           static_cast<SHORT>(std::min<int>(height, kScreenRows) - 1)};
+        ::SetConsoleWindowInfo(screen_, TRUE, &smaller);
+    }
+    ::SetConsoleScreenBufferSize(screen_, COORD{kScreenColumns, kScreenRows});
+    SMALL_RECT whole{0, 0, kScreenColumns - 1, kScreenRows - 1};
+    ::SetConsoleWindowInfo(screen_, TRUE, &whole);
+}
+
+void Win32Console::OnChanged() {
+    dirty_ = true;
+    RenderIfDue();
+}
+
+void Win32Console::RenderIfDue() {
+    if (active_ && dirty_ && NowMs() - lastRenderMs_ >= kRenderIntervalMs) Render();
+}
+
+void Win32Console::Present() {
+    if (active_ && dirty_) {
+        Render();
+    } else {
+        watch_.ThrowIfPending();
+    }
+}
+
+void Win32Console::Render() {
+    // A long de-compress run polls no keys, so this is where it notices Ctrl+C.
+    watch_.ThrowIfPending();
+    std::array<CHAR_INFO, kScreenRows * kScreenColumns> cells{};
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const ScreenCell& cell = Cell(row + 1, column + 1);
+            CHAR_INFO& out = cells[static_cast<std::size_t>(row * kScreenColumns + column)];
+            out.Char.UnicodeChar = static_cast<WCHAR>(kCp437ToUnicode[cell.character]);
+            out.Attributes =
+                cell.colours == Colours::Highlight ? kHighlightAttributes : kNormalAttributes;
+        }
+    }
+    SMALL_RECT area{0, 0, kScreenColumns - 1, kScreenRows - 1};
+    ::WriteConsoleOutputW(screen_, cells.data(), COORD{kScreenColumns, kScreenRows}, COORD{0, 0},
+                          &area);
+    dirty_ = false;
+    lastRenderMs_ = NowMs();
+}
+
+void Win32Console::TakeInput() {
+    DWORD waiting = 0;
+    while (::GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
+        std::array<INPUT_RECORD, 16> records{};
+        DWORD got = 0;
+        if (!::ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()),
+                                 &got) ||
+            got == 0) {
+            return;
+        }
+        for (DWORD i = 0; i < got; ++i) {
+            const INPUT_RECORD& record = records[i];
+            if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+                dirty_ = true;
+                continue;
+            }
+            if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            std::uint16_t code = KeyCodeForKeyEvent(key.wVirtualKeyCode, key.uChar.UnicodeChar,
+                                                    key.dwControlKeyState);
+            if (code == 0) continue;
+            // A key held down arrives once with its repeat count.
+            for (WORD n = 0; n < std::max<WORD>(key.wRepeatCount, 1); ++n) keys_.push_back(code);
+        }
+    }
+}
+
+std::uint16_t Win32Console::ReadKeyCode(int waitMs) {
+    if (!active_) return 0;
+    if (waitMs > 0 && dirty_) {
+        Render();
+    } else {
+        RenderIfDue();
+        watch_.ThrowIfPending();
+    }
+    std::int64_t deadline = NowMs() + std::max(waitMs, 0);
+    for (;;) {
+        if (keys_.empty()) TakeInput();
+        if (dirty_ && waitMs > 0) Render();  // the window was resized
+        if (!keys_.empty()) {
+            std::uint16_t code = keys_.front();
+            keys_.pop_front();
+            return code;
+        }
+        std::int64_t remaining = deadline - NowMs();
+        if (remaining <= 0) return 0;
+        auto events = watch_.WaitHandles();
+        HANDLE handles[3] = {input_, events[0], events[1]};
+        DWORD woken = ::WaitForMultipleObjects(3, handles, FALSE, static_cast<DWORD>(remaining));
+        // The whole wait passed with no input: nothing to look at again.
+        if (woken == WAIT_TIMEOUT) return 0;
+        if (woken != WAIT_OBJECT_0) watch_.ThrowIfPending();
+    }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,60 @@
+// The screen and keyboard of a Windows console, through the console buffer API.
+//
+// The grid is drawn with WriteConsoleOutputW into a screen buffer of the program's own, so the
+// user's console comes back unchanged at the end; keys are read with ReadConsoleInputW and
+// mapped by their virtual-key codes. The buffer API draws the same on every Windows console and
+// under Wine in a terminal, where escape sequences would be rewritten and lose their colours.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/windows/ctrl_watch_win32.h"
+
+namespace tarvex {
+
+// The key code for one key press: virtualKey and character as KEY_EVENT_RECORD gives them,
+// controlKeyState its modifier flags. 0 for input that is no key of the program's (Shift alone,
+// a character code page 437 lacks).
+std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
+                                 unsigned long controlKeyState);
+
+// Why this process has no console to draw in, or empty when it has: standard input must be a
+// console (not a pipe or a file), and the console's screen must open.
+std::string ConsoleUnusableReason();
+
+class Win32Console final : public Console {
+  public:
+    // Sets up the console; throws std::runtime_error when there is none (input redirected).
+    explicit Win32Console(ConsoleControlWatch& watch);
+    ~Win32Console() override;
+
+    std::uint16_t ReadKeyCode(int waitMs) override;
+    void Present() override;
+    // Gives the console back as it was: the user's screen buffer, input mode and title. Safe
+    // to call twice.
+    void Restore();
+
+  protected:
+    void OnChanged() override;
+
+  private:
+    void SizeWindow();
+    void Render();
+    void RenderIfDue();
+    void TakeInput();
+
+    ConsoleControlWatch& watch_;
+    void* input_ = nullptr;     // the console input (HANDLE)
+    void* original_ = nullptr;  // the user's screen buffer, active again after Restore
+    void* screen_ = nullptr;    // the program's screen buffer
+    unsigned long savedInputMode_ = 0;
+    std::deque<std::uint16_t> keys_;
+    bool active_ = false;
+    bool dirty_ = true;
+    std::int64_t lastRenderMs_ = 0;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,334 @@
+#include "platform/windows/files_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+#include <string_view>
+
+#include "platform/failure_codes.h"
+#include "platform/windows/win32_errors.h"
+#include "platform/windows/win32_text.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr std::size_t kWriteGather = 64 * 1024;
+constexpr std::size_t kReadAhead = 64 * 1024;
+// A temporary name is drawn again this often before a save gives up: each draw that meets an
+// existing name (planted or left over) is passed over, never opened.
+constexpr int kTemporaryAttempts = 16;
+// WriteFile takes at most a DWORD of bytes; writes are cut into pieces well below that.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+
+std::uint16_t LastFailure() {
+    return failure::FromWindowsError(::GetLastError());
+}
+
+std::uint16_t WriteAll(HANDLE handle, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        DWORD written = 0;
+        DWORD piece = static_cast<DWORD>(std::min(count, kLargestWrite));
+        if (!::WriteFile(handle, bytes, piece, &written, nullptr)) return LastFailure();
+        // A write that takes nothing without an error code means the drive has no room left.
+        if (written == 0) return failure::kDiskFull;
+        bytes += written;
+        count -= written;
+    }
+    return failure::kNone;
+}
+
+std::string HexText(std::uint32_t value) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string text(8, '0');
+    for (auto it = text.rbegin(); it != text.rend(); ++it, value >>= 4U) {
+        *it = kDigits[value & 0xFU];
+    }
+    return text;
+}
+
+bool IsFolder(const std::wstring& name) {
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The extension test is made here, on the full name: a search for "*.DAT" would also match
+// long names whose generated short (8.3) name ends in .DAT, such as "flight.data".
+bool HasDataExtension(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return ext == ".DAT";
+}
+
+// What the directory search of the original system found: ordinary and read-only files.
+bool IsListedFile(const WIN32_FIND_DATAW& entry) {
+    constexpr DWORD kLeftOut =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    return (entry.dwFileAttributes & kLeftOut) == 0 && entry.cFileName[0] != L'.';
+}
+
+}  // namespace
+
+Win32FileSystem::~Win32FileSystem() {
+    CloseAll();
+}
+
+std::uint16_t Win32FileSystem::OpenForReading(Channel channel, const std::string& name) {
+    OpenFile& file = File(channel);
+    if (file.handle != nullptr) Close(channel);
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    // Sharing everything lets a file be read while another program (a spreadsheet) has it open.
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        // Opening a folder as a file is refused as "access denied": it is a name, not a disk,
+        // that is wrong.
+        if (error == ERROR_ACCESS_DENIED && IsFolder(wide)) return failure::kBadFileName;
+        return failure::FromWindowsError(error);
+    }
+    // Device names (NUL, CON, COM1) open in every folder, and a read from them could wait for
+    // ever or take a port: only a file on a disk is a data file.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return failure::kBadFileName;
+    }
+    file = OpenFile{};
+    file.handle = handle;
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::ProbeName(const std::string& name) {
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    // The attributes of the name itself: a link is not followed, so one that leads nowhere
+    // still takes its name.
+    if (::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return LastFailure();
+    return failure::kNone;
+}
+
+namespace {
+
+std::uint16_t ReadSome(HANDLE handle, std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+    DWORD n = 0;
+    got = 0;
+    DWORD piece = static_cast<DWORD>(std::min(count, kLargestWrite));
+    if (!::ReadFile(handle, buffer, piece, &n, nullptr)) {
+        return ::GetLastError() == ERROR_HANDLE_EOF ? failure::kNone : LastFailure();
+    }
+    got = n;
+    return failure::kNone;
+}
+
+}  // namespace
+
+std::uint16_t Win32FileSystem::ReadAhead(OpenFile& file) {
+    std::size_t n = 0;
+    file.ahead.resize(kReadAhead);
+    file.aheadPos = 0;
+    std::uint16_t code = ReadSome(file.handle, file.ahead.data(), kReadAhead, n);
+    file.ahead.resize(n);
+    return code;
+}
+
+std::uint16_t Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                                    std::size_t& got) {
+    got = 0;
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    while (got < count) {
+        if (file.aheadPos < file.ahead.size()) {
+            std::size_t take = std::min(count - got, file.ahead.size() - file.aheadPos);
+            std::copy_n(file.ahead.data() + file.aheadPos, take, buffer + got);
+            file.aheadPos += take;
+            got += take;
+            continue;
+        }
+        std::size_t n = 0;
+        if (count - got >= kReadAhead) {
+            // A block as large as the read-ahead goes straight to the caller.
+            if (std::uint16_t code = ReadSome(file.handle, buffer + got, count - got, n)) {
+                return code;
+            }
+            got += n;
+        } else {
+            if (std::uint16_t code = ReadAhead(file)) return code;
+            n = file.ahead.size();
+        }
+        if (n == 0) break;
+    }
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& name) {
+    OpenFile& file = File(channel);
+    if (file.handle != nullptr) Close(channel);
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        // A folder of that name: the name is taken all the same.
+        if (error == ERROR_ACCESS_DENIED && IsFolder(wide)) return failure::kFileExists;
+        return failure::FromWindowsError(error);
+    }
+    file = OpenFile{};
+    file.handle = handle;
+    file.pending.reserve(kWriteGather);
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::FlushPending(OpenFile& file) {
+    if (file.pending.empty()) return failure::kNone;
+    std::uint16_t code = WriteAll(file.handle, file.pending.data(), file.pending.size());
+    file.pending.clear();
+    return code;
+}
+
+std::uint16_t Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes,
+                                     std::size_t count) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
+    // again from their data file, so their lines are gathered.
+    if (!IsCsvChannel(channel)) return WriteAll(file.handle, bytes, count);
+    if (file.pending.size() + count > kWriteGather) {
+        if (std::uint16_t code = FlushPending(file)) return code;
+        if (count > kWriteGather) return WriteAll(file.handle, bytes, count);
+    }
+    file.pending.insert(file.pending.end(), bytes, bytes + count);
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::WritePosition(Channel channel, std::int64_t& position) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(file.handle, LARGE_INTEGER{}, &at, FILE_CURRENT)) return LastFailure();
+    position =
+        static_cast<std::int64_t>(at.QuadPart) + static_cast<std::int64_t>(file.pending.size());
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    if (std::uint16_t code = FlushPending(file)) return code;
+    file.ahead.clear();
+    file.aheadPos = 0;
+    LARGE_INTEGER to{};
+    to.QuadPart = position;
+    if (!::SetFilePointerEx(file.handle, to, nullptr, FILE_BEGIN)) return LastFailure();
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::Sync(Channel channel) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kBadFileName;
+    if (std::uint16_t code = FlushPending(file)) return code;
+    if (!::FlushFileBuffers(file.handle)) return LastFailure();
+    return failure::kNone;
+}
+
+std::uint16_t Win32FileSystem::Close(Channel channel) {
+    OpenFile& file = File(channel);
+    if (file.handle == nullptr) return failure::kNone;
+    std::uint16_t code = FlushPending(file);
+    // The handle is gone whatever CloseHandle says, so it is never closed twice.
+    if (!::CloseHandle(file.handle) && code == failure::kNone) code = LastFailure();
+    file = OpenFile{};
+    return code;
+}
+
+std::uint16_t Win32FileSystem::Delete(const std::string& name) {
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    if (!::DeleteFileW(wide.c_str())) return LastFailure();
+    return failure::kNone;
+}
+
+namespace {
+
+// CREATE_NEW never opens an existing name, nor goes through a link planted under it.
+std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& temporary,
+                                    HANDLE& handle) {
+    std::random_device entropy;
+    std::uint16_t code = failure::kFileExists;
+    for (int attempt = 0; attempt < kTemporaryAttempts && code == failure::kFileExists; ++attempt) {
+        if (!win32::ToWide(name + "." + HexText(entropy()) + ".tmp", temporary)) {
+            return failure::kBadFileName;
+        }
+        handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        code = handle == INVALID_HANDLE_VALUE ? LastFailure() : failure::kNone;
+    }
+    return code;
+}
+
+}  // namespace
+
+std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    std::wstring temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (std::uint16_t code = CreateTemporaryBeside(name, temporary, handle)) return code;
+    std::uint16_t code =
+        WriteAll(handle, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    if (code == failure::kNone && !::FlushFileBuffers(handle)) code = LastFailure();
+    if (!::CloseHandle(handle) && code == failure::kNone) code = LastFailure();
+    // rename() on Windows refuses an existing target; this replaces it in one step, and
+    // WRITE_THROUGH returns only once the move is on the disk.
+    if (code == failure::kNone &&
+        !::MoveFileExW(temporary.c_str(), wide.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        code = LastFailure();
+    }
+    if (code != failure::kNone) ::DeleteFileW(temporary.c_str());
+    return code;
+}
+
+std::uint16_t Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAW entry{};
+    HANDLE search =
+        ::FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? failure::kNone : failure::FromWindowsError(error);
+    }
+    do {
+        std::string name;
+        // A name the code page cannot hold could not be opened again: it is not offered.
+        if (!IsListedFile(entry) || !win32::FromWide(entry.cFileName, name)) continue;
+        if (HasDataExtension(name)) names.push_back(std::move(name));
+    } while (::FindNextFileW(search, &entry));
+    DWORD error = ::GetLastError();
+    ::FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? failure::kNone : failure::FromWindowsError(error);
+}
+
+std::string Win32FileSystem::FolderName() {
+    std::wstring folder(MAX_PATH, L'\0');
+    DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length > folder.size()) {
+        folder.resize(length);
+        length = ::GetCurrentDirectoryW(length, folder.data());
+    }
+    std::string name;
+    if (length == 0 || length > folder.size()) return "the working folder";
+    folder.resize(length);
+    return win32::FromWide(folder.c_str(), name) ? name : std::string("the working folder");
+}
+
+void Win32FileSystem::CloseAll() {
+    for (int c = 0; c < static_cast<int>(files_.size()); ++c) Close(static_cast<Channel>(c));
+}
+
+}  // namespace tarvex

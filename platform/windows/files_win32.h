@@ -1,0 +1,65 @@
+// The working directory's files through the Win32 API.
+//
+// Files are opened by handle, so nothing passes through the C library's text mode (which turns
+// LF into CR LF and stops reading at 0x1A): every byte is written and read unchanged.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace tarvex {
+
+class Win32FileSystem final : public FileSystem {
+  public:
+    Win32FileSystem() = default;
+    ~Win32FileSystem() override;
+    Win32FileSystem(const Win32FileSystem&) = delete;
+    Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
+    // Only a file on a disk is opened: a device name (NUL, COM1, CON) or a pipe is refused.
+    std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
+    std::uint16_t ProbeName(const std::string& name) override;
+    std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                       std::size_t& got) override;
+    // CREATE_NEW: the system itself refuses a name that exists, so no file is ever overwritten.
+    std::uint16_t CreateNew(Channel channel, const std::string& name) override;
+    std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
+    std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
+    std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
+    // FlushFileBuffers writes the file's data and its folder entry: NTFS keeps the folder in
+    // the same journal, and Windows has no separate sync of a folder for ordinary programs.
+    std::uint16_t Sync(Channel channel) override;
+    std::uint16_t Close(Channel channel) override;
+    std::uint16_t Delete(const std::string& name) override;
+    // Writes a freshly created temporary file beside the name (a random name, never an existing
+    // one), flushes it to the disk and moves it over the name in one step.
+    std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
+    // Ordinary and read-only files only: folders, hidden and system files are left out.
+    std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
+    std::string FolderName() override;
+    void CloseAll() override;
+
+    using FileSystem::Write;
+
+  private:
+    // CSV lines are gathered so that a line does not cost a system call; reads are served from
+    // one block read ahead, so that a header read byte by byte does not either.
+    struct OpenFile {
+        void* handle = nullptr;  // a HANDLE; nullptr while the channel is closed
+        std::vector<std::uint8_t> pending;
+        std::vector<std::uint8_t> ahead;
+        std::size_t aheadPos = 0;
+    };
+    OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }
+    std::uint16_t FlushPending(OpenFile& file);
+    std::uint16_t ReadAhead(OpenFile& file);
+
+    // One entry per channel and nothing shared between them: workers writing CSV files on
+    // channels of their own at the same time need no lock.
+    std::array<OpenFile, kChannelSlots> files_{};
+};
+
+}  // namespace tarvex

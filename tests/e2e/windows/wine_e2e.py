@@ -1,0 +1,180 @@
+"""tarvex.exe under Wine in an 80 x 25 terminal, receiving from the monitor simulator (the Linux
+build) through a pseudo-terminal that Wine knows as COM1, then de-compressing what it received.
+
+    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT
+
+WINE_RUN is scripts/wine-run.sh; SAMPLE, SIMULATOR, CONVERT and REPORT are the native programs.
+The received data file must equal the sent one byte for byte, the CSV files that "De-Compress
+New Data" writes must equal the native converter's, and tarvex-report.exe's page the native
+report's.
+"""
+
+import filecmp
+import glob
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from terminal import Terminal  # noqa: E402
+
+TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = None
+
+
+def wine_prefix():
+    return os.environ.get("WINEPREFIX") or os.path.normpath(
+        os.path.join(os.path.dirname(WINE_RUN), "..", "build", "wine"))
+
+
+class WineDownload(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tarvex-wine-e2e-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.sent = os.path.join(self.work, "sent.DAT")
+        subprocess.run([SAMPLE, "--flights", "3", "--bytes-per-flight", "3000",
+                        "--output", self.sent], check=True, capture_output=True)
+        self.link = os.path.join(self.work, "monitor-port")
+        self.log_path = os.path.join(self.work, "simulator.log")
+        self.log = open(self.log_path, "w")
+        self.addCleanup(self.log.close)
+        # COM1 is re-linked for every test: a link left from an earlier run can name a pty
+        # number that has since been given to another terminal.
+        dosdevices = os.path.join(wine_prefix(), "dosdevices")
+        os.makedirs(dosdevices, exist_ok=True)
+        com1 = os.path.join(dosdevices, "com1")
+        if os.path.lexists(com1):
+            os.unlink(com1)
+        os.symlink(self.link, com1)
+        self.addCleanup(lambda: os.path.lexists(com1) and os.unlink(com1))
+        # The server and its desktop are up before the terminal starts, so that no wait for
+        # them is counted against the program.
+        subprocess.run([WINE_RUN, "cmd", "/c", "exit", "0"], check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def start(self, *simulator_options):
+        simulator = subprocess.Popen(
+            [SIMULATOR, "--create-pty", self.link, "--baud", "19200", *simulator_options,
+             self.sent], stderr=self.log)
+        self.addCleanup(simulator.wait, 30)
+        self.addCleanup(simulator.kill)
+        launcher = os.path.join(self.work, "tarvex-under-wine")
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\nexec %s %s\n" % (shlex.quote(WINE_RUN), shlex.quote(TARVEX)))
+        os.chmod(launcher, 0o755)
+        term = Terminal(launcher, env={"WINEPREFIX": wine_prefix()})
+        term.start()
+        self.addCleanup(term.close)
+        return term
+
+    def received_file(self, term):
+        rows = term.wait_for("   New Download File: R", timeout=60)
+        name = rows[21].split("New Download File: ")[1].strip()
+        with open(self.sent, "rb") as f:
+            sent = f.read()
+        with open(os.path.join(term.folder, name), "rb") as f:
+            received = f.read()
+        self.assertEqual(len(received), len(sent))
+        self.assertTrue(received == sent, "the received file differs from the sent one")
+        self.assertEqual(glob.glob(os.path.join(term.folder, "*.DAT")),
+                         [os.path.join(term.folder, name)])
+        return name
+
+    def assert_csv_files_as_the_converter_writes_them(self, term, name):
+        native = os.path.join(self.work, "native")
+        os.mkdir(native)
+        subprocess.run([CONVERT, "--quiet", "--output-dir", native,
+                        os.path.join(term.folder, name)], check=True)
+        expected = sorted(os.path.basename(p) for p in glob.glob(os.path.join(native, "F*.CSV")))
+        written = sorted(os.path.basename(p)
+                         for p in glob.glob(os.path.join(term.folder, "F*.CSV")))
+        self.assertEqual(len(expected), 3)
+        self.assertEqual(written, expected)
+        for csv in expected:
+            self.assertTrue(filecmp.cmp(os.path.join(native, csv),
+                                        os.path.join(term.folder, csv), shallow=False),
+                            csv + " differs from the converter's")
+
+    def test_download_at_19200_then_decompress_new_data(self):
+        term = self.start("--linger", "12")
+        term.wait_for("Waiting to Download Data.  Press 'ESC' to Abort.", timeout=15)
+        rows = term.wait_for("Downloading...             Press 'ESC' to Abort.", timeout=20)
+        self.assertEqual(rows[3][10:21], "Com Active ")
+        term.wait_for("File Done  ", timeout=60)
+        name = self.received_file(term)
+        term.wait_until(lambda: term.highlighted() == ["De-Compress New Data"],
+                        what="the main menu")
+        term.send("Enter")
+        rows = term.wait_for("Press any key to continue", timeout=30)
+        self.assertIn("Flt# 3 -", "\n".join(rows))
+        self.assertNotIn("ERROR", "\n".join(rows))
+        self.assert_csv_files_as_the_converter_writes_them(term, name)
+        term.send("x")
+        term.wait_until(lambda: term.highlighted() == ["De-Compress New Data"],
+                        what="the main menu again")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+        # The console is the user's own again, with the last message on it.
+        self.assertIn("End of Program", term.screen())
+        self.assertNotIn("Tarvex V", term.screen())
+
+    def test_port_that_goes_and_comes_back_continues_the_same_file(self):
+        term = self.start("--disconnect-at", "2500", "--reconnect-after", "1",
+                          "--start-delay", "0.5", "--linger", "12")
+        self.received_file(term)
+        with open(self.log_path) as f:
+            self.assertIn("disconnected after 2500 bytes", f.read())
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+
+    def test_ctrl_c_ends_cleanly_with_the_message_left_readable(self):
+        term = self.start("--start-delay", "30")
+        term.wait_for("Waiting to Download Data.", timeout=15)
+        term.send("C-c")
+        self.assertEqual(term.wait_for_exit(timeout=10), 128 + 2)
+        self.assertIn("Ctrl+C -Program Interrupted", term.screen())
+
+
+class NoConsole(unittest.TestCase):
+    def test_input_that_is_no_console_is_refused_before_any_file_is_touched(self):
+        folder = tempfile.mkdtemp(prefix="tarvex-wine-noconsole-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        result = subprocess.run([WINE_RUN, TARVEX], cwd=folder, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"tarvex: standard input is not a console; run it in a console of at "
+                      b"least 80 x 25", result.stderr)
+        self.assertEqual(os.listdir(folder), [])
+
+
+class Report(unittest.TestCase):
+    def test_page_is_the_native_reports_byte_for_byte_and_an_existing_page_is_kept(self):
+        folder = tempfile.mkdtemp(prefix="tarvex-wine-report-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        subprocess.run([SAMPLE, "--flights", "2", "--bytes-per-flight", "3000",
+                        "--output", "R1.DAT"], cwd=folder, check=True, capture_output=True)
+        subprocess.run([REPORT, "--output", "native.html", "R1.DAT"], cwd=folder, check=True,
+                       capture_output=True)
+        run = [WINE_RUN, REPORT_EXE, "--output", "windows.html", "R1.DAT"]
+        first = subprocess.run(run, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertTrue(filecmp.cmp(os.path.join(folder, "native.html"),
+                                    os.path.join(folder, "windows.html"), shallow=False))
+        again = subprocess.run(run, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60)
+        self.assertEqual(again.returncode, 2)
+        self.assertIn(b"exists already", again.stderr)
+        self.assertTrue(filecmp.cmp(os.path.join(folder, "native.html"),
+                                    os.path.join(folder, "windows.html"), shallow=False))
+
+
+if __name__ == "__main__":
+    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT = (
+        os.path.abspath(p) for p in sys.argv[1:8])
+    del sys.argv[1:8]
+    unittest.main()
