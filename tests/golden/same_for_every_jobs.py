@@ -3,6 +3,9 @@ several, and checks that the CSV files, the printed rows, standard error and the
 the same byte for byte whatever the number of threads.
 
 Usage: same_for_every_jobs.py TARVEX_CONVERT TARVEX_SAMPLE
+
+TARVEX_TEST_RUNNER, when set, is the program that runs the programs under test (Wine for the
+Windows build).
 """
 
 import os
@@ -12,13 +15,16 @@ import tempfile
 import unittest
 
 CONVERT = SAMPLE = None
+RUNNER = [os.environ["TARVEX_TEST_RUNNER"]] if os.environ.get("TARVEX_TEST_RUNNER") else []
 JOBS = [2, 3, 8, None]  # None: the default, one per usable CPU
 
 
 def generate(path, flights, size, seed, twin=False):
-    command = [SAMPLE, "--flights", str(flights), "--bytes-per-flight", str(size), "--seed",
-               str(seed), "--output", path, "--force"]
-    subprocess.run(command + (["--twin"] if twin else []), check=True, capture_output=True)
+    # The output named in its own folder: a program run through Wine takes no POSIX path.
+    command = RUNNER + [SAMPLE, "--flights", str(flights), "--bytes-per-flight", str(size),
+                        "--seed", str(seed), "--output", os.path.basename(path), "--force"]
+    subprocess.run(command + (["--twin"] if twin else []), check=True, capture_output=True,
+                   cwd=os.path.dirname(path))
     with open(path, "rb") as f:
         return f.read()
 
@@ -47,7 +53,8 @@ def convert(data, jobs, taken=()):
         for name in taken:
             with open(os.path.join(work, name), "wb") as f:
                 f.write(b"kept")
-        command = [CONVERT, "R030315.DAT"] + ([] if jobs is None else ["--jobs", str(jobs)])
+        options = [] if jobs is None else ["--jobs", str(jobs)]
+        command = RUNNER + [CONVERT] + options + ["R030315.DAT"]
         result = subprocess.run(command, cwd=work, capture_output=True)
         made = {}
         for name in sorted(os.listdir(work)):
