@@ -1,50 +1,29 @@
-// Decoding a full-size flight into CSV in memory, against copying the same number of bytes.
+// Decoding a full-size flight into CSV in memory, against copying the same number of bytes. It
+// leaves out the screen rows, the file layer and the kernel: scripts/bench-convert.sh times
+// the whole program.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <span>
 
 #include "decoding/tarvex_decoding.h"
-#include "sample/flight_encoder.h"
+#include "sample/data_file_generator.h"
 
 namespace tarvex {
 namespace {
 
-// A six-cylinder flight with fuel flow, RPM and MAP: every EGT wanders a few degrees per
-// sample, CHTs and the rest move now and then, and some samples repeat the one before.
-constexpr std::uint32_t kConfig = 1U | 0xFCU | 0x1F800U | (1U << 20) | (1U << 25) | (1U << 26) |
-                                  (1U << 27) | (1U << 28) | (1U << 30);
-
+// The first flight of the file scripts/bench-convert.sh converts (tarvex-sample --flights 129
+// --bytes-per-flight 130000 --seed 1): the same shape of records and lines as that file.
 std::string GenerateFlight() {
-    sample::SampleEncoder encoder(false, kConfig);
-    std::string flight = sample::FlightHeaderBytes({.flightNumber = 321, .config = kConfig});
-    sample::SampleEncoder::Columns v = encoder.Current();
-    for (int c : {2, 3, 4, 5, 6, 7}) v[c] = 1350 + 10 * c;
-    for (int c : {11, 12, 13, 14, 15, 16}) v[c] = 330 + c;
-    v[22] = 180;
-    v[25] = 59;
-    v[28] = 141;
-    v[29] = 98;
-    v[31] = 2400;
-    v[32] = 245;
-    v[33] = 65;
-    v[35] = 0;
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int> step(-4, 4);
-    std::uniform_int_distribution<int> percent(0, 99);
-    while (true) {
-        for (int c : {2, 3, 4, 5, 6, 7}) *v[c] += step(random);
-        for (int c : {11, 12, 13, 14, 15, 16, 22, 25, 28, 29, 31, 32, 33}) {
-            if (percent(random) < 20) *v[c] += step(random) / 2;
-        }
-        const auto repeat =
-            static_cast<std::uint8_t>(percent(random) < 15 ? 1 + percent(random) % 3 : 0);
-        std::string record = encoder.Encode(v, repeat);
-        if (flight.size() + record.size() > kFlightBytesHeld) break;
-        flight += record;
-    }
-    return flight;
+    sample::GeneratorOptions options;
+    options.flights = 1;
+    options.bytesPerFlight = 130000;
+    options.seed = 1;
+    const std::string file = sample::GenerateDataFile(options);
+    const DataFileLayout layout = ReadDataFileLayout(
+        std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+    const auto& flight = layout.flights.front().loaded;
+    return std::string(reinterpret_cast<const char*>(flight.data()), flight.size());
 }
 
 // One flight through the library's record loop into memory, as the de-compress run decodes
@@ -85,6 +64,9 @@ void BM_DecodeFlightToCsv(benchmark::State& state) {
     state.counters["flight_bytes"] = static_cast<double>(Flight().size());
     state.counters["csv_bytes"] = static_cast<double>(decoder.csv.Bytes().size());
     state.counters["lines"] = decoder.lines;
+    state.counters["ns_per_line"] = benchmark::Counter(
+        static_cast<double>(decoder.lines) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeFlightToCsv)->Unit(benchmark::kMicrosecond);
 

@@ -45,6 +45,18 @@ class ByteReader {
         return byte;
     }
 
+    // For a caller that takes a run of bytes at once: the bytes from the current one on that
+    // each have another after them (so none of them can end the flight), and consuming n of
+    // them (n no more than that) whose XOR is xorOfBytes.
+    std::span<const std::uint8_t> BytesBeforeLast() const {
+        if (atEnd_) return {};
+        return {bytePtr_, static_cast<std::size_t>(end_ - bytePtr_ - 1)};
+    }
+    void Consume(std::size_t n, std::uint8_t xorOfBytes) {
+        bytePtr_ += n;
+        xorChecksum ^= xorOfBytes;
+    }
+
     std::uint32_t BytesConsumed() const {
         return atEnd_ ? loadedCount_ : static_cast<std::uint32_t>(bytePtr_ - begin_);
     }

@@ -156,6 +156,7 @@ void PlanRecordDecoding(const ChannelTable& table, FlightColumns& columns) {
         columns.positionPlan[p] = p < table.channelCount
                                       ? PlanPosition(columns, table.channelTable[p])
                                       : FlightColumns::PositionPlan{};
+        if (columns.positionPlan[p].low != 0) columns.lowPositionMask |= std::uint64_t{1} << p;
     }
     columns.spreadPlanCount = 0;
     for (int r = 0; r < table.spreadRowCount; ++r) {

@@ -57,6 +57,7 @@ struct FlightColumns {
     std::array<CsvColumn, kCsvColumns + 1> columnTable{};
     std::uint8_t hasFuelFlow = 0;
     std::array<PositionPlan, 64> positionPlan{};
+    std::uint64_t lowPositionMask = 0;  // bit p: position p is the low byte of a column in use
     std::array<SpreadPlan, 71> spreadPlan{};
     std::uint8_t spreadPlanCount = 0;
 };

@@ -77,9 +77,7 @@ char* PutDecimal(char* p, long value, bool tenths) {
 char* PutTwoDigits(char* p, int n) {
     int last = (n + 100) % 100;
     if (last < 0) last += 100;
-    *p++ = static_cast<char>('0' + last / 10);
-    *p++ = static_cast<char>('0' + last % 10);
-    return p;
+    return PutPair(p, static_cast<unsigned long long>(last));
 }
 
 bool InTenths(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
@@ -97,33 +95,62 @@ char* PutField(const CsvColumn& column, std::uint8_t fuelFlowFormat, char* p) {
 
 constexpr std::size_t kLongestField =
     std::max({std::size_t{21}, kCsvQuotedNA.size(), kCsvQuotedS.size(), kCsvQuotedEmpty.size()});
-// Room for the longest line, so that the fields can later change length in place.
-constexpr std::size_t kLongestLine = 2 * kCsvQuote.size() + 8 +
-                                     kCsvColumns * (kCsvComma.size() + kLongestField) +
-                                     kCsvLineEnd.size();
 
-std::size_t WholeLength(unsigned long long magnitude) {
-    std::size_t digits = 1;
-    for (; magnitude >= 10; magnitude /= 10) ++digits;
+// The digit pairs as two-byte words, first digit in the low byte, for building up to four
+// digits in one register.
+constexpr std::array<std::uint16_t, 100> kPairWords = [] {
+    std::array<std::uint16_t, 100> words{};
+    for (unsigned n = 0; n < 100; ++n) {
+        words[n] = static_cast<std::uint16_t>(('0' + n / 10) | (('0' + n % 10) << 8));
+    }
+    return words;
+}();
+static_assert(std::endian::native == std::endian::little, "digit words are stored low byte first");
+
+// A number below 10,000 without a branch on its digits: all four are built, the leading zeros
+// shifted out, and four bytes stored; returns the digit count.
+std::size_t PutBelowTenThousand(char* p, unsigned n) {
+    const std::uint32_t word =
+        kPairWords[n / 100] | (static_cast<std::uint32_t>(kPairWords[n % 100]) << 16);
+    const unsigned digits = 1U + (n >= 10) + (n >= 100) + (n >= 1000);
+    const std::uint32_t shown = word >> (8 * (4 - digits));
+    std::memcpy(p, &shown, sizeof shown);
     return digits;
 }
 
-// The length of the text PutField makes, known before it is made so that the text can be
-// written straight into its place in the line.
-std::size_t FieldLength(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
-    if (column.notAvailable != 0) return kCsvQuotedNA.size();
-    if (column.kind == kKindMark) {
-        return (column.value != 0 ? kCsvQuotedS : kCsvQuotedEmpty).size();
-    }
-    const long value = column.value;
-    const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                                   : static_cast<unsigned long long>(value);
-    const std::size_t sign = value < 0 ? 1 : 0;
-    if (!InTenths(column.kind, fuelFlowFormat)) return sign + WholeLength(magnitude);
-    const unsigned long long whole = magnitude / 10;
-    const bool tenth = magnitude % 10 != 0;
-    return sign + (whole != 0 || !tenth ? WholeLength(whole) : 0) + (tenth ? 2 : 0);
+// PutDecimal's text for the usual values (magnitude below 100,000), with stores of fixed size
+// and no branch on the digits: p needs 8 bytes of room. Returns the end of the text, or null
+// for a value to be written by PutDecimal.
+char* PutUsualDecimal(char* p, std::int32_t value, bool tenths) {
+    const std::uint32_t negative = value < 0 ? 1U : 0U;
+    const std::uint32_t magnitude =
+        negative != 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::uint32_t limit = tenths ? 100000U : 10000U;
+    if (magnitude >= limit) return nullptr;
+    *p = '-';
+    p += negative;
+    const std::uint32_t whole = tenths ? magnitude / 10 : magnitude;
+    const std::uint32_t tenth = tenths ? magnitude % 10 : 0;
+    // .5 has no 0 before its point; a whole number has no point.
+    const std::size_t wholeDigits = PutBelowTenThousand(p, whole);
+    p += (whole != 0 || tenth == 0) ? wholeDigits : 0;
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + tenth);
+    return p + (tenth != 0 ? 2 : 0);
 }
+
+// How a column's value is written, chosen once per flight.
+enum FieldFormat : std::uint8_t { kWhole, kTenths, kMark };
+
+FieldFormat FormatOf(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
+    if (kind == kKindMark) return kMark;
+    return InTenths(kind, fuelFlowFormat) ? kTenths : kWhole;
+}
+
+// The time stamp and its quotes, then the fields, then the line end.
+constexpr std::size_t kTimeStampEnd = 2 * kCsvQuote.size() + 8;
+constexpr std::size_t kLineRoom =
+    kTimeStampEnd + kCsvColumns * sizeof(SampleLineWriter::FieldSlot::text) + kCsvLineEnd.size();
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
     std::string out(8, separator);
@@ -135,61 +162,67 @@ std::string JoinTwoDigits(int a, int b, int c, char separator) {
 
 }  // namespace
 
-// Builds the line from every column's value; the time stamp is left for PutTimeStamp.
-void SampleLineWriter::BuildSampleLine(const FlightColumns& columns) {
-    std::string& line = sampleLine_;
-    line.resize(kLongestLine);
-    char* p = PutText(line.data(), kCsvQuote) + 8;
-    p = PutText(p, kCsvQuote);
-    for (int c = 1; c < kCsvColumns; ++c) {
-        const CsvColumn& column = columns.columnTable[static_cast<std::size_t>(c)];
+// The columns in use, in order, and how each is written: the same for the whole flight.
+void SampleLineWriter::StartColumns(const FlightColumns& columns) {
+    inUseCount_ = 0;
+    inUseFields_ = 0;
+    for (std::size_t c = 1; c < kCsvColumns; ++c) {
+        const CsvColumn& column = columns.columnTable[c];
         if (column.inUse == 0) continue;
-        p = PutText(p, kCsvComma);
-        const auto i = static_cast<std::size_t>(c);
-        fieldOffset_[i] = static_cast<std::uint16_t>(p - line.data());
-        p = PutField(column, fuelFlowFormat_, p);
-        fieldLength_[i] = static_cast<std::uint16_t>(p - line.data() - fieldOffset_[i]);
+        inUseOrder_[inUseCount_++] = static_cast<std::uint8_t>(c);
+        inUseFields_ |= std::uint64_t{1} << c;
+        format_[c] = FormatOf(column.kind, fuelFlowFormat_);
+        PutFieldSlot(column, c);
     }
-    p = PutText(p, kCsvLineEnd);
-    line.resize(static_cast<std::size_t>(p - line.data()));
+    sampleLine_.assign(kLineRoom, '\0');
+    PutText(sampleLine_.data(), kCsvQuote);
+    PutText(sampleLine_.data() + kTimeStampEnd - kCsvQuote.size(), kCsvQuote);
+    started_ = true;
 }
 
-// Writes a column's new text in place of its old one, moving the rest of the line when the
-// lengths differ (a CLD of -1 after 3, a BAT of 14 after 13.9).
-void SampleLineWriter::ReplaceField(const FlightColumns& columns, std::size_t c) {
-    std::string& line = sampleLine_;
-    const CsvColumn& column = columns.columnTable[c];
-    const std::size_t at = fieldOffset_[c];
-    const std::size_t oldLength = fieldLength_[c];
-    const std::size_t newLength = FieldLength(column, fuelFlowFormat_);
-    if (newLength != oldLength) {
-        const std::size_t size = line.size();
-        const std::size_t tail = size - at - oldLength;
-        if (newLength > oldLength) line.resize(size + newLength - oldLength);
-        std::memmove(line.data() + at + newLength, line.data() + at + oldLength, tail);
-        line.resize(size + newLength - oldLength);
-        const auto shift = static_cast<std::uint16_t>(newLength - oldLength);
-        for (std::size_t d = c + 1; d < fieldOffset_.size(); ++d) {
-            fieldOffset_[d] = static_cast<std::uint16_t>(fieldOffset_[d] + shift);
-        }
-        fieldLength_[c] = static_cast<std::uint16_t>(newLength);
+void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
+    FieldSlot& slot = fields_[c];
+    char* p = slot.text.data();
+    *p++ = kCsvComma[0];
+    if (column.notAvailable != 0) {
+        p = PutText(p, kCsvQuotedNA);
+    } else if (format_[c] == kMark) {
+        p = PutText(p, column.value != 0 ? kCsvQuotedS : kCsvQuotedEmpty);
+    } else if (char* end = PutUsualDecimal(p, column.value, format_[c] == kTenths)) {
+        p = end;
+    } else {
+        p = PutDecimal(p, column.value, format_[c] == kTenths);
     }
-    PutField(column, fuelFlowFormat_, line.data() + at);
+    slot.length = static_cast<std::uint8_t>(p - slot.text.data());
+}
+
+// Every slot is copied whole; the next one starts where this one's text ends.
+void SampleLineWriter::JoinSampleLine() {
+    char* p = sampleLine_.data() + kTimeStampEnd;
+    for (std::uint8_t i = 0; i < inUseCount_; ++i) {
+        const FieldSlot& slot = fields_[inUseOrder_[i]];
+        std::memcpy(p, slot.text.data(), sizeof slot.text);
+        p += slot.length;
+    }
+    p = PutText(p, kCsvLineEnd);
+    lineLength_ = static_cast<std::size_t>(p - sampleLine_.data());
 }
 
 // The line of the current values; it changes only when a record is decoded, so repeated lines
 // reuse it.
 void SampleLineWriter::RefreshSampleLine(const FlightColumns& columns) {
-    if (!sampleFieldsValid_) {
-        BuildSampleLine(columns);
-    } else {
-        for (std::uint64_t bits = staleFields; bits != 0; bits &= bits - 1) {
-            const auto c = static_cast<std::size_t>(std::countr_zero(bits));
-            if (c < kCsvColumns && columns.columnTable[c].inUse != 0) ReplaceField(columns, c);
-        }
-    }
-    sampleFieldsValid_ = true;
+    std::uint64_t changed = staleFields & inUseFields_;
     staleFields = 0;
+    if (!started_) {
+        StartColumns(columns);
+    } else if (changed == 0) {
+        return;
+    }
+    for (; changed != 0; changed &= changed - 1) {
+        const auto c = static_cast<std::size_t>(std::countr_zero(changed));
+        PutFieldSlot(columns.columnTable[c], c);
+    }
+    JoinSampleLine();
 }
 
 void SampleLineWriter::PutTimeStamp() {
@@ -207,7 +240,7 @@ void SampleLineWriter::WriteSampleLines(const FlightColumns& columns, std::uint8
         if (sink != nullptr) {
             RefreshSampleLine(columns);
             PutTimeStamp();
-            sink->Write(sampleLine_);
+            sink->Write(std::string_view(sampleLine_.data(), lineLength_));
         }
         if (repeatCount != 0) --repeatCount;
         ++sampleCount_;

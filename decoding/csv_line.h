@@ -11,10 +11,11 @@
 
 namespace tarvex {
 
-// The sample lines of one flight: the clock, the count and the line last written. A repeated
-// line differs from the one before only in its time stamp, which is written over in place; a
-// decoded record marks the columns it changed in staleFields (bit c for column c), whose texts
-// are then written anew, moving the rest of the line when one's length differs.
+// The sample lines of one flight: the clock, the count and the line last written. Each column
+// in use keeps its field text (with the comma before it) in a slot of fixed size, so a line is
+// put together by copying whole slots; a decoded record marks the columns it changed in
+// staleFields (bit c for column c), and only their texts are made anew. A repeated line differs
+// from the one before only in its time stamp, which is written over in place.
 class SampleLineWriter {
   public:
     SampleLineWriter(SampleClock start, std::uint8_t fuelFlowFormat)
@@ -32,20 +33,31 @@ class SampleLineWriter {
 
     std::uint64_t staleFields = 0;
 
+    // A column's field text: a comma and the value as the line shows it (at most 13 bytes).
+    struct FieldSlot {
+        std::array<char, 15> text{};
+        std::uint8_t length = 0;
+    };
+
   private:
+    void StartColumns(const FlightColumns& columns);
     void RefreshSampleLine(const FlightColumns& columns);
-    void BuildSampleLine(const FlightColumns& columns);
-    void ReplaceField(const FlightColumns& columns, std::size_t c);
+    void PutFieldSlot(const CsvColumn& column, std::size_t c);
+    void JoinSampleLine();
     void PutTimeStamp();
 
     SampleClock clock_;
     std::uint8_t fuelFlowFormat_;
     std::uint16_t sampleCount_ = 0;
     bool lineLimitPassed_ = false;
+    bool started_ = false;
+    std::uint64_t inUseFields_ = 0;  // bit c: column c is in use
+    std::array<std::uint8_t, kCsvColumns> inUseOrder_{};
+    std::uint8_t inUseCount_ = 0;
+    std::array<std::uint8_t, kCsvColumns> format_{};  // how each column's value is written
+    std::array<FieldSlot, kCsvColumns> fields_{};
     std::string sampleLine_;
-    bool sampleFieldsValid_ = false;
-    std::array<std::uint16_t, kCsvColumns> fieldOffset_{};
-    std::array<std::uint16_t, kCsvColumns> fieldLength_{};
+    std::size_t lineLength_ = 0;
 };
 
 void AdvanceSampleClock(SampleClock& clock);

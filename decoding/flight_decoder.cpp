@@ -1,5 +1,9 @@
 #include "decoding/flight_decoder.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 namespace tarvex {
 
 bool FlightDecoder::ReadHeader() {
@@ -21,7 +25,61 @@ FlightProgress FlightDecoder::Progress() const {
     return {lines_.SampleCount(), reader_.BytesConsumed(), reader_.FlightLength()};
 }
 
+namespace {
+
+// The longest record: flags, copy, repeat count, 8 presence and 6 sign bytes, 64 values and the
+// check byte.
+constexpr std::size_t kLongestRecord = 3 + 8 + 6 + 64 + 1;
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned b = 0; b < 256; ++b) {
+        counts[b] = static_cast<std::uint8_t>(std::popcount(b));
+    }
+    return counts;
+}();
+
+}  // namespace
+
+// A record with more bytes after it than the longest record has cannot end the flight, so it
+// is read from the flight's bytes in one go: one bounds check for the record, not one a byte.
+bool FlightDecoder::ReadRecordAtOnce() {
+    const std::span<const std::uint8_t> ahead = reader_.BytesBeforeLast();
+    if (ahead.size() < kLongestRecord) return false;
+    const std::uint8_t* p = ahead.data();
+    const std::uint8_t flags = p[0];
+    record_.recordFlags = flags;
+    record_.recordFlagsCopy = p[1];
+    record_.repeatCount = p[2];
+    std::uint8_t check = static_cast<std::uint8_t>(p[0] ^ p[1] ^ p[2]);
+    std::size_t at = 3;
+    int count = 0;
+    for (std::size_t g = 0; g < record_.presenceMap.size(); ++g) {
+        const unsigned present = (flags >> g) & 1U;
+        const std::uint8_t map = static_cast<std::uint8_t>(p[at] & (0U - present));
+        record_.presenceMap[g] = map;
+        check ^= map;
+        count += kBitCounts[map];
+        at += present;
+    }
+    for (std::size_t g = 0; g < record_.signMap.size(); ++g) {
+        const unsigned present = (flags >> g) & 1U;
+        const std::uint8_t map = static_cast<std::uint8_t>(p[at] & (0U - present));
+        record_.signMap[g] = map;
+        check ^= map;
+        at += present;
+    }
+    record_.valueByteCount = static_cast<std::uint8_t>(count);
+    std::memcpy(record_.valueBytes.data(), p + at, 64);
+    for (int i = 0; i < count; ++i) check ^= p[at + static_cast<std::size_t>(i)];
+    at += static_cast<std::size_t>(count);
+    check ^= p[at];  // the check byte
+    reader_.xorChecksum = 0;
+    reader_.Consume(at + 1, check);
+    return true;
+}
+
 void FlightDecoder::ReadRecord() {
+    if (ReadRecordAtOnce()) return;
     reader_.xorChecksum = 0;
     record_.recordFlags = reader_.TakeCurrentByte(kFlagByte);
     record_.recordFlagsCopy = reader_.TakeCurrentByte(kFlagByte);

@@ -49,6 +49,7 @@ class FlightDecoder {
 
   private:
     void ReadRecord();
+    bool ReadRecordAtOnce();
     void ApplyRecord(ByteSink* csv, FlightObserver& observer);
 
     ByteReader reader_;

@@ -20,50 +20,39 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
 
 using PositionPlan = FlightColumns::PositionPlan;
 
-// Calls visit(position, value byte index) for each present position in ascending order.
-// Position g.b is row g * 8 + b of either channel table, so a record's rows come from its map
-// bits without walking the rows that it does not carry.
-template <typename Visit>
-void ForEachPresentPosition(const Record& record, Visit visit) {
-    int k = 0;
-    for (int g = 0; g < 8; ++g) {
-        for (unsigned bits = record.presenceMap[static_cast<std::size_t>(g)]; bits != 0;
-             bits &= bits - 1) {
-            visit(g * 8 + std::countr_zero(bits), k++);
-        }
-    }
+// The eight presence bytes as one word: bit g * 8 + b is position g.b, which is row g * 8 + b
+// of either channel table, so a record's rows come from its map bits in one loop.
+std::uint64_t MapWord(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t word = 0;
+    for (std::size_t g = 0; g < count; ++g) word |= std::uint64_t{bytes[g]} << (8 * g);
+    return word;
 }
 
-// Each low byte sets its column's change and each high byte adds to it, in position order; the
-// low-byte positions are gathered in order for applying the changes once all bytes are in.
-// Which it is varies from byte to byte, so it is chosen without a branch.
-int AssembleChanges(const Record& record, FlightColumns& columns,
-                    std::array<std::uint8_t, 64>& lowPositions) {
-    int lowCount = 0;
-    ForEachPresentPosition(record, [&](int p, int k) {
-        const PositionPlan plan = columns.positionPlan[static_cast<std::size_t>(p)];
+// Each low byte sets its column's change and each high byte adds to it, in position order.
+// Which it is varies from byte to byte, so it is chosen without a branch; a position whose
+// byte changes no column in use adds nothing to the spare last column.
+void AssembleChanges(const Record& record, std::uint64_t present, FlightColumns& columns) {
+    std::size_t k = 0;
+    for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++k) {
+        const PositionPlan plan =
+            columns.positionPlan[static_cast<std::size_t>(std::countr_zero(bits))];
         CsvColumn& column = columns.columnTable[plan.column];
-        const std::int32_t byte = record.valueBytes[static_cast<std::size_t>(k)];
+        const std::int32_t byte = record.valueBytes[k];
         const std::int32_t added = column.delta + plan.highWeight * byte;
         column.delta = plan.low != 0 ? byte : added;
-        lowPositions[static_cast<std::size_t>(lowCount)] = static_cast<std::uint8_t>(p);
-        lowCount += plan.low;
-    });
-    return lowCount;
+    }
 }
 
 // A change counts only at its low-byte position, whose sign bit gives its sign (low-byte
 // positions lie in groups 0..5, which have sign bytes). A change of 0 is the not-available mark.
-void ApplyChanges(const Record& record, FlightColumns& columns,
-                  const std::array<std::uint8_t, 64>& lowPositions, int lowCount,
+void ApplyChanges(const Record& record, std::uint64_t present, FlightColumns& columns,
                   std::uint64_t& staleFields) {
-    std::array<std::uint8_t, 8> signs{};
-    std::copy(record.signMap.begin(), record.signMap.end(), signs.begin());
-    for (int i = 0; i < lowCount; ++i) {
-        const unsigned p = lowPositions[static_cast<std::size_t>(i)];
+    const std::uint64_t signs = MapWord(record.signMap.data(), record.signMap.size());
+    for (std::uint64_t bits = present & columns.lowPositionMask; bits != 0; bits &= bits - 1) {
+        const auto p = static_cast<unsigned>(std::countr_zero(bits));
         const std::uint8_t c = columns.positionPlan[p].column;
         CsvColumn& column = columns.columnTable[c];
-        const std::int32_t negative = (signs[p / 8] >> (p % 8)) & 1;
+        const auto negative = static_cast<std::int32_t>((signs >> p) & 1U);
         const std::int32_t delta = (column.delta ^ -negative) + negative;
         column.delta = delta;
         staleFields |= std::uint64_t{1} << c;
@@ -126,9 +115,9 @@ void ReadRecordMaps(ByteReader& reader, Record& record) {
 }
 
 void DecodeRecord(const Record& record, FlightColumns& columns, std::uint64_t& staleFields) {
-    std::array<std::uint8_t, 64> lowPositions;
-    const int lowCount = AssembleChanges(record, columns, lowPositions);
-    ApplyChanges(record, columns, lowPositions, lowCount, staleFields);
+    const std::uint64_t present = MapWord(record.presenceMap.data(), record.presenceMap.size());
+    AssembleChanges(record, present, columns);
+    ApplyChanges(record, present, columns, staleFields);
     ComputeSpreads(columns, staleFields);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +12,11 @@
 #include "decoding/csv_line.h"
 #include "decoding/flight_decoder.h"
 #include "decoding/header_lines.h"
+#include "decompress/flight_workers.h"
 #include "decompress/output_naming.h"
 #include "platform/failure_codes.h"
+#include "platform/processors.h"
+#include "platform/signal_watch.h"
 #include "shell/title.h"
 
 namespace tarvex {
@@ -27,6 +31,9 @@ constexpr int kDurationPosition = 4401;
 constexpr int kMoveToDuration = 4402;
 constexpr int kCloseCsvFile = 4403;
 constexpr int kWriteCsvLine = 4501;
+// More threads than this gain little (the kernel's writing is what is left) and would take
+// more memory: each flight under way holds its bytes and its file's gathered writes.
+constexpr int kMaxFlightJobs = 16;
 
 constexpr std::array<std::string_view, 8> kAlarmLabels = {" Vhi  ", "Vlo  ", "DIF",   "  Chi",
                                                           "  CLD",  "  Thi", "  Ohi", "  Olo"};
@@ -81,6 +88,43 @@ class CsvFileSink final : public ByteSink {
     std::int64_t position_;
 };
 
+// Why a flight decoded ahead of its turn stopped writing: the failure it met, reported in the
+// flight's turn (by decoding it once more, then in turn).
+struct AheadFailure {
+    std::uint16_t code;
+    int location;
+};
+
+// The CSV file of a flight decoded ahead of its turn, on a channel of its own. It reports
+// nothing itself: the first failure ends the flight's decoding.
+class AheadCsvSink final : public ByteSink {
+  public:
+    AheadCsvSink(FileSystem& files, Channel channel) : files_(files), channel_(channel) {}
+
+    void Write(std::string_view bytes) override {
+        Check(files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                           bytes.size()),
+              kWriteCsvLine);
+    }
+    std::int64_t Position() override {
+        std::int64_t position = 0;
+        Check(files_.WritePosition(channel_, position), kDurationPosition);
+        return position;
+    }
+    void WriteAt(std::int64_t position, std::string_view bytes) override {
+        Check(files_.MoveWritePosition(channel_, position), kMoveToDuration);
+        Write(bytes);
+    }
+    void Close() { Check(files_.Close(channel_), kCloseCsvFile); }
+
+  private:
+    static void Check(std::uint16_t code, int location) {
+        if (code != failure::kNone) throw AheadFailure{code, location};
+    }
+    FileSystem& files_;
+    Channel channel_;
+};
+
 // The screen's duration mask "##.##": the CSV picture "###.##" without its first position, or,
 // for a duration that needs it, the whole number marked with "%" as an overflowing mask shows.
 std::string ScreenDuration(float hours) {
@@ -94,9 +138,17 @@ long long DurationKey(float hours) {
     return DurationHundredths(hours) * 2 + (hours < 0 ? 1 : 0);
 }
 
-// The flight's progress row, rewritten after every record, and the record check messages. Its
-// duration changes only every few records and its percentage every few hundred, so they are
-// formatted only when they change.
+// The texts of the progress row depend only on the duration's hundredths and the percentage.
+long long ProgressTextKey(const FlightProgress& progress) {
+    const std::uint64_t consumed = progress.bytesConsumed;
+    const auto percentDone = static_cast<std::uint8_t>((200 * consumed + progress.flightLength) /
+                                                       (2ULL * progress.flightLength));
+    return DurationKey(DurationHours(progress.sampleCount)) * 256 + percentDone;
+}
+
+// The flight's progress row and the record check messages. The row is written when its texts
+// change and after a message has moved the cursor to a new row; a write of the same texts at
+// the same place would change nothing.
 class ProgressRow final : public FlightObserver {
   public:
     ProgressRow(DecompressEnvironment& env, DecompressResult& result)
@@ -117,23 +169,20 @@ class ProgressRow final : public FlightObserver {
     void OnBadRecord() override {
         ++result_.badCheckValues;
         env_.failures.HandleError(failure::kBadRecordCrc, 0);
+        rowMoved_ = true;
     }
 
     void OnRecordDone(const FlightProgress& progress) override {
+        const long long key = ProgressTextKey(progress);
+        if (key == key_ && !rowMoved_) return;
+        rowMoved_ = false;
         Console& console = env_.console;
         const float hours = DurationHours(progress.sampleCount);
-        const long long key = DurationKey(hours);
-        if (key != durationKey_) {
-            durationKey_ = key;
-            durationText_ = ScreenDuration(hours) + " Hours";
+        if (key / 256 != key_ / 256 || key_ < 0) durationText_ = ScreenDuration(hours) + " Hours";
+        if (key % 256 != key_ % 256 || key_ < 0) {
+            percentText_ = PrintedNumber(static_cast<std::uint8_t>(key % 256));
         }
-        const std::uint64_t consumed = progress.bytesConsumed;
-        const auto percentDone = static_cast<std::uint8_t>(
-            (200 * consumed + progress.flightLength) / (2ULL * progress.flightLength));
-        if (percentDone != percent_) {
-            percent_ = percentDone;
-            percentText_ = PrintedNumber(percentDone);
-        }
+        key_ = key;
         const int row = console.CursorRow();
         console.MoveCursor(row, kDurationColumn);
         console.Write(durationText_);
@@ -144,10 +193,65 @@ class ProgressRow final : public FlightObserver {
   private:
     DecompressEnvironment& env_;
     DecompressResult& result_;
-    long long durationKey_ = -1;
+    long long key_ = -1;
+    bool rowMoved_ = false;
     std::string durationText_;
-    int percent_ = -1;
     std::string percentText_;
+};
+
+// What a flight decoded ahead of its turn will show: the progress reports whose texts differ
+// from the one before, and the dropped records, in order; replayed on a ProgressRow in the
+// flight's turn, they leave the screen as the flight decoded in its turn leaves it.
+struct RowEvent {
+    FlightProgress progress;
+    bool badRecord = false;
+};
+
+class RowRecorder final : public FlightObserver {
+  public:
+    explicit RowRecorder(std::vector<RowEvent>& events) : events_(events) {}
+
+    void OnBadRecord() override {
+        events_.push_back({{}, true});
+        rowMoved_ = true;
+    }
+    void OnRecordDone(const FlightProgress& progress) override {
+        const long long key = ProgressTextKey(progress);
+        if (key == key_ && !rowMoved_) return;
+        key_ = key;
+        rowMoved_ = false;
+        events_.push_back({progress, false});
+    }
+
+  private:
+    std::vector<RowEvent>& events_;
+    long long key_ = -1;
+    bool rowMoved_ = false;
+};
+
+// One flight of the run: its bytes as read and the read failures met, reported in its turn;
+// for a flight decoded ahead, its CSV file and what its turn will show.
+struct FlightSlot {
+    enum class Plan : std::uint8_t {
+        Nothing,  // length 0: nothing is read and nothing shown
+        InTurn,   // decoded when its turn comes, as on one thread
+        Ahead,    // named and decoded by a worker before its turn
+    };
+    Plan plan = Plan::Nothing;
+    std::uint32_t flightLength = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::pair<std::uint16_t, int>> readFailures;
+    bool noteShortFile = false;
+
+    std::unique_ptr<FlightDecoder> decoder;
+    FlightHeader header;
+    std::uint8_t hasFuelFlow = 0;
+    CsvFileChoice choice;
+    Channel channel = Channel::Csv;
+    CsvHeaderFields fields;
+    FlightEnd end = FlightEnd::Ended;
+    std::vector<RowEvent> events;
+    std::optional<AheadFailure> failed;
 };
 
 // One run over one data file.
@@ -164,27 +268,38 @@ class DecompressRun {
     DecompressResult Run();
 
   private:
-    // Reads the data file forwards, from the bytes the header reading read ahead first.
-    bool Read(std::uint8_t* buffer, std::size_t count, std::size_t& got, int location) {
-        got = TakeAhead(buffer, count);
-        if (got == count) return true;
-        std::size_t more = 0;
-        const bool read = env_.failures.Succeeded(
-            env_.files.Read(Channel::Data, buffer + got, count - got, more), location);
-        got += more;
-        return read;
-    }
     std::size_t TakeAhead(std::uint8_t* buffer, std::size_t count);
     bool FillAhead();
     bool ReadHeaderLine(std::string& lineText);
     bool ProcessHeaderLine(const std::string& lineText, bool& extraFlightsNoted);
     bool ReadHeaderSection();
     void ShowSummary();
-    std::uint32_t LoadFlight(std::uint32_t flightLength);
-    void SkipRestOfFlight(std::uint32_t flightLength);
+    void ReadFlight(FlightSlot& slot);
+    void SkipRestOfFlight(FlightSlot& slot);
+    // Reads a flight's bytes, from those the header reading read ahead first; a failure is
+    // kept for the flight's turn. Returns false on a failure.
+    bool ReadFlightBytes(FlightSlot& slot, std::uint8_t* buffer, std::size_t count,
+                         std::size_t& got) {
+        got = TakeAhead(buffer, count);
+        if (got == count) return true;
+        std::size_t more = 0;
+        const std::uint16_t code = env_.files.Read(Channel::Data, buffer + got, count - got, more);
+        got += more;
+        if (code == failure::kNone) return true;
+        slot.readFailures.emplace_back(code, kReadFlight);
+        return false;
+    }
     void ProcessFlights();
-    void ProcessFlight(std::uint32_t flightLength, std::uint32_t loaded);
+    void ProcessFlightsInTurn();
+    void ProcessFlightsSideBySide(int jobs);
+    bool PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers);
+    void DecodeAhead(FlightSlot& slot);
+    void RemoveAheadFiles(std::size_t from, std::size_t prepared);
+    void CommitFlight(FlightSlot& slot);
+    void ShowFlightAhead(FlightSlot& slot);
+    void ProcessFlight(const FlightSlot& slot);
     bool StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv, ProgressRow& row);
+    void MarkInterrupted();
     void ShowFuelSettings();
     void WaitForContinue();
 
@@ -194,14 +309,16 @@ class DecompressRun {
     HeaderValues& values_;
     RunProgress* progress_;
     DecompressResult result_;
-    // The current flight's bytes, held once whatever the number of flights.
-    std::vector<std::uint8_t> flightBytes_;
     std::unique_ptr<CsvFileSink> csv_;
     // Bytes read ahead of the header line being taken: a line is looked for in blocks, not a
     // byte per call, and what follows the "L" line is where the flights begin.
     std::vector<std::uint8_t> ahead_;
     std::size_t aheadPos_ = 0;
     std::int64_t csvDurationPos_ = 0;
+    bool shortFileNoted_ = false;
+    // Flights decoded side by side; the index of the flight whose turn it is.
+    std::vector<FlightSlot> slots_;
+    std::size_t turn_ = 0;
 };
 
 std::size_t DecompressRun::TakeAhead(std::uint8_t* buffer, std::size_t count) {
@@ -228,8 +345,10 @@ bool DecompressRun::FillAhead() {
 // judge it damaged; the rest is read past. Returns false when the file ended before a line feed
 // (lineText then holds what was kept).
 bool DecompressRun::ReadHeaderLine(std::string& lineText) {
+    // A header that never ends is read to its end: a pending signal is noticed on the way.
+    constexpr std::size_t kBlocksPerCheck = 16;
     lineText.clear();
-    for (;;) {
+    for (std::size_t block = 0;; ++block) {
         if (aheadPos_ == ahead_.size() && !FillAhead()) return false;
         const auto* first = ahead_.data() + aheadPos_;
         const auto* last = ahead_.data() + ahead_.size();
@@ -241,6 +360,7 @@ bool DecompressRun::ReadHeaderLine(std::string& lineText) {
         lineText.append(reinterpret_cast<const char*>(first), keep);
         aheadPos_ += static_cast<std::size_t>(end - first);
         if (complete) return true;
+        if (block % kBlocksPerCheck == kBlocksPerCheck - 1) env_.console.Present();
     }
 }
 
@@ -288,10 +408,12 @@ void DecompressRun::ShowSummary() {
     console.WriteLine(limits);
 }
 
-// Loads the flight as the four buffers hold it; returns the number of bytes loaded. A file
-// shorter than its directory leaves only what was there.
-std::uint32_t DecompressRun::LoadFlight(std::uint32_t flightLength) {
-    flightBytes_.resize(std::min(flightLength, kFlightBytesHeld));
+// Loads the flight as the four buffers hold it, keeping only what was there when the file is
+// shorter than its directory, and passes over the rest of a flight longer than the buffers.
+// Read failures are kept for the flight's turn, where they are reported.
+void DecompressRun::ReadFlight(FlightSlot& slot) {
+    const std::uint32_t flightLength = slot.flightLength;
+    slot.bytes.resize(std::min(flightLength, kFlightBytesHeld));
     std::uint32_t loaded = 0;
     for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
         const auto base = static_cast<std::uint32_t>(kFlightBufferSize * b);
@@ -302,27 +424,35 @@ std::uint32_t DecompressRun::LoadFlight(std::uint32_t flightLength) {
             size = flightLength - base;
         }
         std::size_t got = 0;
-        if (size > 0 && !Read(flightBytes_.data() + loaded, size, got, kReadFlight)) got = 0;
+        if (size > 0 && !ReadFlightBytes(slot, slot.bytes.data() + loaded, size, got)) got = 0;
         loaded += static_cast<std::uint32_t>(got);
         if (got < size) result_.dataFileIncomplete = true;
     }
-    flightBytes_.resize(loaded);
-    return loaded;
+    slot.bytes.resize(loaded);
+    SkipRestOfFlight(slot);
+    if (result_.dataFileIncomplete && !shortFileNoted_) {
+        slot.noteShortFile = true;
+        shortFileNoted_ = true;
+    }
 }
 
 // The rest of a flight longer than the buffers is passed over, so the next flight is read from
-// its own first byte.
-void DecompressRun::SkipRestOfFlight(std::uint32_t flightLength) {
+// its own first byte. A pending signal is noticed between blocks.
+void DecompressRun::SkipRestOfFlight(FlightSlot& slot) {
+    constexpr std::uint32_t kBlocksPerCheck = 16;
+    const std::uint32_t flightLength = slot.flightLength;
     std::uint32_t rest = flightLength > kFlightBytesHeld ? flightLength - kFlightBytesHeld : 0;
-    std::array<std::uint8_t, 4096> scratch{};
-    while (rest > 0) {
+    if (rest == 0) return;
+    std::vector<std::uint8_t> scratch(std::min<std::size_t>(rest, std::size_t{1} << 16));
+    for (std::uint32_t block = 1; rest > 0; ++block) {
         std::size_t got = 0;
         const std::size_t want = std::min<std::size_t>(rest, scratch.size());
-        if (!Read(scratch.data(), want, got, kReadFlight) || got == 0) {
+        if (!ReadFlightBytes(slot, scratch.data(), want, got) || got == 0) {
             result_.dataFileIncomplete = true;
             return;
         }
         rest -= static_cast<std::uint32_t>(got);
+        if (block % kBlocksPerCheck == 0) env_.console.Present();
     }
 }
 
@@ -348,14 +478,33 @@ bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv,
     return true;
 }
 
-void DecompressRun::ProcessFlight(std::uint32_t flightLength, std::uint32_t loaded) {
-    FlightDecoder decoder(std::span<const std::uint8_t>(flightBytes_.data(), loaded), flightLength);
+// A signal ends the run at once: the CSV file being written keeps every line written so far,
+// and its duration reads "Interrupted", so that it cannot pass for a finished file.
+void DecompressRun::MarkInterrupted() {
+    if (!csv_) return;
+    static constexpr std::string_view kInterrupted = "Interrupted";
+    env_.files.MoveWritePosition(Channel::Csv, csvDurationPos_);
+    env_.files.Write(Channel::Csv, reinterpret_cast<const std::uint8_t*>(kInterrupted.data()),
+                     kInterrupted.size());
+    env_.files.Close(Channel::Csv);
+    csv_.reset();
+}
+
+// The flight decoded in its turn: rows, CSV file and failures as they come.
+void DecompressRun::ProcessFlight(const FlightSlot& slot) {
+    FlightDecoder decoder(std::span<const std::uint8_t>(slot.bytes.data(), slot.bytes.size()),
+                          slot.flightLength);
     ProgressRow row(env_, result_);
     CsvFileSink* csv = nullptr;
     FlightEnd end = FlightEnd::CutShort;
-    if (decoder.ReadHeader()) {
-        if (!StartFlightOutput(decoder, csv, row)) return;
-        end = decoder.DecodeRecords(csv, row);
+    try {
+        if (decoder.ReadHeader()) {
+            if (!StartFlightOutput(decoder, csv, row)) return;
+            end = decoder.DecodeRecords(csv, row);
+        }
+    } catch (const InterruptRequested&) {
+        MarkInterrupted();
+        throw;
     }
     if (end != FlightEnd::Ended) ++result_.flightsCutShort;
     if (end == FlightEnd::Overrun) {
@@ -365,26 +514,189 @@ void DecompressRun::ProcessFlight(std::uint32_t flightLength, std::uint32_t load
     }
     if (csv != nullptr) {
         FinishCsvFile(*csv, csvDurationPos_, decoder.SampleCount());
-        csv->Close();
+        csv_->Close();
+        csv_.reset();
     }
     env_.console.WriteLine();
 }
 
-void DecompressRun::ProcessFlights() {
-    bool shortFileNoted = false;
-    if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
-    for (int i = 0; i < values_.flightCount; ++i) {
-        if (progress_ != nullptr) progress_->flightIndex = i;
-        const std::uint32_t flightLength = values_.dirFlightLength[static_cast<std::size_t>(i)];
-        if (flightLength == 0) continue;
-        const std::uint32_t loaded = LoadFlight(flightLength);
-        SkipRestOfFlight(flightLength);
-        if (result_.dataFileIncomplete && !shortFileNoted) {
-            env_.console.WriteLine("Data file is shorter than its flight directory");
-            shortFileNoted = true;
+// The flight's turn: first what reading it met, then the flight.
+void DecompressRun::CommitFlight(FlightSlot& slot) {
+    if (slot.plan == FlightSlot::Plan::Nothing) return;
+    for (const auto& [code, location] : slot.readFailures) env_.failures.Succeeded(code, location);
+    if (slot.noteShortFile)
+        env_.console.WriteLine("Data file is shorter than its flight directory");
+    if (slot.bytes.empty()) return;
+    if (slot.plan == FlightSlot::Plan::Ahead) {
+        ShowFlightAhead(slot);
+    } else {
+        ProcessFlight(slot);
+    }
+}
+
+void DecompressRun::ProcessFlightsInTurn() {
+    FlightSlot slot;  // its buffer is kept from flight to flight
+    for (turn_ = 0; turn_ < values_.flightCount; ++turn_) {
+        if (progress_ != nullptr) progress_->flightIndex = static_cast<int>(turn_);
+        slot.flightLength = values_.dirFlightLength[turn_];
+        slot.readFailures.clear();
+        slot.noteShortFile = false;
+        slot.plan = FlightSlot::Plan::Nothing;
+        if (slot.flightLength != 0) {
+            slot.plan = FlightSlot::Plan::InTurn;
+            ReadFlight(slot);
         }
-        if (loaded == 0) continue;
-        ProcessFlight(flightLength, loaded);
+        CommitFlight(slot);
+        env_.console.Present();  // where a signal is noticed
+    }
+}
+
+// Reads flight index and, when it may, names it and hands it to a worker. Returns false when
+// the flights after it may not be named ahead: its naming or its reading met something that
+// is reported in its turn and may change what follows.
+bool DecompressRun::PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers) {
+    FlightSlot& slot = slots_[index];
+    slot.flightLength = values_.dirFlightLength[index];
+    if (slot.flightLength == 0) return true;
+    slot.plan = FlightSlot::Plan::InTurn;
+    ReadFlight(slot);
+    if (!slot.readFailures.empty()) return false;
+    if (slot.bytes.empty()) return true;
+    slot.decoder = std::make_unique<FlightDecoder>(
+        std::span<const std::uint8_t>(slot.bytes.data(), slot.bytes.size()), slot.flightLength);
+    // A flight cut short in its header or with a bad header writes no file: its turn shows it.
+    if (!slot.decoder->ReadHeader() || slot.decoder->Header().xorChecksum != 0) {
+        slot.decoder.reset();
+        return true;
+    }
+    slot.header = slot.decoder->Header();
+    // At most `window` flights are under way, so as many channels (and their buffers) serve.
+    slot.channel = CsvChannel(1 + static_cast<int>(index % window));
+    if (!MakeCsvFileNameAhead(env_.files, slot.channel, slot.header.flightNumber, slot.choice)) {
+        slot.decoder.reset();
+        return false;
+    }
+    slot.decoder->SelectColumns(values_.Table(), values_.fuelFlowFormat);
+    slot.hasFuelFlow = slot.decoder->Columns().hasFuelFlow;
+    const CalendarDate today = env_.clock.Today();
+    slot.fields =
+        CsvHeaderFieldsOf(values_, today.month, today.day, today.year, slot.choice.csvSuffix);
+    slot.plan = FlightSlot::Plan::Ahead;
+    workers.Submit(index, [this, &slot] { DecodeAhead(slot); });
+    return true;
+}
+
+// On a worker: the flight's whole CSV file, and what its turn is to show.
+void DecompressRun::DecodeAhead(FlightSlot& slot) {
+    FlightDecoder& decoder = *slot.decoder;
+    AheadCsvSink csv(env_.files, slot.channel);
+    RowRecorder recorder(slot.events);
+    try {
+        const std::int64_t durationPos =
+            WriteCsvHeader(csv, slot.fields, slot.header, decoder.Columns());
+        slot.end = decoder.DecodeRecords(&csv, recorder);
+        FinishCsvFile(csv, durationPos, decoder.SampleCount());
+        csv.Close();
+    } catch (const AheadFailure& failure) {
+        slot.failed = failure;
+        env_.files.Close(slot.channel);
+    }
+    slot.decoder.reset();
+}
+
+// The flight's turn after a worker decoded it: the rows the decoding in turn shows.
+void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
+    memory_.hasFuelFlow = slot.hasFuelFlow;
+    env_.failures.FileExists() = 0;  // as naming leaves it
+    ProgressRow row(env_, result_);
+    row.Start(slot.header, slot.choice.csvFileName);
+    for (const RowEvent& event : slot.events) {
+        if (event.badRecord) {
+            row.OnBadRecord();
+        } else {
+            row.OnRecordDone(event.progress);
+        }
+    }
+    if (slot.end != FlightEnd::Ended) ++result_.flightsCutShort;
+    if (slot.end == FlightEnd::Overrun) {
+        if (env_.console.CursorColumn() != 1) env_.console.WriteLine();
+        env_.console.WriteLine("FltOverrunErr");
+    }
+    env_.console.WriteLine();
+}
+
+// Files made ahead for flights whose turn has not come are removed; those flights are decoded
+// in their turn instead, so what is left is what a run on one thread leaves.
+void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t prepared) {
+    for (std::size_t i = from; i < prepared; ++i) {
+        FlightSlot& slot = slots_[i];
+        if (slot.plan != FlightSlot::Plan::Ahead) continue;
+        env_.files.Close(slot.channel);
+        env_.files.Delete(slot.choice.csvFileName);
+        slot.plan = FlightSlot::Plan::InTurn;
+        slot.events.clear();
+        slot.failed.reset();
+    }
+}
+
+// Flights are read, named and handed to the workers in flight order, a few ahead of the turn;
+// each turn shows its flight's rows once its worker is done. Whatever may be reported (a read
+// failure, a naming that meets anything unusual, a worker's write failure) stops the naming
+// ahead, and from that flight on every flight is decoded in its turn.
+void DecompressRun::ProcessFlightsSideBySide(int jobs) {
+    const std::size_t count = values_.flightCount;
+    slots_ = std::vector<FlightSlot>(count);
+    // A few flights more than workers, so that a worker done early finds the next one read.
+    const auto window =
+        std::min<std::size_t>(static_cast<std::size_t>(jobs + jobs / 4 + 1), kCsvChannelCount - 1);
+    FlightWorkers workers(jobs, count);
+    std::size_t prepared = 0;
+    std::size_t inTurnFrom = count;
+    bool showing = false;  // the turn's rows are being shown: its file is done and stays
+    try {
+        for (turn_ = 0; turn_ < count; ++turn_) {
+            while (inTurnFrom == count && prepared < count && prepared < turn_ + window) {
+                if (!PrepareAhead(prepared, window, workers)) inTurnFrom = prepared;
+                ++prepared;
+            }
+            FlightSlot& slot = slots_[turn_];
+            if (prepared == turn_) {
+                slot.flightLength = values_.dirFlightLength[turn_];
+                if (slot.flightLength != 0) {
+                    slot.plan = FlightSlot::Plan::InTurn;
+                    ReadFlight(slot);
+                }
+                ++prepared;
+            }
+            workers.WaitFor(turn_);
+            if (slot.failed) {
+                inTurnFrom = turn_;
+                workers.Stop();
+                RemoveAheadFiles(turn_, prepared);
+            }
+            // Nothing runs beside a flight whose turn may end the program.
+            if (turn_ >= inTurnFrom) workers.Stop();
+            if (progress_ != nullptr) progress_->flightIndex = static_cast<int>(turn_);
+            showing = true;
+            CommitFlight(slot);
+            showing = false;
+            slot = FlightSlot();
+            env_.console.Present();  // where a signal is noticed
+        }
+    } catch (...) {
+        workers.Stop();
+        RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);
+        throw;
+    }
+}
+
+void DecompressRun::ProcessFlights() {
+    if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
+    const int jobs = env_.flightJobs > 0 ? env_.flightJobs : UsableProcessorCount();
+    if (jobs <= 1 || values_.flightCount < 2) {
+        ProcessFlightsInTurn();
+    } else {
+        ProcessFlightsSideBySide(std::min({jobs, kMaxFlightJobs, int{values_.flightCount}}));
     }
 }
 

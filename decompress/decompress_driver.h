@@ -11,8 +11,9 @@ namespace tarvex {
 
 // What a run met, for a caller that reports it (the batch converter).
 struct DecompressResult {
-    std::uint16_t badCheckValues = 0;   // header lines, flight headers and records that failed
-    std::uint16_t flightsCutShort = 0;  // flights that ended inside a record or overran
+    // Wide enough never to wrap: a count that wrapped to 0 would report a damaged file as sound.
+    std::uint64_t badCheckValues = 0;   // header lines, flight headers and records that failed
+    std::uint64_t flightsCutShort = 0;  // flights that ended inside a record or overran
     bool dataFileIncomplete = false;    // the file ended before its header or its flights did
     bool dataFileMissing = false;       // the data file could not be opened
 };

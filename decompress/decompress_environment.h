@@ -17,6 +17,9 @@ struct DecompressEnvironment {
     FailureHandler& failures;
     // The pause that lets the closing fuel line be read (none in a batch run).
     std::function<void(int ms)> pause;
+    // Flights decoded side by side: 1 decodes each flight in its turn, 0 uses one thread per
+    // CPU this process may run on. What the run shows and writes is the same for every number.
+    int flightJobs = 0;
 };
 
 }  // namespace tarvex

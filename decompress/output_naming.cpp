@@ -63,4 +63,21 @@ CsvFileChoice MakeCsvFileName(DecompressEnvironment& env, std::uint16_t flightNu
     }
 }
 
+bool MakeCsvFileNameAhead(FileSystem& files, Channel channel, std::uint16_t flightNumber,
+                          CsvFileChoice& choice) {
+    const std::string number = FiveDigitNumber(flightNumber);
+    for (int attempt = 0; attempt < kNamesPerFlight; ++attempt) {
+        choice.csvSuffix = SuffixOf(attempt);
+        choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
+        const std::uint16_t probe = files.ProbeName(choice.csvFileName);
+        if (probe == failure::kNone) continue;
+        if (probe != failure::kFileNotFound) return false;
+        const std::uint16_t code = files.CreateNew(channel, choice.csvFileName);
+        if (code == failure::kFileExists) continue;
+        choice.csvFileOpen = code == failure::kNone;
+        return choice.csvFileOpen;
+    }
+    return false;
+}
+
 }  // namespace tarvex

@@ -22,4 +22,11 @@ struct CsvFileChoice {
 CsvFileChoice MakeCsvFileName(DecompressEnvironment& env, std::uint16_t flightNumber,
                               const std::string& dataFileName);
 
+// The same search for a flight named ahead of its turn, on the given channel, without the
+// failure handler and without screen rows: returns false, having created nothing, when it meets
+// anything but free and taken names (a failure, or all 53 names taken). The flight is then
+// named in its turn with MakeCsvFileName, which reports what it meets.
+bool MakeCsvFileNameAhead(FileSystem& files, Channel channel, std::uint16_t flightNumber,
+                          CsvFileChoice& choice);
+
 }  // namespace tarvex

@@ -8,9 +8,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tarvex::testing::TestPlatform f;
+    // Half the inputs (by their last byte) decode their flights side by side on two threads,
+    // half each in its turn: both ways are fuzzed without a thread per CPU for every input.
+    f.flightJobs = size > 0 && (data[size - 1] & 1U) != 0 ? 2 : 1;
     f.files.files["R.DAT"].assign(reinterpret_cast<const char*>(data), size);
     f.console.PushKey(' ', 60'000);  // after the fuel line's pause, which drops keys
     f.DeCompress("R.DAT");
-    if (f.files.IsOpen(tarvex::Channel::Csv) || f.files.IsOpen(tarvex::Channel::Data)) std::abort();
+    for (int k = 0; k < tarvex::kCsvChannelCount; ++k) {
+        if (f.files.IsOpen(tarvex::CsvChannel(k))) std::abort();
+    }
+    if (f.files.IsOpen(tarvex::Channel::Data)) std::abort();
     return 0;
 }

@@ -15,7 +15,14 @@ class StreamConsole final : public Console {
     // Receives each finished row as UTF-8 text (see RowAsUtf8).
     using RowSink = std::function<void(std::string_view row)>;
 
-    explicit StreamConsole(RowSink sink) : sink_(std::move(sink)) {}
+    // onPresent: called where the screen would be shown, which a long run does now and then
+    // (the batch converter notices a signal there).
+    explicit StreamConsole(RowSink sink, std::function<void()> onPresent = {})
+        : sink_(std::move(sink)), onPresent_(std::move(onPresent)) {}
+
+    void Present() override {
+        if (onPresent_) onPresent_();
+    }
 
     // Every key wait is answered at once with Enter: nobody is there to press a key.
     std::uint16_t ReadKeyCode(int waitMs) override;
@@ -30,6 +37,7 @@ class StreamConsole final : public Console {
 
   private:
     RowSink sink_;
+    std::function<void()> onPresent_;
     std::string utf8_;
     bool titlePending_ = true;
     int rowsEmitted_ = 0;

@@ -19,6 +19,18 @@ enum class Channel : int {
     Config = 5,    // the configuration file
 };
 
+// Flights converted side by side each write their CSV file on a channel of their own:
+// CsvChannel(0) is Channel::Csv, the others follow the fixed channels. Different channels may
+// be used from different threads at the same time; one channel from one thread at a time.
+inline constexpr int kCsvChannelCount = 64;
+inline constexpr int kChannelSlots = static_cast<int>(Channel::Config) + kCsvChannelCount;
+constexpr Channel CsvChannel(int k) {
+    return k == 0 ? Channel::Csv : static_cast<Channel>(static_cast<int>(Channel::Config) + k);
+}
+constexpr bool IsCsvChannel(Channel channel) {
+    return channel == Channel::Csv || static_cast<int>(channel) > static_cast<int>(Channel::Config);
+}
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;

@@ -18,6 +18,7 @@ bool HasDataExtension(const std::string& name) {
 }  // namespace
 
 std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::string& name) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     Close(channel);
     if (auto it = unopenable.find(name); it != unopenable.end()) return it->second;
     if (files.count(name) == 0) return failure::kFileNotFound;
@@ -26,12 +27,14 @@ std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::strin
 }
 
 std::uint16_t MemoryFileSystem::ProbeName(const std::string& name) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     return files.count(name) != 0 || unopenable.count(name) != 0 ? failure::kNone
                                                                  : failure::kFileNotFound;
 }
 
 std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                                      std::size_t& got) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     got = 0;
     auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
@@ -47,6 +50,7 @@ std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std:
 }
 
 std::uint16_t MemoryFileSystem::CreateNew(Channel channel, const std::string& name) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     Close(channel);
     if (everyCreateFails != 0) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
@@ -58,6 +62,7 @@ std::uint16_t MemoryFileSystem::CreateNew(Channel channel, const std::string& na
 
 std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes,
                                       std::size_t count) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file || !file->writable) return failure::kBadFileName;
     if (writeBudget) {
@@ -67,10 +72,12 @@ std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes
             if (content.size() < file->position + count) content.resize(file->position + count);
             std::copy_n(bytes, count, content.begin() + static_cast<long>(file->position));
             file->position += count;
+            budgetUsed_[file->name] += count;
             *writeBudget = 0;
             return writeFailure;
         }
         *writeBudget -= count;
+        budgetUsed_[file->name] += count;
     }
     std::string& content = files[file->name];
     if (content.size() < file->position + count) content.resize(file->position + count);
@@ -80,6 +87,7 @@ std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes
 }
 
 std::uint16_t MemoryFileSystem::WritePosition(Channel channel, std::int64_t& position) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
     position = static_cast<std::int64_t>(file->position);
@@ -87,6 +95,7 @@ std::uint16_t MemoryFileSystem::WritePosition(Channel channel, std::int64_t& pos
 }
 
 std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file || position < 0) return failure::kBadFileName;
     file->position = static_cast<std::size_t>(position);
@@ -94,6 +103,7 @@ std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t 
 }
 
 std::uint16_t MemoryFileSystem::Sync(Channel channel) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     const auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
     synced[file->name] = files[file->name];
@@ -101,15 +111,23 @@ std::uint16_t MemoryFileSystem::Sync(Channel channel) {
 }
 
 std::uint16_t MemoryFileSystem::Close(Channel channel) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     open_[static_cast<int>(channel)].reset();
     return failure::kNone;
 }
 
 std::uint16_t MemoryFileSystem::Delete(const std::string& name) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    // A deleted file gives its room back, as on a disk.
+    if (auto used = budgetUsed_.find(name); used != budgetUsed_.end()) {
+        if (writeBudget) *writeBudget += used->second;
+        budgetUsed_.erase(used);
+    }
     return files.erase(name) != 0 ? failure::kNone : failure::kFileNotFound;
 }
 
 std::uint16_t MemoryFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (everyCreateFails != 0) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
     files[name] = content;
@@ -117,6 +135,7 @@ std::uint16_t MemoryFileSystem::ReplaceWhole(const std::string& name, const std:
 }
 
 std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     names.clear();
     if (listFailure != 0) return listFailure;
     if (!listingOrder.empty()) {
@@ -132,6 +151,7 @@ std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
 }
 
 void MemoryFileSystem::CloseAll() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     for (auto& file : open_) file.reset();
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/files.h"
@@ -14,7 +15,8 @@ class MemoryFileSystem final : public FileSystem {
     std::map<std::string, std::string> files;  // name -> content, in byte order of names
     std::vector<std::string> listingOrder;     // when not empty, the directory search order
 
-    // Every write fails with this code once this many more bytes have been written.
+    // Every write fails with this code once this many more bytes have been written (the room
+    // left on the disk: deleting a file gives back what was written to it).
     std::optional<std::size_t> writeBudget;
     std::uint16_t writeFailure = 61;
     // Names whose creation fails with the given code (a read-only folder, say).
@@ -46,7 +48,10 @@ class MemoryFileSystem final : public FileSystem {
     std::string FolderName() override { return folderName; }
     void CloseAll() override;
 
-    bool IsOpen(Channel channel) const { return open_[static_cast<int>(channel)].has_value(); }
+    bool IsOpen(Channel channel) {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        return open_[static_cast<int>(channel)].has_value();
+    }
     using FileSystem::Write;
 
   private:
@@ -55,7 +60,10 @@ class MemoryFileSystem final : public FileSystem {
         std::size_t position = 0;
         bool writable = false;
     };
-    std::array<std::optional<OpenFile>, 6> open_{};
+    std::array<std::optional<OpenFile>, kChannelSlots> open_{};
+    // Flights converted side by side write from several threads at once.
+    std::recursive_mutex lock_;
+    std::map<std::string, std::size_t> budgetUsed_;
 };
 
 }  // namespace tarvex

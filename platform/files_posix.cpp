@@ -208,7 +208,7 @@ std::uint16_t PosixFileSystem::Write(Channel channel, const std::uint8_t* bytes,
     if (file.fd < 0) return failure::kBadFileName;
     // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
     // again from their data file, so their lines are gathered.
-    if (channel != Channel::Csv) return WriteAll(file.fd, bytes, count);
+    if (!IsCsvChannel(channel)) return WriteAll(file.fd, bytes, count);
     if (file.pending.size() + count > kWriteGather) {
         if (std::uint16_t code = FlushPending(file)) return code;
         if (count > kWriteGather) return WriteAll(file.fd, bytes, count);

@@ -86,7 +86,7 @@ class PosixFileSystem final : public FileSystem {
     std::uint16_t SyncFolder();
 
     PosixCalls calls_;
-    std::array<OpenFile, 6> files_{};
+    std::array<OpenFile, kChannelSlots> files_{};
 };
 
 }  // namespace tarvex

@@ -5,17 +5,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decompress/decompress_driver.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
+#include "platform/interrupts.h"
 #include "platform/system.h"
 #include "shell/error_handler.h"
 #include "tools/command_line.h"
@@ -29,6 +32,7 @@ constexpr const char* kProgram = "tarvex-convert";
 constexpr int kExitConverted = 0;
 constexpr int kExitDataFaults = 1;
 constexpr int kExitFailure = 2;
+constexpr int kExitSignalBase = 128;
 // The last row of the screen layout, as in the program: a failure that ends a run is written
 // on the row above it.
 constexpr int kLayoutRows = 24;
@@ -36,6 +40,7 @@ constexpr int kLayoutRows = 24;
 struct Arguments {
     std::string outputDir;
     bool quiet = false;
+    int jobs = 0;  // 0: one per CPU this process may run on
     std::vector<std::string> files;
 };
 
@@ -51,12 +56,15 @@ constexpr const char* kHelp =
     "\n"
     "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
     "  -q, --quiet           print no rows, only failures\n"
+    "  -j, --jobs N          decode N flights side by side (default: one per CPU this\n"
+    "                        process may run on); the output is the same for every N\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
     "Exit status: 0 when every file was converted and every check value passed, 1 when a\n"
     "check value failed or a flight was cut short, 2 when a file could not be read or\n"
-    "written or the command line is wrong.\n";
+    "written (standard output included) or the command line is wrong, 128+N when signal N\n"
+    "ended the run.\n";
 
 constexpr tools::ProgramTexts kTexts{kProgram, kHelp};
 
@@ -64,19 +72,30 @@ void Complain(const std::string& file, const std::string& message) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
 }
 
+int ParseJobs(const char* text) {
+    constexpr int kMostJobs = 1024;
+    int jobs = 0;
+    const char* end = text + std::strlen(text);
+    const auto [rest, error] = std::from_chars(text, end, jobs);
+    if (error != std::errc() || rest != end || jobs < 1 || jobs > kMostJobs) {
+        tools::UsageError(kTexts,
+                          std::string("--jobs needs a whole number from 1 to 1024: ") + text);
+    }
+    return jobs;
+}
+
 Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
-        {"output-dir", required_argument, nullptr, 'o'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
+        {"output-dir", required_argument, nullptr, 'o'}, {"quiet", no_argument, nullptr, 'q'},
+        {"jobs", required_argument, nullptr, 'j'},       {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
     };
     Arguments args;
-    int first = tools::ParseOptions(argc, argv, kTexts, "o:q", longOptions,
+    int first = tools::ParseOptions(argc, argv, kTexts, "o:qj:", longOptions,
                                     [&args](int c, const char* value) {
                                         if (c == 'o') args.outputDir = value;
                                         if (c == 'q') args.quiet = true;
+                                        if (c == 'j') args.jobs = ParseJobs(value);
                                     });
     for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
     if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
@@ -165,31 +184,73 @@ std::string FaultSummary(const DecompressResult& result) {
     return text;
 }
 
+// The rows on standard output. Once it is closed (a reader such as `head` has gone), no more
+// rows are printed, but every file is still converted; the run's end says so.
+class RowPrinter {
+  public:
+    explicit RowPrinter(bool quiet) : quiet_(quiet) {}
+
+    void Print(std::string_view row) {
+        if (quiet_ || failed_) return;
+        std::fwrite(row.data(), 1, row.size(), stdout);
+        std::fputc('\n', stdout);
+        if (std::ferror(stdout)) Fail();
+    }
+    // Returns false (having said why on standard error) when a row could not be printed.
+    bool Finish() {
+        if (!failed_ && (std::fflush(stdout) != 0 || std::ferror(stdout))) Fail();
+        if (!failed_) return true;
+        std::fprintf(stderr,
+                     "%s: standard output: %s: rows were left unprinted; the CSV files were "
+                     "written all the same\n",
+                     kProgram, std::strerror(error_));
+        return false;
+    }
+
+  private:
+    void Fail() {
+        failed_ = true;
+        error_ = errno;
+    }
+    bool quiet_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+struct RunContext {
+    RowPrinter& rows;
+    ProgressBar& progress;
+    InterruptWatch& interrupts;
+    int jobs;
+};
+
 // Runs the de-compress steps on one file with values of its own, so a file's output does not
-// depend on the files before it.
-int ConvertFile(const DataFile& file, bool quiet, ProgressBar& progress) {
-    RunProgress run;
-    StreamConsole console([&](std::string_view row) {
-        progress.Erase();
-        if (!quiet) {
-            std::fwrite(row.data(), 1, row.size(), stdout);
-            std::fputc('\n', stdout);
-        }
-        progress.Draw(run);
-    });
+// depend on the files before it. A signal ends the conversion (InterruptRequested).
+int ConvertFile(const DataFile& file, RunContext& run) {
+    RunProgress where;
+    StreamConsole console(
+        [&](std::string_view row) {
+            run.progress.Erase();
+            run.rows.Print(row);
+            run.progress.Draw(where);
+        },
+        [&run] { run.interrupts.ThrowIfPending(); });
     std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     SystemClock clock;
     std::uint8_t fileExists = 0;
     FailureHandler failures(console, *files, nullptr, fileExists, kLayoutRows);
-    DecompressEnvironment env{console, *files, clock, failures, nullptr};
+    DecompressEnvironment env{console, *files, clock, failures, nullptr, run.jobs};
     DecompressMemory memory;
     DecompressResult result;
     try {
-        result = DeCompressDataFile(env, file.path, memory, &run);
+        result = DeCompressDataFile(env, file.path, memory, &where);
     } catch (const ProgramEnd& end) {
         files->CloseAll();
         Complain(file.given, end.lastMessage);
         return kExitFailure;
+    } catch (const InterruptRequested&) {
+        files->CloseAll();
+        throw;
     }
     if (result.dataFileMissing) {
         Complain(file.given, "cannot be opened");
@@ -205,6 +266,9 @@ int ConvertFile(const DataFile& file, bool quiet, ProgressBar& progress) {
 
 int main(int argc, char** argv) {
     Arguments args = ParseArguments(argc, argv);
+    // Before any thread: a signal is answered between flights, and a closed standard output is
+    // a failed write, not the end of the process.
+    std::unique_ptr<InterruptWatch> interrupts = WatchInterrupts();
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
     if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
@@ -212,14 +276,21 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
     ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        progress.StartFile(files[i].given, i, files.size());
-        status = std::max(status, ConvertFile(files[i], args.quiet, progress));
+    RowPrinter rows(args.quiet);
+    RunContext run{rows, progress, *interrupts, args.jobs};
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            progress.StartFile(files[i].given, i, files.size());
+            status = std::max(status, ConvertFile(files[i], run));
+        }
+    } catch (const InterruptRequested& interrupt) {
+        progress.Erase();
+        rows.Finish();
+        std::fprintf(stderr, "%s: %s -Program Interrupted\n", kProgram,
+                     InterruptName(interrupt.signal).c_str());
+        return kExitSignalBase + interrupt.signal;
     }
     progress.Erase();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: standard output: %s\n", kProgram, std::strerror(errno));
-        return kExitFailure;
-    }
+    if (!rows.Finish()) return kExitFailure;
     return status;
 }

@@ -197,7 +197,7 @@ std::uint16_t Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes,
     if (file.handle == nullptr) return failure::kBadFileName;
     // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
     // again from their data file, so their lines are gathered.
-    if (channel != Channel::Csv) return WriteAll(file.handle, bytes, count);
+    if (!IsCsvChannel(channel)) return WriteAll(file.handle, bytes, count);
     if (file.pending.size() + count > kWriteGather) {
         if (std::uint16_t code = FlushPending(file)) return code;
         if (count > kWriteGather) return WriteAll(file.handle, bytes, count);

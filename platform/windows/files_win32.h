@@ -57,7 +57,9 @@ class Win32FileSystem final : public FileSystem {
     std::uint16_t FlushPending(OpenFile& file);
     std::uint16_t ReadAhead(OpenFile& file);
 
-    std::array<OpenFile, 6> files_{};
+    // One entry per channel and nothing shared between them: workers writing CSV files on
+    // channels of their own at the same time need no lock.
+    std::array<OpenFile, kChannelSlots> files_{};
 };
 
 }  // namespace tarvex

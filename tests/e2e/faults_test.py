@@ -38,8 +38,10 @@ def generate(path, flights=3, size=20000, seed=7):
                     "--seed", str(seed), "--output", path], check=True, capture_output=True)
 
 
-def convert(files, cwd, output_dir=None):
+def convert(files, cwd, output_dir=None, jobs=None):
     command = [CONVERT, "--quiet"] + (["--output-dir", output_dir] if output_dir else []) + files
+    if jobs is not None:
+        command += ["--jobs", str(jobs)]
     return subprocess.run(command, cwd=cwd, capture_output=True, text=True)
 
 
@@ -96,25 +98,37 @@ class DiskFaults(ProgramTest):
         subprocess.run(["rm", "-rf", self.work])
 
     def test_full_disk_while_converting_keeps_what_was_written(self):
-        out = os.path.join(self.work, "small")
-        os.mkdir(out)
-        with Mounted(out, "64k"):
-            result = convert([self.data], self.work, output_dir=out)
-            self.assertEqual(result.returncode, 2, result.stderr)
-            self.assertIn("Disk full -Program Interrupted", result.stderr)
-            written = sorted(os.listdir(out))
-            self.assertTrue(written, "nothing was written before the disk filled")
-            for name in written:
-                with open(os.path.join(out, name), "rb") as f:
-                    partial = f.read()
-                with open(os.path.join(self.reference, name), "rb") as f:
-                    complete = f.read()
-                self.assertGreater(len(partial), 0, name)
-                # Everything that reached the disk is the start of the real file (the duration
-                # placeholder of an unfinished file is still blank).
-                cut = complete.index(b'"Duration ') + len(b'"Duration ')
-                self.assertEqual(partial[:cut], complete[:cut], name)
-                self.assertEqual(partial[cut + 16:], complete[cut + 16:len(partial)], name)
+        # Whatever the number of threads, the disk fills at the same byte of the same flight and
+        # the same files are left: the flights before it whole, that one cut short.
+        left = {}
+        for jobs in (1, 2, 8, None):
+            out = os.path.join(self.work, "small-%s" % jobs)
+            os.mkdir(out)
+            with Mounted(out, "64k"):
+                result = convert([self.data], self.work, output_dir=out, jobs=jobs)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("Disk full -Program Interrupted", result.stderr)
+                left[jobs] = self.check_cut_short(out)
+        for jobs in (2, 8, None):
+            self.assertEqual(left[jobs], left[1], "--jobs %s" % jobs)
+
+    def check_cut_short(self, out):
+        written = sorted(os.listdir(out))
+        self.assertTrue(written, "nothing was written before the disk filled")
+        contents = {}
+        for name in written:
+            with open(os.path.join(out, name), "rb") as f:
+                partial = f.read()
+            with open(os.path.join(self.reference, name), "rb") as f:
+                complete = f.read()
+            self.assertGreater(len(partial), 0, name)
+            # Everything that reached the disk is the start of the real file (the duration
+            # placeholder of an unfinished file is still blank).
+            cut = complete.index(b'"Duration ') + len(b'"Duration ')
+            self.assertEqual(partial[:cut], complete[:cut], name)
+            self.assertEqual(partial[cut + 16:], complete[cut + 16:len(partial)], name)
+            contents[name] = partial
+        return contents
 
     def test_full_disk_in_the_program_ends_it_with_its_message(self):
         term = self.terminal()

@@ -1,5 +1,6 @@
 """Converts every golden data file with tarvex-convert and compares the CSV files, the printed
-rows and the exit status byte for byte with the expected ones under expected/<name>/.
+rows and the exit status byte for byte with the expected ones under expected/<name>/, once with
+one thread, once with two and once with the default number (the output must not depend on it).
 
 Usage: compare_golden.py TARVEX_CONVERT GOLDEN_DIR [--bless]
        compare_golden.py --example EXAMPLE_DECODE GOLDEN_DIR
@@ -52,12 +53,13 @@ def run_example(example, golden, data_file):
     return made
 
 
-def run(convert, golden, data_file):
+def run(convert, golden, data_file, jobs=None):
     """Returns {file name: bytes} of what one conversion leaves."""
     with tempfile.TemporaryDirectory() as out:
         # Run in the golden folder, so that messages name the file as the expected ones do.
-        result = subprocess.run(RUNNER + [os.path.abspath(convert), "--output-dir", out, data_file],
-                                cwd=golden, capture_output=True)
+        options = [] if jobs is None else ["--jobs", str(jobs)]
+        command = RUNNER + [os.path.abspath(convert)] + options + ["--output-dir", out, data_file]
+        result = subprocess.run(command, cwd=golden, capture_output=True)
         made = {}
         for name in sorted(os.listdir(out)):
             with open(os.path.join(out, name), "rb") as f:
@@ -99,10 +101,14 @@ def main():
         print(f"no golden data files in {golden}")
         return 1
     failures = []
-    for data_file in inputs:
+    runs = [(data_file, None) for data_file in inputs]
+    if not example and not bless:
+        runs = [(data_file, jobs) for data_file in inputs for jobs in (1, 2, None)]
+    for data_file, jobs in runs:
         folder = os.path.join(golden, "expected", data_file[:-4])
         made = run_example(convert, golden, data_file) if example else run(convert, golden,
-                                                                           data_file)
+                                                                           data_file, jobs)
+        label = data_file if jobs is None else f"{data_file} (--jobs {jobs})"
         if bless:
             shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(folder)
@@ -115,18 +121,18 @@ def main():
         if example:
             want = {n: d for n, d in want.items() if n.endswith(".CSV")}
         if sorted(want) != sorted(made):
-            failures.append(f"{data_file}: made {sorted(made)}, expected {sorted(want)}")
+            failures.append(f"{label}: made {sorted(made)}, expected {sorted(want)}")
             continue
         for name in sorted(want):
             if want[name] != made[name]:
                 at = first_difference(want[name], made[name])
-                failures.append(f"{data_file}: {name} differs from byte {at}: "
+                failures.append(f"{label}: {name} differs from byte {at}: "
                                 f"expected {want[name][at:at + 40]!r}, "
                                 f"made {made[name][at:at + 40]!r}")
     for failure in failures:
         print(failure)
     if not bless:
-        print(f"{len(inputs)} golden data files, {len(failures)} differences")
+        print(f"{len(inputs)} golden data files, {len(runs)} runs, {len(failures)} differences")
     return 1 if failures else 0
 
 

@@ -21,12 +21,16 @@ struct TestPlatform {
     Platform platform{console, files, clock, serial, waiter};
     ProgramState ps{platform};
 
+    // Flights decoded side by side in DeCompress (0: one thread per usable CPU).
+    int flightJobs = 0;
+
     TestPlatform() { SetStartingValues(ps); }
 
     // The de-compress run on these doubles, keeping what runs keep in the program state.
     DecompressResult DeCompress(const std::string& dataFileName) {
-        DecompressEnvironment env{console, files, clock, ps.failures,
-                                  [this](int ms) { PauseDiscardingKeys(ps, ms); }};
+        DecompressEnvironment env{
+            console,   files, clock, ps.failures, [this](int ms) { PauseDiscardingKeys(ps, ms); },
+            flightJobs};
         return DeCompressDataFile(env, dataFileName, ps.decompressMemory);
     }
 };

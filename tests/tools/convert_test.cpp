@@ -207,6 +207,86 @@ TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
     EXPECT_NE(run.err.find("bad.DAT"), std::string::npos);
 }
 
+// The count of failed check values decides the exit status: it must not wrap to 0.
+TEST(Convert, SixtyFiveThousandFiveHundredAndThirtySixBadLinesAreNotASuccess) {
+    TempDir dir;
+    std::string badLines;
+    for (int i = 0; i < 65536; ++i) badLines += "$Z,1*00\r\n";
+    WriteFile(dir.path / kDataName, badLines + SampleFile(1));
+    const RunResult run = RunProgram(kConvert, {"--quiet", kDataName}, dir.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": 65536 check values failed"), std::string::npos) << run.err;
+}
+
+// Runs the converter with its standard output a pipe whose reader has gone, as with `| head -1`
+// once head has its line.
+RunResult RunWithClosedOutput(const std::vector<std::string>& args, const fs::path& cwd) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    ::close(pipeEnds[0]);
+    TempDir capture;
+    const std::string errPath = (capture.path / "err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::dup2(pipeEnds[1], 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(kConvert.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(kConvert.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    RunResult result;
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+        result.status = WEXITSTATUS(wstatus);
+    }
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+TEST(Convert, AClosedStandardOutputStopsTheRowsNotTheConversion) {
+    TempDir dir;
+    fs::create_directory(dir.path / "piped");
+    fs::create_directory(dir.path / "plain");
+    WriteFile(dir.path / kDataName, SampleFile(20));
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(dir.path / "piped");
+        fs::create_directory(dir.path / "piped");
+        const RunResult piped =
+            RunWithClosedOutput({"--jobs", jobs, "-o", "piped", kDataName}, dir.path);
+        EXPECT_EQ(piped.status, 2);
+        EXPECT_NE(piped.err.find("standard output"), std::string::npos) << piped.err;
+        EXPECT_NE(piped.err.find("the CSV files were written"), std::string::npos) << piped.err;
+        if (fs::is_empty(dir.path / "plain")) {
+            ASSERT_EQ(RunProgram(kConvert, {"-q", "-o", "plain", kDataName}, dir.path).status, 0);
+        }
+        const auto names = CsvFilesIn(dir.path / "plain");
+        ASSERT_EQ(names.size(), 20U);
+        EXPECT_EQ(CsvFilesIn(dir.path / "piped"), names);
+        for (const auto& name : names) {
+            EXPECT_EQ(AfterFirstLine(ReadFile(dir.path / "piped" / name)),
+                      AfterFirstLine(ReadFile(dir.path / "plain" / name)))
+                << name;
+        }
+    }
+}
+
+TEST(Convert, JobsMustBeAWholeNumberFromOne) {
+    TempDir dir;
+    WriteFile(dir.path / kDataName, SampleFile(1));
+    for (const char* bad : {"0", "-2", "two", "3x", ""}) {
+        const RunResult run = RunProgram(kConvert, {"--jobs", bad, kDataName}, dir.path);
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_NE(run.err.find("--jobs"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(CsvFilesIn(dir.path).empty());
+}
+
 TEST(Convert, HelpAndVersionSucceed) {
     TempDir dir;
     RunResult help = RunProgram(kConvert, {"--help"}, dir.path);

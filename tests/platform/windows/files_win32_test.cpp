@@ -12,6 +12,7 @@
 
 #include "platform/failure_codes.h"
 #include "platform/windows/win32_errors.h"
+#include "tests/support/every_csv_channel.h"
 
 namespace tarvex {
 namespace {
@@ -93,6 +94,15 @@ TEST_F(Win32Files, PatchAtAnEarlierWritePositionKeepsEverythingElse) {
     ASSERT_EQ(files.Write(Channel::Csv, std::string("01.30")), failure::kNone);
     ASSERT_EQ(files.Close(Channel::Csv), failure::kNone);
     EXPECT_EQ(Content("F00012.CSV"), "Duration 01.30\r\n" + body);
+}
+
+TEST_F(Win32Files, EveryCsvChannelWrittenFromItsOwnThreadAtOnceKeepsItsOwnBytes) {
+    const std::vector<unsigned> failures = testing::WriteOnEveryCsvChannelAtOnce(files);
+    for (int k = 0; k < kCsvChannelCount; ++k) {
+        EXPECT_EQ(failures[static_cast<std::size_t>(k)], 0U) << "channel " << k;
+        EXPECT_EQ(Content(testing::CsvChannelFileName(k)), testing::CsvChannelContent(k))
+            << "channel " << k;
+    }
 }
 
 TEST_F(Win32Files, OpeningFailuresGiveTheirCodes) {

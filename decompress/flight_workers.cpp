@@ -1,0 +1,62 @@
+#include "decompress/flight_workers.h"
+
+namespace tarvex {
+
+FlightWorkers::FlightWorkers(int threads, std::size_t taskCount) : pending_(taskCount, 0) {
+    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+}
+
+FlightWorkers::~FlightWorkers() {
+    Stop();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void FlightWorkers::Submit(std::size_t number, std::function<void()> task) {
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        if (stopping_) return;
+        pending_[number] = 1;
+        queue_.push_back({number, std::move(task)});
+    }
+    ready_.notify_one();
+}
+
+void FlightWorkers::WaitFor(std::size_t number) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    done_.wait(hold, [&] { return pending_[number] == 0; });
+}
+
+void FlightWorkers::Stop() {
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        stopping_ = true;
+        for (const Task& task : queue_) pending_[task.number] = 0;
+        queue_.clear();
+    }
+    ready_.notify_all();
+    done_.notify_all();
+    std::unique_lock<std::mutex> hold(mutex_);
+    done_.wait(hold, [&] {
+        for (char p : pending_) {
+            if (p != 0) return false;
+        }
+        return true;
+    });
+}
+
+void FlightWorkers::Work() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+        ready_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        Task task = std::move(queue_.front());
+        queue_.pop_front();
+        hold.unlock();
+        task.run();
+        hold.lock();
+        pending_[task.number] = 0;
+        done_.notify_all();
+    }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,46 @@
+// Threads that decode flights while the de-compress run shows them in order.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvex {
+
+// Runs tasks on a fixed number of threads in the order they were handed in. Each task has a
+// number; the caller waits for one by its number. Stopping (or destroying the pool) drops the
+// tasks not yet started and waits for the running ones.
+class FlightWorkers {
+  public:
+    FlightWorkers(int threads, std::size_t taskCount);
+    ~FlightWorkers();
+    FlightWorkers(const FlightWorkers&) = delete;
+    FlightWorkers& operator=(const FlightWorkers&) = delete;
+
+    void Submit(std::size_t number, std::function<void()> task);
+    // Returns once task number has run. A task that was never submitted, or was dropped,
+    // counts as run.
+    void WaitFor(std::size_t number);
+    void Stop();
+
+  private:
+    struct Task {
+        std::size_t number;
+        std::function<void()> run;
+    };
+    void Work();
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable done_;
+    std::deque<Task> queue_;
+    std::vector<char> pending_;  // submitted and not yet run, by number
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace tarvex
