@@ -1,0 +1,76 @@
+#include "tools/tarvex_run.h"
+
+#include <cstdio>
+
+#include "platform/signal_watch.h"  // InterruptRequested
+#include "shell/error_handler.h"
+#include "shell/main_program.h"
+#include "shell/program_state.h"
+#include "tarvex_version.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kExitSignalBase = 128;
+constexpr int kExitUnexpected = 2;
+
+}  // namespace
+
+bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus) {
+    if (argc < 2) return false;
+    std::string option = argv[1];
+    if (argc == 2 && option == "--help") {
+        std::fputs(usage, stdout);
+        exitStatus = 0;
+    } else if (argc == 2 && option == "--version") {
+        std::printf("tarvex %.*s\n", static_cast<int>(kVersionNumber.size()),
+                    kVersionNumber.data());
+        exitStatus = 0;
+    } else {
+        std::fprintf(stderr, "tarvex: unknown argument '%s'\n\n%s", argv[1], usage);
+        exitStatus = kExitUsage;
+    }
+    return true;
+}
+
+Outcome RunMainProgram(Platform& platform, InterruptNamer interruptName) {
+    ProgramState ps(platform);
+    Outcome outcome;
+    try {
+        MainProgram(ps);
+    } catch (const ProgramEnd& end) {
+        outcome = {end.exitStatus, end.lastMessage};
+    } catch (const InterruptRequested& interrupt) {
+        outcome = {kExitSignalBase + interrupt.signal,
+                   interruptName(interrupt.signal) + " -Program Interrupted"};
+    } catch (const std::exception& error) {
+        outcome = UnexpectedEnd(error);
+    }
+    // Whatever ended the run, every file is written out and closed and the port let go.
+    platform.files.CloseAll();
+    platform.serial.Close();
+    return outcome;
+}
+
+bool RefuseUnusableScreen(const std::string& reason, const char* screenName) {
+    if (reason.empty()) return false;
+    std::fprintf(stderr, "tarvex: %s; run it in a %s of at least 80 x 25\n", reason.c_str(),
+                 screenName);
+    return true;
+}
+
+Outcome UnexpectedEnd(const std::exception& error) {
+    return {kExitUnexpected, std::string("tarvex: ") + error.what()};
+}
+
+int ShowOutcome(const Outcome& outcome) {
+    // Leaving the alternate screen took the last screen with it, and on a console the user's
+    // own screen is back: the message that ended the program is written again where the user
+    // can read it.
+    if (!outcome.lastMessage.empty()) std::printf("%s\n", outcome.lastMessage.c_str());
+    std::fflush(stdout);
+    return outcome.exitStatus;
+}
+
+}  // namespace tarvex
