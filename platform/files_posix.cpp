@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -63,8 +62,6 @@ std::uint16_t FromFileErrno(int e) {
 
 namespace {
 
-constexpr std::size_t kWriteGather = std::size_t{64} * 1024;
-constexpr std::size_t kReadAhead = std::size_t{64} * 1024;
 // A temporary name is drawn again this often before a save gives up: each draw that meets an
 // existing name (planted or left over) is passed over, never opened.
 constexpr int kTemporaryAttempts = 16;
@@ -139,8 +136,7 @@ std::uint16_t PosixFileSystem::OpenForReading(Channel channel, const std::string
     }
     file.fd = fd;
     file.created = false;
-    file.ahead.clear();
-    file.aheadPos = 0;
+    file.buffers.DropReadAhead();
     return failure::kNone;
 }
 
@@ -155,30 +151,10 @@ std::uint16_t PosixFileSystem::Read(Channel channel, std::uint8_t* buffer, std::
     got = 0;
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
-    while (got < count) {
-        if (file.aheadPos < file.ahead.size()) {
-            std::size_t take = std::min(count - got, file.ahead.size() - file.aheadPos);
-            std::copy_n(file.ahead.data() + file.aheadPos, take, buffer + got);
-            file.aheadPos += take;
-            got += take;
-            continue;
-        }
-        std::size_t n = 0;
-        if (count - got >= kReadAhead) {
-            // A block as large as the read-ahead goes straight to the caller.
-            if (std::uint16_t code = ReadSome(file.fd, buffer + got, count - got, n)) return code;
-            if (n == 0) break;
-            got += n;
-            continue;
-        }
-        file.ahead.resize(kReadAhead);
-        file.aheadPos = 0;
-        std::uint16_t code = ReadSome(file.fd, file.ahead.data(), kReadAhead, n);
-        file.ahead.resize(n);
-        if (code != failure::kNone) return code;
-        if (n == 0) break;
-    }
-    return failure::kNone;
+    return file.buffers.Read(buffer, count, got,
+                             [&](std::uint8_t* to, std::size_t n, std::size_t& read) {
+                                 return ReadSome(file.fd, to, n, read);
+                             });
 }
 
 std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& name) {
@@ -188,18 +164,14 @@ std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& nam
     if (fd < 0) return failure::FromFileErrno(errno);
     file.fd = fd;
     file.created = true;
-    file.ahead.clear();
-    file.aheadPos = 0;
-    file.pending.clear();
-    file.pending.reserve(kWriteGather);
+    file.buffers.StartWriting();
     return failure::kNone;
 }
 
 std::uint16_t PosixFileSystem::FlushPending(OpenFile& file) {
-    if (file.pending.empty()) return failure::kNone;
-    std::uint16_t code = WriteAll(file.fd, file.pending.data(), file.pending.size());
-    file.pending.clear();
-    return code;
+    return file.buffers.Flush([&](const std::uint8_t* bytes, std::size_t count) {
+        return WriteAll(file.fd, bytes, count);
+    });
 }
 
 std::uint16_t PosixFileSystem::Write(Channel channel, const std::uint8_t* bytes,
@@ -209,12 +181,9 @@ std::uint16_t PosixFileSystem::Write(Channel channel, const std::uint8_t* bytes,
     // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
     // again from their data file, so their lines are gathered.
     if (!IsCsvChannel(channel)) return WriteAll(file.fd, bytes, count);
-    if (file.pending.size() + count > kWriteGather) {
-        if (std::uint16_t code = FlushPending(file)) return code;
-        if (count > kWriteGather) return WriteAll(file.fd, bytes, count);
-    }
-    file.pending.insert(file.pending.end(), bytes, bytes + count);
-    return failure::kNone;
+    return file.buffers.Gather(bytes, count, [&](const std::uint8_t* data, std::size_t size) {
+        return WriteAll(file.fd, data, size);
+    });
 }
 
 std::uint16_t PosixFileSystem::WritePosition(Channel channel, std::int64_t& position) {
@@ -222,7 +191,8 @@ std::uint16_t PosixFileSystem::WritePosition(Channel channel, std::int64_t& posi
     if (file.fd < 0) return failure::kBadFileName;
     off_t at = calls_.lseek(file.fd, 0, SEEK_CUR);
     if (at < 0) return failure::FromFileErrno(errno);
-    position = static_cast<std::int64_t>(at) + static_cast<std::int64_t>(file.pending.size());
+    position =
+        static_cast<std::int64_t>(at) + static_cast<std::int64_t>(file.buffers.PendingBytes());
     return failure::kNone;
 }
 
@@ -230,8 +200,7 @@ std::uint16_t PosixFileSystem::MoveWritePosition(Channel channel, std::int64_t p
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
     if (std::uint16_t code = FlushPending(file)) return code;
-    file.ahead.clear();
-    file.aheadPos = 0;
+    file.buffers.DropReadAhead();
     if (calls_.lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
         return failure::FromFileErrno(errno);
     }

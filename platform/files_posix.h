@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/channel_buffers.h"
 #include "platform/files.h"
 
 namespace tarvex {
@@ -69,14 +70,10 @@ class PosixFileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
-    // CSV lines are gathered so that a line does not cost a system call; reads are served from
-    // one block read ahead, so that a header read byte by byte does not either.
     struct OpenFile {
         int fd = -1;
         bool created = false;  // by CreateNew: its folder entry is new too
-        std::vector<std::uint8_t> pending;
-        std::vector<std::uint8_t> ahead;
-        std::size_t aheadPos = 0;
+        ChannelBuffers buffers;
     };
     OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }
     std::uint16_t FlushPending(OpenFile& file);

@@ -14,8 +14,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr std::size_t kWriteGather = 64 * 1024;
-constexpr std::size_t kReadAhead = 64 * 1024;
 // A temporary name is drawn again this often before a save gives up: each draw that meets an
 // existing name (planted or left over) is passed over, never opened.
 constexpr int kTemporaryAttempts = 16;
@@ -127,42 +125,15 @@ std::uint16_t ReadSome(HANDLE handle, std::uint8_t* buffer, std::size_t count, s
 
 }  // namespace
 
-std::uint16_t Win32FileSystem::ReadAhead(OpenFile& file) {
-    std::size_t n = 0;
-    file.ahead.resize(kReadAhead);
-    file.aheadPos = 0;
-    std::uint16_t code = ReadSome(file.handle, file.ahead.data(), kReadAhead, n);
-    file.ahead.resize(n);
-    return code;
-}
-
 std::uint16_t Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                                     std::size_t& got) {
     got = 0;
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
-    while (got < count) {
-        if (file.aheadPos < file.ahead.size()) {
-            std::size_t take = std::min(count - got, file.ahead.size() - file.aheadPos);
-            std::copy_n(file.ahead.data() + file.aheadPos, take, buffer + got);
-            file.aheadPos += take;
-            got += take;
-            continue;
-        }
-        std::size_t n = 0;
-        if (count - got >= kReadAhead) {
-            // A block as large as the read-ahead goes straight to the caller.
-            if (std::uint16_t code = ReadSome(file.handle, buffer + got, count - got, n)) {
-                return code;
-            }
-            got += n;
-        } else {
-            if (std::uint16_t code = ReadAhead(file)) return code;
-            n = file.ahead.size();
-        }
-        if (n == 0) break;
-    }
-    return failure::kNone;
+    return file.buffers.Read(buffer, count, got,
+                             [&](std::uint8_t* to, std::size_t n, std::size_t& read) {
+                                 return ReadSome(file.handle, to, n, read);
+                             });
 }
 
 std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& name) {
@@ -180,15 +151,14 @@ std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& nam
     }
     file = OpenFile{};
     file.handle = handle;
-    file.pending.reserve(kWriteGather);
+    file.buffers.StartWriting();
     return failure::kNone;
 }
 
 std::uint16_t Win32FileSystem::FlushPending(OpenFile& file) {
-    if (file.pending.empty()) return failure::kNone;
-    std::uint16_t code = WriteAll(file.handle, file.pending.data(), file.pending.size());
-    file.pending.clear();
-    return code;
+    return file.buffers.Flush([&](const std::uint8_t* bytes, std::size_t count) {
+        return WriteAll(file.handle, bytes, count);
+    });
 }
 
 std::uint16_t Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes,
@@ -198,12 +168,9 @@ std::uint16_t Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes,
     // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
     // again from their data file, so their lines are gathered.
     if (!IsCsvChannel(channel)) return WriteAll(file.handle, bytes, count);
-    if (file.pending.size() + count > kWriteGather) {
-        if (std::uint16_t code = FlushPending(file)) return code;
-        if (count > kWriteGather) return WriteAll(file.handle, bytes, count);
-    }
-    file.pending.insert(file.pending.end(), bytes, bytes + count);
-    return failure::kNone;
+    return file.buffers.Gather(bytes, count, [&](const std::uint8_t* data, std::size_t size) {
+        return WriteAll(file.handle, data, size);
+    });
 }
 
 std::uint16_t Win32FileSystem::WritePosition(Channel channel, std::int64_t& position) {
@@ -211,8 +178,8 @@ std::uint16_t Win32FileSystem::WritePosition(Channel channel, std::int64_t& posi
     if (file.handle == nullptr) return failure::kBadFileName;
     LARGE_INTEGER at{};
     if (!::SetFilePointerEx(file.handle, LARGE_INTEGER{}, &at, FILE_CURRENT)) return LastFailure();
-    position =
-        static_cast<std::int64_t>(at.QuadPart) + static_cast<std::int64_t>(file.pending.size());
+    position = static_cast<std::int64_t>(at.QuadPart) +
+               static_cast<std::int64_t>(file.buffers.PendingBytes());
     return failure::kNone;
 }
 
@@ -220,8 +187,7 @@ std::uint16_t Win32FileSystem::MoveWritePosition(Channel channel, std::int64_t p
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
     if (std::uint16_t code = FlushPending(file)) return code;
-    file.ahead.clear();
-    file.aheadPos = 0;
+    file.buffers.DropReadAhead();
     LARGE_INTEGER to{};
     to.QuadPart = position;
     if (!::SetFilePointerEx(file.handle, to, nullptr, FILE_BEGIN)) return LastFailure();

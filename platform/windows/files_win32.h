@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/channel_buffers.h"
 #include "platform/files.h"
 
 namespace tarvex {
@@ -45,17 +46,12 @@ class Win32FileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
-    // CSV lines are gathered so that a line does not cost a system call; reads are served from
-    // one block read ahead, so that a header read byte by byte does not either.
     struct OpenFile {
         void* handle = nullptr;  // a HANDLE; nullptr while the channel is closed
-        std::vector<std::uint8_t> pending;
-        std::vector<std::uint8_t> ahead;
-        std::size_t aheadPos = 0;
+        ChannelBuffers buffers;
     };
     OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }
-    std::uint16_t FlushPending(OpenFile& file);
-    std::uint16_t ReadAhead(OpenFile& file);
+    static std::uint16_t FlushPending(OpenFile& file);
 
     // One entry per channel and nothing shared between them: workers writing CSV files on
     // channels of their own at the same time need no lock.
