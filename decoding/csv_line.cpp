@@ -180,7 +180,22 @@ void SampleLineWriter::StartColumns(const FlightColumns& columns) {
     started_ = true;
 }
 
-void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
+// The usual field, a number below the PutUsualDecimal limit, is made inline in the loop over
+// the changed columns; the rest go through PutOtherFieldSlot.
+inline void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
+    FieldSlot& slot = fields_[c];
+    if (column.notAvailable == 0 && format_[c] != kMark) {
+        char* p = slot.text.data();
+        *p = kCsvComma[0];
+        if (char* end = PutUsualDecimal(p + 1, column.value, format_[c] == kTenths)) {
+            slot.length = static_cast<std::uint8_t>(end - p);
+            return;
+        }
+    }
+    PutOtherFieldSlot(column, c);
+}
+
+void SampleLineWriter::PutOtherFieldSlot(const CsvColumn& column, std::size_t c) {
     FieldSlot& slot = fields_[c];
     char* p = slot.text.data();
     *p++ = kCsvComma[0];
@@ -188,8 +203,6 @@ void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
         p = PutText(p, kCsvQuotedNA);
     } else if (format_[c] == kMark) {
         p = PutText(p, column.value != 0 ? kCsvQuotedS : kCsvQuotedEmpty);
-    } else if (char* end = PutUsualDecimal(p, column.value, format_[c] == kTenths)) {
-        p = end;
     } else {
         p = PutDecimal(p, column.value, format_[c] == kTenths);
     }
