@@ -40,12 +40,12 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
 
 // The XOR of count (at most 64) bytes, from 64 readable ones: eight words with the bytes past
 // count masked off, so the loop has no exit that depends on the record.
-std::uint8_t XorOfBytes(const std::uint8_t* bytes, unsigned count) {
+std::uint8_t XorOfBytes(const std::uint8_t* bytes, std::size_t count) {
     std::uint64_t folded = 0;
-    for (unsigned w = 0; w < 8; ++w) {
+    for (std::size_t w = 0; w < 8; ++w) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes + 8 * w, sizeof word);
-        const unsigned left = count > 8 * w ? count - 8 * w : 0;
+        const std::size_t left = count > 8 * w ? count - 8 * w : 0;
         const std::uint64_t mask =
             left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * left)) - 1;
         folded ^= word & mask;
@@ -88,7 +88,7 @@ bool FlightDecoder::ReadRecordAtOnce() {
     }
     record_.valueByteCount = static_cast<std::uint8_t>(count);
     std::memcpy(record_.valueBytes.data(), p + at, 64);
-    check ^= XorOfBytes(p + at, static_cast<unsigned>(count));
+    check ^= XorOfBytes(p + at, static_cast<std::size_t>(count));
     at += static_cast<std::size_t>(count);
     check ^= p[at];  // the check byte
     reader_.xorChecksum = 0;
