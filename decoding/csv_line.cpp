@@ -109,7 +109,7 @@ static_assert(std::endian::native == std::endian::little, "digit words are store
 
 // A number below 10,000 without a branch on its digits: all four are built, the leading zeros
 // shifted out, and four bytes stored; returns the digit count.
-std::size_t PutBelowTenThousand(char* p, unsigned n) {
+[[gnu::always_inline]] inline std::size_t PutBelowTenThousand(char* p, unsigned n) {
     const std::uint32_t word =
         kPairWords[n / 100] | (static_cast<std::uint32_t>(kPairWords[n % 100]) << 16);
     const unsigned digits = 1U + (n >= 10) + (n >= 100) + (n >= 1000);
@@ -121,7 +121,7 @@ std::size_t PutBelowTenThousand(char* p, unsigned n) {
 // PutDecimal's text for the usual values (magnitude below 100,000), with stores of fixed size
 // and no branch on the digits: p needs 8 bytes of room. Returns the end of the text, or null
 // for a value to be written by PutDecimal.
-char* PutUsualDecimal(char* p, std::int32_t value, bool tenths) {
+[[gnu::always_inline]] inline char* PutUsualDecimal(char* p, std::int32_t value, bool tenths) {
     const std::uint32_t negative = value < 0 ? 1U : 0U;
     const std::uint32_t magnitude =
         negative != 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
@@ -149,8 +149,10 @@ FieldFormat FormatOf(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
 
 // The time stamp and its quotes, then the fields, then the line end.
 constexpr std::size_t kTimeStampEnd = 2 * kCsvQuote.size() + 8;
+// A slot is copied with its length byte: one 16-byte move.
 constexpr std::size_t kLineRoom =
-    kTimeStampEnd + kCsvColumns * sizeof(SampleLineWriter::FieldSlot::text) + kCsvLineEnd.size();
+    kTimeStampEnd + kCsvColumns * sizeof(SampleLineWriter::FieldSlot) + kCsvLineEnd.size();
+static_assert(sizeof(SampleLineWriter::FieldSlot) == 16);
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
     std::string out(8, separator);
@@ -180,7 +182,22 @@ void SampleLineWriter::StartColumns(const FlightColumns& columns) {
     started_ = true;
 }
 
-void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
+// The usual field, a number below the PutUsualDecimal limit, is made inline in the loop over
+// the changed columns; the rest go through PutOtherFieldSlot.
+inline void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
+    FieldSlot& slot = fields_[c];
+    if (column.notAvailable == 0 && format_[c] != kMark) {
+        char* p = slot.text.data();
+        *p = kCsvComma[0];
+        if (char* end = PutUsualDecimal(p + 1, column.value, format_[c] == kTenths)) {
+            slot.length = static_cast<std::uint8_t>(end - p);
+            return;
+        }
+    }
+    PutOtherFieldSlot(column, c);
+}
+
+void SampleLineWriter::PutOtherFieldSlot(const CsvColumn& column, std::size_t c) {
     FieldSlot& slot = fields_[c];
     char* p = slot.text.data();
     *p++ = kCsvComma[0];
@@ -188,8 +205,6 @@ void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
         p = PutText(p, kCsvQuotedNA);
     } else if (format_[c] == kMark) {
         p = PutText(p, column.value != 0 ? kCsvQuotedS : kCsvQuotedEmpty);
-    } else if (char* end = PutUsualDecimal(p, column.value, format_[c] == kTenths)) {
-        p = end;
     } else {
         p = PutDecimal(p, column.value, format_[c] == kTenths);
     }
@@ -201,7 +216,7 @@ void SampleLineWriter::JoinSampleLine() {
     char* p = sampleLine_.data() + kTimeStampEnd;
     for (std::uint8_t i = 0; i < inUseCount_; ++i) {
         const FieldSlot& slot = fields_[inUseOrder_[i]];
-        std::memcpy(p, slot.text.data(), sizeof slot.text);
+        std::memcpy(p, &slot, sizeof slot);
         p += slot.length;
     }
     p = PutText(p, kCsvLineEnd);

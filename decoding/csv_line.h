@@ -43,6 +43,7 @@ class SampleLineWriter {
     void StartColumns(const FlightColumns& columns);
     void RefreshSampleLine(const FlightColumns& columns);
     void PutFieldSlot(const CsvColumn& column, std::size_t c);
+    void PutOtherFieldSlot(const CsvColumn& column, std::size_t c);
     void JoinSampleLine();
     void PutTimeStamp();
 

@@ -38,6 +38,24 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
     return counts;
 }();
 
+// The XOR of count (at most 64) bytes, from 64 readable ones: eight words with the bytes past
+// count masked off, so the loop has no exit that depends on the record.
+std::uint8_t XorOfBytes(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t folded = 0;
+    for (std::size_t w = 0; w < 8; ++w) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + 8 * w, sizeof word);
+        const std::size_t left = count > 8 * w ? count - 8 * w : 0;
+        const std::uint64_t mask =
+            left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * left)) - 1;
+        folded ^= word & mask;
+    }
+    folded ^= folded >> 32;
+    folded ^= folded >> 16;
+    folded ^= folded >> 8;
+    return static_cast<std::uint8_t>(folded);
+}
+
 }  // namespace
 
 // A record with more bytes after it than the longest record has cannot end the flight, so it
@@ -70,7 +88,7 @@ bool FlightDecoder::ReadRecordAtOnce() {
     }
     record_.valueByteCount = static_cast<std::uint8_t>(count);
     std::memcpy(record_.valueBytes.data(), p + at, 64);
-    for (int i = 0; i < count; ++i) check ^= p[at + static_cast<std::size_t>(i)];
+    check ^= XorOfBytes(p + at, static_cast<std::size_t>(count));
     at += static_cast<std::size_t>(count);
     check ^= p[at];  // the check byte
     reader_.xorChecksum = 0;

@@ -138,13 +138,45 @@ long long DurationKey(float hours) {
     return DurationHundredths(hours) * 2 + (hours < 0 ? 1 : 0);
 }
 
-// The texts of the progress row depend only on the duration's hundredths and the percentage.
-long long ProgressTextKey(const FlightProgress& progress) {
-    const std::uint64_t consumed = progress.bytesConsumed;
-    const auto percentDone = static_cast<std::uint8_t>((200 * consumed + progress.flightLength) /
-                                                       (2ULL * progress.flightLength));
-    return DurationKey(DurationHours(progress.sampleCount)) * 256 + percentDone;
-}
+// The texts of the progress row depend only on the duration's hundredths and the percentage;
+// their key is remembered from record to record: the duration's part changes only with the
+// line count and the percentage only at byte counts known ahead, so most records need neither
+// the float rounding nor a division.
+class ProgressKeys {
+  public:
+    long long KeyOf(const FlightProgress& progress) {
+        if (progress.flightLength != length_) {
+            length_ = progress.flightLength;
+            percentTo_ = 0;
+            samples_ = 0;
+        }
+        if (progress.sampleCount != samples_ || durationKey_ < 0) {
+            samples_ = progress.sampleCount;
+            durationKey_ = DurationKey(DurationHours(progress.sampleCount));
+        }
+        const std::uint64_t consumed = progress.bytesConsumed;
+        if (consumed < percentFrom_ || consumed >= percentTo_) TakePercent(consumed);
+        return durationKey_ * 256 + percentDone_;
+    }
+
+  private:
+    // The percentage q = (200 c + L) / (2 L) holds for c from ceil(L (2q - 1) / 200) up to
+    // before ceil(L (2q + 1) / 200).
+    void TakePercent(std::uint64_t consumed) {
+        const std::uint64_t length = length_;
+        const std::uint64_t q = (200 * consumed + length) / (2 * length);
+        percentDone_ = static_cast<std::uint8_t>(q);
+        percentFrom_ = q == 0 ? 0 : (length * (2 * q - 1) + 199) / 200;
+        percentTo_ = (length * (2 * q + 1) + 199) / 200;
+    }
+
+    std::uint32_t length_ = 0;
+    std::uint16_t samples_ = 0;
+    long long durationKey_ = -1;
+    std::uint8_t percentDone_ = 0;
+    std::uint64_t percentFrom_ = 0;
+    std::uint64_t percentTo_ = 0;
+};
 
 // The flight's progress row and the record check messages. The row is written when its texts
 // change and after a message has moved the cursor to a new row; a write of the same texts at
@@ -173,7 +205,7 @@ class ProgressRow final : public FlightObserver {
     }
 
     void OnRecordDone(const FlightProgress& progress) override {
-        const long long key = ProgressTextKey(progress);
+        const long long key = keys_.KeyOf(progress);
         if (key == key_ && !rowMoved_) return;
         rowMoved_ = false;
         Console& console = env_.console;
@@ -193,6 +225,7 @@ class ProgressRow final : public FlightObserver {
   private:
     DecompressEnvironment& env_;
     DecompressResult& result_;
+    ProgressKeys keys_;
     long long key_ = -1;
     bool rowMoved_ = false;
     std::string durationText_;
@@ -216,7 +249,7 @@ class RowRecorder final : public FlightObserver {
         rowMoved_ = true;
     }
     void OnRecordDone(const FlightProgress& progress) override {
-        const long long key = ProgressTextKey(progress);
+        const long long key = keys_.KeyOf(progress);
         if (key == key_ && !rowMoved_) return;
         key_ = key;
         rowMoved_ = false;
@@ -225,6 +258,7 @@ class RowRecorder final : public FlightObserver {
 
   private:
     std::vector<RowEvent>& events_;
+    ProgressKeys keys_;
     long long key_ = -1;
     bool rowMoved_ = false;
 };
