@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "decoding/byte_sink.h"
@@ -232,8 +233,10 @@ class ProgressRow final : public FlightObserver {
     std::string percentText_;
 };
 
-// What a flight decoded ahead of its turn will show: the progress reports whose texts differ
-// from the one before, and the dropped records, in order; replayed on a ProgressRow in the
+// What a flight decoded ahead of its turn will show: the dropped records, in order, and the
+// last progress report before each of them and before the end. The reports between would only
+// flash by while its turn writes the screen in one go: the row's texts only grow, so the last
+// ones cover them, and the row jumps to where the worker got. Replayed on a ProgressRow in the
 // flight's turn, they leave the screen as the flight decoded in its turn leaves it.
 struct RowEvent {
     FlightProgress progress;
@@ -244,23 +247,34 @@ class RowRecorder final : public FlightObserver {
   public:
     explicit RowRecorder(std::vector<RowEvent>& events) : events_(events) {}
 
-    void OnBadRecord() override {
-        events_.push_back({{}, true});
-        rowMoved_ = true;
-    }
+    void OnBadRecord() override { events_.push_back({{}, true}); }
     void OnRecordDone(const FlightProgress& progress) override {
-        const long long key = keys_.KeyOf(progress);
-        if (key == key_ && !rowMoved_) return;
-        key_ = key;
-        rowMoved_ = false;
-        events_.push_back({progress, false});
+        if (events_.empty() || events_.back().badRecord) {
+            events_.push_back({progress, false});
+        } else {
+            events_.back().progress = progress;
+        }
     }
 
   private:
     std::vector<RowEvent>& events_;
-    ProgressKeys keys_;
-    long long key_ = -1;
-    bool rowMoved_ = false;
+};
+
+// Leaves the bytes a vector grows by uninitialised: a flight's buffer is read into at once, and
+// clearing its 130,800 bytes first cost the reading thread as much as the read.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    explicit UninitializedAllocator(const UninitializedAllocator<U>& /*other*/) {}
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
 };
 
 // One flight of the run: its bytes as read and the read failures met, reported in its turn;
@@ -273,7 +287,7 @@ struct FlightSlot {
     };
     Plan plan = Plan::Nothing;
     std::uint32_t flightLength = 0;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> bytes;
     std::vector<std::pair<std::uint16_t, int>> readFailures;
     bool noteShortFile = false;
 
