@@ -261,11 +261,11 @@ class RowRecorder final : public FlightObserver {
 };
 
 // Leaves the bytes a vector grows by uninitialised: a flight's buffer is read into at once, and
-// clearing its 130,800 bytes first cost the reading thread as much as the read.
+// clearing its 130,800 bytes first took a tenth of the reading thread's time.
 template <typename T>
 struct UninitializedAllocator : std::allocator<T> {
     template <typename U>
-    struct rebind {
+    struct rebind {  // NOLINT(readability-identifier-naming): the name allocators must use
         using other = UninitializedAllocator<U>;
     };
     UninitializedAllocator() = default;
