@@ -50,8 +50,9 @@ class ChannelBuffers {
                 continue;
             }
             std::size_t n = 0;
-            if (count - got >= kReadAhead) {
-                // A block as large as the read-ahead goes straight to the caller.
+            if (count - got >= kReadAhead / 4) {
+                // A large read goes straight to the caller: reading it ahead would only add a
+                // copy of every byte (a flight is read in four such pieces).
                 if (std::uint16_t code = readSome(buffer + got, count - got, n)) return code;
                 got += n;
             } else {
