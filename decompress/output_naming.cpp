@@ -1,6 +1,7 @@
 #include "decompress/output_naming.h"
 
 #include "decoding/csv_texts.h"
+#include "decoding/name_suffix.h"
 #include "platform/failure_codes.h"
 
 namespace tarvex {
@@ -14,12 +15,6 @@ constexpr int kNamesPerFlight = 53;
 std::string FiveDigitNumber(unsigned flightNumber) {
     std::string number = "00000" + std::to_string(flightNumber);
     return number.substr(number.size() - 5);
-}
-
-std::string SuffixOf(int attempt) {
-    if (attempt == 0) return "";
-    if (attempt <= 26) return std::string(1, static_cast<char>(64 + attempt));
-    return std::string("A") + static_cast<char>(64 + attempt - 26);
 }
 
 // Leaves fileExists 0 when the name is free: the handler clears it for a missing name. A name
@@ -51,7 +46,7 @@ CsvFileChoice MakeCsvFileName(DecompressEnvironment& env, std::uint16_t flightNu
                 fileExists = 0;
                 return choice;
             }
-            choice.csvSuffix = SuffixOf(attempt++);
+            choice.csvSuffix = NameSuffix(attempt++);
             choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
             ProbeName(env, choice.csvFileName);
         }
@@ -67,7 +62,7 @@ bool MakeCsvFileNameAhead(FileSystem& files, Channel channel, std::uint16_t flig
                           CsvFileChoice& choice) {
     const std::string number = FiveDigitNumber(flightNumber);
     for (int attempt = 0; attempt < kNamesPerFlight; ++attempt) {
-        choice.csvSuffix = SuffixOf(attempt);
+        choice.csvSuffix = NameSuffix(attempt);
         choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
         const std::uint16_t probe = files.ProbeName(choice.csvFileName);
         if (probe == failure::kNone) continue;

@@ -1,5 +1,6 @@
 #include "download/download_naming.h"
 
+#include "decoding/name_suffix.h"
 #include "download/download_status.h"
 #include "platform/failure_codes.h"
 #include "shell/error_handler.h"
@@ -33,15 +34,6 @@ bool CandidateExists(ProgramState& ps, const std::string& name) {
 
 }  // namespace
 
-std::string DataFileSuffix(int suffixIndex) {
-    // Bijective base 26: 1 -> A, 26 -> Z, 27 -> AA, 52 -> AZ, 53 -> BA, 703 -> AAA.
-    std::string suffix;
-    for (int n = suffixIndex; n > 0; n = (n - 1) / 26) {
-        suffix.insert(suffix.begin(), static_cast<char>('A' + (n - 1) % 26));
-    }
-    return suffix;
-}
-
 void CreateDownloadFile(ProgramState& ps) {
     // Taken once: a download that runs past midnight keeps the day on which it started.
     ps.dateStamp = DateStamp(ps.clock().Today());
@@ -50,7 +42,7 @@ void CreateDownloadFile(ProgramState& ps) {
     // removed (suffixIndex tells it); written here, the request would be overwritten at once.
     for (int index = 0; index <= kLastSuffixIndex; ++index) {
         ps.suffixIndex = index;
-        ps.dataFileSuffix = DataFileSuffix(index);
+        ps.dataFileSuffix = NameSuffix(index);
         std::string candidate = CandidateName(ps);
         if (CandidateExists(ps, candidate)) continue;
         // Created exclusively: a name that appeared since its probe is passed over.

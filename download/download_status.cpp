@@ -1,5 +1,6 @@
 #include "download/download_status.h"
 
+#include "decoding/csv_line.h"
 #include "shell/program_state.h"
 
 namespace tarvex {
@@ -10,10 +11,6 @@ namespace {
 constexpr int kNamesPerDay = 53;
 // Below the status rows, where nothing else is written during a download.
 constexpr int kCleanUpRow = 6;
-
-std::string TimeText(const TimeOfDay& t) {
-    return TwoDigitText(t.hour) + ":" + TwoDigitText(t.minute) + ":" + TwoDigitText(t.second);
-}
 
 void WriteCell(Console& console, int row, int column, const std::string& text) {
     console.MoveCursor(row, column);
@@ -35,7 +32,8 @@ void DrawDownloadStatus(ProgramState& ps) {
     WriteCell(console, 3, 28, "Baud");
     WriteCell(console, 3, 36, "File Name");
     WriteCell(console, 3, 49, "Length");
-    WriteCell(console, 4, 1, TimeText(ps.clock().Now()));
+    const TimeOfDay now = ps.clock().Now();
+    WriteCell(console, 4, 1, TimeText(now.hour, now.minute, now.second));
     WriteCell(console, 4, 11, ps.stateTexts[ps.downloadState % ps.stateTexts.size()]);
     WriteCell(console, 4, 22, ps.portName);
     WriteCell(console, 4, 28, ps.baudText);

@@ -115,6 +115,7 @@ struct ConfigMenu {
     std::string_view saveNote = kEditingNote;
     int configSelection = 0;
     std::uint16_t saveFailure = failure::kNone;
+    bool done = false;  // saved, kept as it was, or left with Esc
 };
 
 void ShowSettingsLine(ProgramState& ps, const ConfigMenu& menu) {
@@ -127,7 +128,7 @@ void DiscardPendingSettings(ProgramState& ps, ConfigMenu& menu) {
     menu.pendingPort = ps.portName;
     menu.pendingBaud = ps.baudText;
     menu.saveNote = kNotSavedNote;
-    ps.keyCode = keys::kEsc;
+    menu.done = true;
 }
 
 void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
@@ -147,7 +148,7 @@ void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
             ps.files().ReplaceWhole(kConfigFileName, ConfigLine(ps.portName, ps.baudText));
         ps.settingsUnsaved = menu.saveFailure != failure::kNone;
         menu.saveNote = ps.settingsUnsaved ? kNotSavedNote : kSavedNote;
-        ps.keyCode = keys::kEsc;
+        menu.done = true;
     } else if (item == kKeepItem) {
         DiscardPendingSettings(ps, menu);
     }
@@ -220,7 +221,7 @@ void ConfigureComPort(ProgramState& ps) {
         WaitForKey(ps);
         ActOnConfigKey(ps, menu);
         ShowSettingsLine(ps, menu);
-    } while (ps.keyCode != keys::kEsc);
+    } while (!menu.done);
     PauseWithEvents(ps, kClosingPauseMs);
     ShowTitle(ps);
     // On the status row, which the main menu leaves standing.

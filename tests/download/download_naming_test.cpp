@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoding/name_suffix.h"
 #include "download/download_status.h"
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
@@ -12,16 +13,16 @@ namespace {
 
 using Naming = DownloadTest;
 
-TEST(DataFileSuffix, FollowsTheDayOrderAndGoesOnPastIt) {
+TEST(NameSuffix, FollowsTheDayOrderAndGoesOnPastIt) {
     const std::pair<int, const char*> cases[] = {{0, ""},    {1, "A"},   {26, "Z"},   {27, "AA"},
                                                  {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
-    for (const auto& [index, suffix] : cases) EXPECT_EQ(DataFileSuffix(index), suffix) << index;
+    for (const auto& [index, suffix] : cases) EXPECT_EQ(NameSuffix(index), suffix) << index;
 }
 
 TEST_F(Naming, TakesTheFirstFreeNameOfTheDay) {
     auto day = [](const std::string& suffix) { return "R031231" + suffix + ".DAT"; };
     std::vector<std::string> aToZ;
-    for (int i = 0; i <= 26; ++i) aToZ.push_back(day(DataFileSuffix(i)));
+    for (int i = 0; i <= 26; ++i) aToZ.push_back(day(NameSuffix(i)));
     struct Case {
         std::vector<std::string> existing;
         std::string expected;
@@ -45,7 +46,7 @@ TEST_F(Naming, TakesTheFirstFreeNameOfTheDay) {
 }
 
 TEST_F(Naming, AllFiftyThreeNamesTakenGoesPastThemAndOverwritesNothing) {
-    for (int i = 0; i < 53; ++i) files.files["R031231" + DataFileSuffix(i) + ".DAT"] = "old";
+    for (int i = 0; i < 53; ++i) files.files["R031231" + NameSuffix(i) + ".DAT"] = "old";
     CreateDownloadFile(ps);
     EXPECT_EQ(ps.suffixIndex, 53);  // what the status screen's clean-up request goes by
     EXPECT_EQ(ps.newDataFileName, "R031231BA.DAT");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "decoding/name_suffix.h"
 #include "download/download_naming.h"
 #include "download/port_config.h"
 #include "download_fixture.h"
@@ -165,7 +166,7 @@ TEST_F(DownloadRun, ASignalKeepsEverythingReceivedThenEndsTheProgram) {
 }
 
 TEST_F(DownloadRun, AllNamesOfTheDayTakenIsShownWhileTheDownloadGoesOn) {
-    for (int i = 0; i < 53; ++i) files.files["R031231" + DataFileSuffix(i) + ".DAT"] = "old";
+    for (int i = 0; i < 53; ++i) files.files["R031231" + NameSuffix(i) + ".DAT"] = "old";
     const std::string request = "Remove Multiple Data Files named: R031231$$.DAT";
     serial.Schedule(1500, Bytes(100));
     std::vector<std::string> shown;

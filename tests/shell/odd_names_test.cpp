@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "decompress/output_naming.h"
 #include "download/download_naming.h"
@@ -104,8 +105,7 @@ class OddNames : public ::testing::Test {
     if (!BecomeOrdinaryUser()) GTEST_SKIP() << "running as root and cannot become user nobody"
 
 TEST_F(OddNames, DownloadNamingPassesOverANameThatExistsInAnyForm) {
-    for (Kind kind : kKinds)
-        Make(std::string("R031231") + DataFileSuffix(int(kind)) + ".DAT", kind);
+    for (Kind kind : kKinds) Make(std::string("R031231") + NameSuffix(int(kind)) + ".DAT", kind);
     AS_ORDINARY_USER();
     CreateDownloadFile(ps);
     EXPECT_EQ(ps.newDataFileName, "R031231C.DAT");
