@@ -1,8 +1,8 @@
 """Both programs answer SIGINT, SIGTERM and SIGHUP within a fraction of a second while they
-de-compress a large data file (129 flights), on one thread and on several, and leave only CSV
-files that are whole (or, for a flight cut off in the interactive program, plainly marked):
-tarvex-convert finishes the flight it is on and removes files made ahead; tarvex marks the file
-it is writing "Interrupted" in its duration.
+de-compress a large data file (129 flights), on one thread and on several, or read a header that
+never ends, and leave only CSV files that are whole (or, for a flight cut off in the interactive
+program, plainly marked): tarvex-convert finishes the flight it is on and removes files made
+ahead; tarvex marks the file it is writing "Interrupted" in its duration.
 
 Usage: signals_test.py TARVEX TARVEX_CONVERT TARVEX_SAMPLE
 """
@@ -116,6 +116,46 @@ class Signals(unittest.TestCase):
                 self.assertIn("-Program Interrupted", term.screen())
                 left = self.check_left(term.folder, marked_allowed=True)
                 self.assertLess(len(left), 129, "the run ended before the signal")
+
+    def test_a_header_that_never_ends(self):
+        # Gigabytes of zero bytes without a line feed: the header is still being read when the
+        # signal comes. Sparse, so the file costs no disk.
+        with tempfile.TemporaryDirectory() as work:
+            endless = os.path.join(work, "R031230.DAT")
+            with open(endless, "wb") as f:
+                f.truncate(4 << 30)
+            with self.subTest(program="tarvex-convert"):
+                run = subprocess.Popen([CONVERT, "--output-dir", work, endless],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                time.sleep(0.3)
+                sent = time.monotonic()
+                run.send_signal(signal.SIGTERM)
+                run.wait(timeout=10)
+                took = time.monotonic() - sent
+                self.assertEqual(run.returncode, 128 + signal.SIGTERM)
+                self.assertLess(took, ANSWER_WITHIN)
+                self.assertIn(b"-Program Interrupted", run.stderr.read())
+                run.stderr.close()
+            with self.subTest(program="tarvex"):
+                term = Terminal(TARVEX, env={"TARVEX_COM1": "/dev/tarvex-e2e-missing"})
+                self.addCleanup(term.close)
+                with open(os.path.join(term.folder, "R031230.DAT"), "wb") as f:
+                    f.truncate(4 << 30)
+                term.start()
+                term.wait_for("Com Idle")
+                term.send("Escape")
+                term.wait_for("End Program")
+                term.send("Down", "Enter")
+                term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
+                term.send("Enter")
+                time.sleep(0.3)
+                sent = time.monotonic()
+                os.kill(term.pid(), signal.SIGINT)
+                status = term.wait_for_exit(timeout=5)
+                took = time.monotonic() - sent
+                self.assertEqual(status, 128 + signal.SIGINT)
+                self.assertLess(took, ANSWER_WITHIN + 0.2)
+                self.assertIn("-Program Interrupted", term.screen())
 
 
 if __name__ == "__main__":
