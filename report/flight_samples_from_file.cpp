@@ -1,6 +1,7 @@
 #include "report/flight_samples_from_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -13,13 +14,26 @@ namespace tarvex::report {
 
 namespace {
 
+// Only a regular file is opened: a folder fails in the middle of the read, and opening a FIFO
+// would wait for a writer that may never come.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    using std::filesystem::file_type;
+    std::error_code error;
+    const file_type type = std::filesystem::status(path, error).type();
+    if (type == file_type::not_found || type == file_type::none) {
+        throw DataFileUnreadable("cannot be opened");
+    }
+    if (type != file_type::regular) throw DataFileUnreadable("is not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataFileUnreadable("cannot be opened");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) throw DataFileUnreadable("cannot be read");
-    return bytes;
+    try {
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        if (!in.bad()) return bytes;
+    } catch (const std::ios_base::failure&) {
+        // the stream library's way of saying a read failed
+    }
+    throw DataFileUnreadable("cannot be read");
 }
 
 // "GPH" from the CSV header's "     F/F GPH"; empty for a code without a unit.

@@ -117,7 +117,8 @@ class ReportProgram(unittest.TestCase):
             f.write(with_alarm_limits(data, b"155,125,100,390,60,1650,230,90"))
 
     def report(self, *args):
-        return subprocess.run([REPORT, *args], cwd=self.folder, capture_output=True, text=True)
+        return subprocess.run([REPORT, *args], cwd=self.folder, capture_output=True, text=True,
+                              timeout=60)
 
     def test_writes_the_page_once_and_no_csv_file(self):
         result = self.report("R030315.DAT")
@@ -137,9 +138,16 @@ class ReportProgram(unittest.TestCase):
         self.assertEqual(other.returncode, 0, other.stderr)
         with open(os.path.join(self.folder, "other.html"), "rb") as f:
             self.assertEqual(f.read(), first, "the same data gives the same page")
-        missing = self.report("--quiet", "--output", "x.html", "R999999.DAT")
-        self.assertEqual(missing.returncode, 2)
-        self.assertFalse(os.path.exists(os.path.join(self.folder, "x.html")))
+        # A missing name, a folder, and a FIFO that nothing writes to (opening it would wait):
+        # each is refused with its reason, and no page is made.
+        os.mkdir(os.path.join(self.folder, "R999998.DAT"))
+        os.mkfifo(os.path.join(self.folder, "R999997.DAT"))
+        for name, reason in (("R999999.DAT", "cannot be opened"), ("R999998.DAT", "is not a file"),
+                             ("R999997.DAT", "is not a file")):
+            refused = self.report("--quiet", "--output", "x.html", name)
+            self.assertEqual(refused.returncode, 2, name)
+            self.assertIn(reason, refused.stderr, name)
+            self.assertFalse(os.path.exists(os.path.join(self.folder, "x.html")))
 
     def test_a_flight_of_65000_lines_makes_a_small_page(self):
         with open(os.path.join(self.folder, "R030602.DAT"), "wb") as f:

@@ -275,9 +275,12 @@ TEST_F(DecodeDataFileTest, TellsHowEachFlightEnded) {
     }
 }
 
-TEST_F(DecodeDataFileTest, AFileThatCannotBeOpenedIsReported) {
-    Collected sink;
-    EXPECT_THROW(DecodeDataFile("/nonexistent/R000000.DAT", sink), DataFileUnreadable);
+TEST_F(DecodeDataFileTest, AFileThatCannotBeOpenedOrIsNoFileIsReported) {
+    for (const std::string& path :
+         {std::string("/nonexistent/R000000.DAT"), ::testing::TempDir()}) {
+        Collected sink;
+        EXPECT_THROW(DecodeDataFile(path, sink), DataFileUnreadable) << path;
+    }
 }
 
 }  // namespace
