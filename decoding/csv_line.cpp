@@ -201,13 +201,7 @@ void SampleLineWriter::PutOtherFieldSlot(const CsvColumn& column, std::size_t c)
     FieldSlot& slot = fields_[c];
     char* p = slot.text.data();
     *p++ = kCsvComma[0];
-    if (column.notAvailable != 0) {
-        p = PutText(p, kCsvQuotedNA);
-    } else if (format_[c] == kMark) {
-        p = PutText(p, column.value != 0 ? kCsvQuotedS : kCsvQuotedEmpty);
-    } else {
-        p = PutDecimal(p, column.value, format_[c] == kTenths);
-    }
+    p = PutField(column, fuelFlowFormat_, p);
     slot.length = static_cast<std::uint8_t>(p - slot.text.data());
 }
 

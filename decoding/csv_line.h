@@ -29,7 +29,6 @@ class SampleLineWriter {
     std::uint16_t SampleCount() const { return sampleCount_; }
     // The line limit has been passed: the flight ends after the current record.
     bool LineLimitPassed() const { return lineLimitPassed_; }
-    const SampleClock& Clock() const { return clock_; }
 
     std::uint64_t staleFields = 0;
 

@@ -53,6 +53,15 @@ DataFileLayout ReadDataFileLayout(std::span<const std::uint8_t> file, HeaderValu
     return layout;
 }
 
+FlightEnd WriteFlightCsv(FlightDecoder& decoder, const CsvHeaderFields& fields, ByteSink& csv,
+                         FlightObserver& observer) {
+    const std::int64_t durationPos =
+        WriteCsvHeader(csv, fields, decoder.Header(), decoder.Columns());
+    const FlightEnd end = decoder.DecodeRecords(&csv, observer);
+    FinishCsvFile(csv, durationPos, decoder.SampleCount());
+    return end;
+}
+
 FlightResult DecodeFlightToCsv(FlightDecoder& decoder, const HeaderValues& values,
                                const CsvHeaderFields& fields, ByteSink& csv,
                                FlightObserver& observer) {
@@ -65,11 +74,8 @@ FlightResult DecodeFlightToCsv(FlightDecoder& decoder, const HeaderValues& value
     result.headerPassed = decoder.Header().xorChecksum == 0;
     if (!result.headerPassed) return result;
     decoder.SelectColumns(values.Table(), values.fuelFlowFormat);
-    const std::int64_t durationPos =
-        WriteCsvHeader(csv, fields, decoder.Header(), decoder.Columns());
-    result.end = decoder.DecodeRecords(&csv, observer);
+    result.end = WriteFlightCsv(decoder, fields, csv, observer);
     result.sampleCount = decoder.SampleCount();
-    FinishCsvFile(csv, durationPos, result.sampleCount);
     return result;
 }
 

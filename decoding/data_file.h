@@ -39,6 +39,11 @@ struct FlightResult {
     std::uint16_t sampleCount = 0;
 };
 
+// The CSV file of a flight whose header is read and whose columns are chosen: the CSV header,
+// the sample lines and the duration.
+FlightEnd WriteFlightCsv(FlightDecoder& decoder, const CsvHeaderFields& fields, ByteSink& csv,
+                         FlightObserver& observer);
+
 // One flight from its header to its finished CSV bytes, for a caller that names the output
 // itself (fields.csvSuffix) and needs no screen: header, columns, CSV header, the record loop
 // and the duration.

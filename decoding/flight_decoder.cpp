@@ -30,13 +30,6 @@ namespace {
 // The longest record: flags, copy, repeat count, 8 presence and 6 sign bytes, 64 values and the
 // check byte.
 constexpr std::size_t kLongestRecord = 3 + 8 + 6 + 64 + 1;
-constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (unsigned b = 0; b < 256; ++b) {
-        counts[b] = static_cast<std::uint8_t>(std::popcount(b));
-    }
-    return counts;
-}();
 
 // The XOR of count (at most 64) bytes, from 64 readable ones: eight words with the bytes past
 // count masked off, so the loop has no exit that depends on the record.

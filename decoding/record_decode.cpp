@@ -10,14 +10,6 @@ namespace {
 constexpr std::uint8_t kLeftSpread = 22;
 constexpr std::uint8_t kRightSpread = 23;
 
-// Set bits of each byte: the count of value bytes is known without a library call per map
-// byte where the processor has no single instruction for it.
-constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(std::popcount(b));
-    return counts;
-}();
-
 using PositionPlan = FlightColumns::PositionPlan;
 
 // The eight presence bytes as one word: bit g * 8 + b is position g.b, which is row g * 8 + b

@@ -2,12 +2,23 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "decoding/byte_reader.h"
 #include "decoding/channel_table.h"
 
 namespace tarvex {
+
+// Set bits of each byte: the count of value bytes is known without a library call per map
+// byte where the processor has no single instruction for it.
+inline constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned b = 0; b < 256; ++b) {
+        counts[b] = static_cast<std::uint8_t>(std::popcount(b));
+    }
+    return counts;
+}();
 
 // The record being read.
 struct Record {

@@ -11,6 +11,7 @@
 #include "decoding/byte_sink.h"
 #include "decoding/csv_header.h"
 #include "decoding/csv_line.h"
+#include "decoding/data_file.h"
 #include "decoding/flight_decoder.h"
 #include "decoding/header_lines.h"
 #include "decompress/flight_workers.h"
@@ -346,7 +347,9 @@ class DecompressRun {
     void CommitFlight(FlightSlot& slot);
     void ShowFlightAhead(FlightSlot& slot);
     void ProcessFlight(const FlightSlot& slot);
-    bool StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv, ProgressRow& row);
+    void ShowFlightEnd(FlightEnd end);
+    void ReadInTurn(FlightSlot& slot, std::size_t index);
+    bool StartFlightOutput(FlightDecoder& decoder, ProgressRow& row);
     void MarkInterrupted();
     void ShowFuelSettings();
     void WaitForContinue();
@@ -505,7 +508,7 @@ void DecompressRun::SkipRestOfFlight(FlightSlot& slot) {
 }
 
 // Returns false when the flight's header failed its check (no output file then).
-bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv, ProgressRow& row) {
+bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, ProgressRow& row) {
     const FlightHeader& header = decoder.Header();
     if (header.xorChecksum != 0) {
         env_.console.WriteLine("LineCS=" + PrintedNumber(header.xorChecksum));
@@ -517,11 +520,10 @@ bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, CsvFileSink*& csv,
     memory_.hasFuelFlow = decoder.Columns().hasFuelFlow;
     const CsvFileChoice choice = MakeCsvFileName(env_, header.flightNumber, dataFileName_);
     csv_ = std::make_unique<CsvFileSink>(env_, choice.csvFileOpen, csvDurationPos_);
-    csv = csv_.get();
     const CalendarDate today = env_.clock.Today();
     const CsvHeaderFields fields =
         CsvHeaderFieldsOf(values_, today.month, today.day, today.year, choice.csvSuffix);
-    csvDurationPos_ = WriteCsvHeader(*csv, fields, header, decoder.Columns());
+    csvDurationPos_ = WriteCsvHeader(*csv_, fields, header, decoder.Columns());
     row.Start(header, choice.csvFileName);
     return true;
 }
@@ -538,30 +540,34 @@ void DecompressRun::MarkInterrupted() {
     csv_.reset();
 }
 
-// The flight decoded in its turn: rows, CSV file and failures as they come.
-void DecompressRun::ProcessFlight(const FlightSlot& slot) {
-    FlightDecoder decoder(std::span<const std::uint8_t>(slot.bytes.data(), slot.bytes.size()),
-                          slot.flightLength);
-    ProgressRow row(env_, result_);
-    CsvFileSink* csv = nullptr;
-    FlightEnd end = FlightEnd::CutShort;
-    try {
-        if (decoder.ReadHeader()) {
-            if (!StartFlightOutput(decoder, csv, row)) return;
-            end = decoder.DecodeRecords(csv, row);
-        }
-    } catch (const InterruptRequested&) {
-        MarkInterrupted();
-        throw;
-    }
+// How a flight ended, as both ways of decoding it show it.
+void DecompressRun::ShowFlightEnd(FlightEnd end) {
     if (end != FlightEnd::Ended) ++result_.flightsCutShort;
     if (end == FlightEnd::Overrun) {
         // The message stands on a line of its own, below the flight's progress row.
         if (env_.console.CursorColumn() != 1) env_.console.WriteLine();
         env_.console.WriteLine("FltOverrunErr");
     }
-    if (csv != nullptr) {
-        FinishCsvFile(*csv, csvDurationPos_, decoder.SampleCount());
+}
+
+// The flight decoded in its turn: rows, CSV file and failures as they come.
+void DecompressRun::ProcessFlight(const FlightSlot& slot) {
+    FlightDecoder decoder(std::span<const std::uint8_t>(slot.bytes.data(), slot.bytes.size()),
+                          slot.flightLength);
+    ProgressRow row(env_, result_);
+    FlightEnd end = FlightEnd::CutShort;
+    try {
+        if (decoder.ReadHeader()) {
+            if (!StartFlightOutput(decoder, row)) return;
+            end = decoder.DecodeRecords(csv_.get(), row);
+        }
+    } catch (const InterruptRequested&) {
+        MarkInterrupted();
+        throw;
+    }
+    ShowFlightEnd(end);
+    if (csv_) {
+        FinishCsvFile(*csv_, csvDurationPos_, decoder.SampleCount());
         csv_->Close();
         csv_.reset();
     }
@@ -582,18 +588,22 @@ void DecompressRun::CommitFlight(FlightSlot& slot) {
     }
 }
 
+// Reads flight index for decoding in its turn; a flight of length 0 has nothing to read or show.
+void DecompressRun::ReadInTurn(FlightSlot& slot, std::size_t index) {
+    slot.flightLength = values_.dirFlightLength[index];
+    if (slot.flightLength == 0) return;
+    slot.plan = FlightSlot::Plan::InTurn;
+    ReadFlight(slot);
+}
+
 void DecompressRun::ProcessFlightsInTurn() {
     FlightSlot slot;  // its buffer is kept from flight to flight
     for (turn_ = 0; turn_ < values_.flightCount; ++turn_) {
         if (progress_ != nullptr) progress_->flightIndex = static_cast<int>(turn_);
-        slot.flightLength = values_.dirFlightLength[turn_];
         slot.readFailures.clear();
         slot.noteShortFile = false;
         slot.plan = FlightSlot::Plan::Nothing;
-        if (slot.flightLength != 0) {
-            slot.plan = FlightSlot::Plan::InTurn;
-            ReadFlight(slot);
-        }
+        ReadInTurn(slot, turn_);
         CommitFlight(slot);
         env_.console.Present();  // where a signal is noticed
     }
@@ -604,10 +614,8 @@ void DecompressRun::ProcessFlightsInTurn() {
 // is reported in its turn and may change what follows.
 bool DecompressRun::PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers) {
     FlightSlot& slot = slots_[index];
-    slot.flightLength = values_.dirFlightLength[index];
-    if (slot.flightLength == 0) return true;
-    slot.plan = FlightSlot::Plan::InTurn;
-    ReadFlight(slot);
+    ReadInTurn(slot, index);
+    if (slot.plan == FlightSlot::Plan::Nothing) return true;
     if (!slot.readFailures.empty()) return false;
     if (slot.bytes.empty()) return true;
     slot.decoder = std::make_unique<FlightDecoder>(
@@ -640,10 +648,7 @@ void DecompressRun::DecodeAhead(FlightSlot& slot) {
     AheadCsvSink csv(env_.files, slot.channel);
     RowRecorder recorder(slot.events);
     try {
-        const std::int64_t durationPos =
-            WriteCsvHeader(csv, slot.fields, slot.header, decoder.Columns());
-        slot.end = decoder.DecodeRecords(&csv, recorder);
-        FinishCsvFile(csv, durationPos, decoder.SampleCount());
+        slot.end = WriteFlightCsv(decoder, slot.fields, csv, recorder);
         csv.Close();
     } catch (const AheadFailure& failure) {
         slot.failed = failure;
@@ -665,11 +670,7 @@ void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
             row.OnRecordDone(event.progress);
         }
     }
-    if (slot.end != FlightEnd::Ended) ++result_.flightsCutShort;
-    if (slot.end == FlightEnd::Overrun) {
-        if (env_.console.CursorColumn() != 1) env_.console.WriteLine();
-        env_.console.WriteLine("FltOverrunErr");
-    }
+    ShowFlightEnd(slot.end);
     env_.console.WriteLine();
 }
 
@@ -709,11 +710,7 @@ void DecompressRun::ProcessFlightsSideBySide(int jobs) {
             }
             FlightSlot& slot = slots_[turn_];
             if (prepared == turn_) {
-                slot.flightLength = values_.dirFlightLength[turn_];
-                if (slot.flightLength != 0) {
-                    slot.plan = FlightSlot::Plan::InTurn;
-                    ReadFlight(slot);
-                }
+                ReadInTurn(slot, turn_);
                 ++prepared;
             }
             workers.WaitFor(turn_);
