@@ -45,7 +45,7 @@ std::string FuelUnitName(int fuelUnitCode) {
 DataFileInfo FileInfoOf(const std::string& path, const DataFileLayout& layout) {
     const HeaderValues& values = layout.values;
     DataFileInfo info;
-    info.fileName = path.substr(path.find_last_of('/') + 1);
+    info.fileName = std::filesystem::path(path).filename().string();
     info.aircraftId = values.aircraftId;
     info.monitorModel = values.monitorModel;
     info.monitorVersion = values.monitorVersion;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kLastMenuItem = 4;
 
-
 void CarryOutMenuItem(ProgramState& ps) {
     switch (ps.menuSelection) {
         case 0:

@@ -21,6 +21,7 @@
 #include "platform/interrupts.h"
 #include "platform/system.h"
 #include "shell/error_handler.h"
+#include "shell/title.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -35,7 +36,6 @@ constexpr int kExitFailure = 2;
 constexpr int kExitSignalBase = 128;
 // The last row of the screen layout, as in the program: a failure that ends a run is written
 // on the row above it.
-constexpr int kLayoutRows = 24;
 
 struct Arguments {
     std::string outputDir;

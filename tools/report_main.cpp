@@ -1,6 +1,7 @@
 // tarvex-report: one HTML page of charts and alarm exceedances for the flights of data files,
 // decoded directly (no CSV files are read or written).
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,13 +46,10 @@ struct Arguments {
     std::vector<std::string> files;
 };
 
-// The first data file's name with its extension replaced by .html.
+// The first data file's name with its extension replaced by .html (the system's own path rules,
+// so a Windows path with backslashes keeps its folder).
 std::string DefaultOutputName(const std::string& dataFile) {
-    const std::size_t slash = dataFile.find_last_of('/');
-    const std::size_t dot = dataFile.find_last_of('.');
-    const bool hasExtension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? dataFile.substr(0, dot) : dataFile) + ".html";
+    return std::filesystem::path(dataFile).replace_extension(".html").string();
 }
 
 Arguments ParseArguments(int argc, char** argv) {
