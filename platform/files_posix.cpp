@@ -282,15 +282,21 @@ std::uint16_t PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
     names.clear();
     DIR* dir = calls_.opendir(".");
     if (dir == nullptr) return failure::FromFileErrno(errno);
-    while (const dirent* entry = calls_.readdir(dir)) {
+    // readdir ends the folder and fails alike with NULL; only errno tells a listing cut short
+    // from a whole one, so it is cleared before each call (the stat between them may set it).
+    for (;;) {
+        errno = 0;
+        const dirent* entry = calls_.readdir(dir);
+        if (entry == nullptr) break;
         // Hidden files (a leading dot) are left out, as the directory search leaves them out.
         if (entry->d_name[0] == '.' || !HasDataExtension(entry->d_name)) continue;
         struct stat st {};
         if (calls_.stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
         names.emplace_back(entry->d_name);
     }
+    const int e = errno;
     calls_.closedir(dir);
-    return failure::kNone;
+    return failure::FromFileErrno(e);
 }
 
 std::string PosixFileSystem::FolderName() {
