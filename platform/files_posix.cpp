@@ -108,8 +108,6 @@ std::uint16_t PosixFileSystem::OpenForReading(Channel channel, const std::string
         return failure::kBadFileName;
     }
     file.fd = fd;
-    file.created = false;
-    file.buffers.DropReadAhead();
     return failure::kNone;
 }
 
