@@ -17,8 +17,8 @@
 #include "decompress/flight_workers.h"
 #include "decompress/output_naming.h"
 #include "platform/failure_codes.h"
+#include "platform/interrupts.h"
 #include "platform/processors.h"
-#include "platform/signal_watch.h"
 #include "shell/title.h"
 
 namespace tarvex {

@@ -7,7 +7,7 @@
 #include "download/download_status.h"
 #include "download/port_config.h"
 #include "download/serial_setup.h"
-#include "platform/signal_watch.h"
+#include "platform/interrupts.h"
 #include "shell/error_handler.h"
 #include "shell/keys.h"
 #include "shell/program_state.h"

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <array>
+#include <random>
 
 #include "platform/failure_codes.h"
 
@@ -26,6 +28,23 @@ constexpr std::array<FailureReason, 10> kFailureReasons{{
     {failure::kPathNotFound, "path not found"},
 }};
 
+// A temporary name is drawn again this often before a save gives up: each draw that meets an
+// existing name (planted or left over) is passed over, never opened.
+constexpr int kTemporaryAttempts = 16;
+
+std::string HexText(std::uint32_t value) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string text(8, '0');
+    for (auto it = text.rbegin(); it != text.rend(); ++it, value >>= 4U) {
+        *it = kDigits[value & 0xFU];
+    }
+    return text;
+}
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 }  // namespace
 
 std::string_view FileFailureReason(std::uint16_t code) {
@@ -33,6 +52,24 @@ std::string_view FileFailureReason(std::uint16_t code) {
         if (reason.code == code) return reason.text;
     }
     return "cannot be used";
+}
+
+bool HasDataExtension(std::string_view name) {
+    constexpr std::string_view kExtension = ".DAT";
+    if (name.size() < kExtension.size()) return false;
+    std::string_view ext = name.substr(name.size() - kExtension.size());
+    return std::equal(ext.begin(), ext.end(), kExtension.begin(),
+                      [](char c, char wanted) { return AsciiUpper(c) == wanted; });
+}
+
+std::uint16_t CreateTemporaryBeside(
+    const std::string& name, const std::function<std::uint16_t(const std::string&)>& create) {
+    std::random_device entropy;
+    std::uint16_t code = failure::kFileExists;
+    for (int attempt = 0; attempt < kTemporaryAttempts && code == failure::kFileExists; ++attempt) {
+        code = create(name + "." + HexText(entropy()) + ".tmp");
+    }
+    return code;
 }
 
 }  // namespace tarvex

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,5 +81,16 @@ class FileSystem {
 // The reason behind a file failure code in a few plain words ("permission denied"), for messages
 // that name a file and go on.
 std::string_view FileFailureReason(std::uint16_t code);
+
+// Whether a name ends in ".DAT" in any case: the data file search of every backend, made on the
+// name as given (each backend decides which names it gives).
+bool HasDataExtension(std::string_view name);
+
+// Makes a temporary file beside `name` for ReplaceWhole under a freshly drawn name
+// (name.XXXXXXXX.tmp): create(candidate) makes the file without ever opening an existing one and
+// returns its failure code. A draw that meets a taken name (kFileExists) is drawn again a few
+// times; any other failure, or the last taken name, is returned as it is.
+std::uint16_t CreateTemporaryBeside(const std::string& name,
+                                    const std::function<std::uint16_t(const std::string&)>& create);
 
 }  // namespace tarvex

@@ -1,19 +1,15 @@
 #include "platform/files_memory.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/failure_codes.h"
 
 namespace tarvex {
 
 namespace {
-bool HasDataExtension(const std::string& name) {
-    if (name.size() < 4 || name[0] == '.') return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext == ".DAT";
+// Hidden names (a leading dot) are left out, as the real file systems leave them out.
+bool IsListedDataFile(const std::string& name) {
+    return !name.empty() && name[0] != '.' && HasDataExtension(name);
 }
 }  // namespace
 
@@ -140,12 +136,12 @@ std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
     if (listFailure != 0) return listFailure;
     if (!listingOrder.empty()) {
         for (const auto& name : listingOrder) {
-            if (files.count(name) != 0 && HasDataExtension(name)) names.push_back(name);
+            if (files.count(name) != 0 && IsListedDataFile(name)) names.push_back(name);
         }
         return failure::kNone;
     }
     for (const auto& entry : files) {
-        if (HasDataExtension(entry.first)) names.push_back(entry.first);
+        if (IsListedDataFile(entry.first)) names.push_back(entry.first);
     }
     return failure::kNone;
 }

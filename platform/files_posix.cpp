@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
-#include <string_view>
 
 #include "platform/failure_codes.h"
 
@@ -59,31 +57,6 @@ std::uint16_t FromFileErrno(int e) {
 }
 
 }  // namespace failure
-
-namespace {
-
-// A temporary name is drawn again this often before a save gives up: each draw that meets an
-// existing name (planted or left over) is passed over, never opened.
-constexpr int kTemporaryAttempts = 16;
-
-bool HasDataExtension(const char* name) {
-    std::string_view n(name);
-    if (n.size() < 4) return false;
-    std::string_view ext = n.substr(n.size() - 4);
-    return ext[0] == '.' && (ext[1] == 'D' || ext[1] == 'd') && (ext[2] == 'A' || ext[2] == 'a') &&
-           (ext[3] == 'T' || ext[3] == 't');
-}
-
-std::string HexText(std::uint32_t value) {
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    std::string text(8, '0');
-    for (auto it = text.rbegin(); it != text.rend(); ++it, value >>= 4U) {
-        *it = kDigits[value & 0xFU];
-    }
-    return text;
-}
-
-}  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
     CloseAll();
@@ -135,8 +108,6 @@ std::uint16_t PosixFileSystem::OpenForReading(Channel channel, const std::string
         return failure::kBadFileName;
     }
     file.fd = fd;
-    file.created = false;
-    file.buffers.DropReadAhead();
     return failure::kNone;
 }
 
@@ -248,15 +219,12 @@ std::uint16_t PosixFileSystem::Delete(const std::string& name) {
 
 std::uint16_t PosixFileSystem::CreateTemporaryBeside(const std::string& name,
                                                      std::string& temporary, int& fd) {
-    std::random_device entropy;
-    std::uint16_t code = failure::kFileExists;
-    for (int attempt = 0; attempt < kTemporaryAttempts && code == failure::kFileExists; ++attempt) {
-        temporary = name + "." + HexText(entropy()) + ".tmp";
+    return tarvex::CreateTemporaryBeside(name, [&](const std::string& candidate) {
+        temporary = candidate;
         fd = calls_.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          0666);
-        code = fd < 0 ? failure::FromFileErrno(errno) : failure::kNone;
-    }
-    return code;
+        return fd < 0 ? failure::FromFileErrno(errno) : failure::kNone;
+    });
 }
 
 std::uint16_t PosixFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
@@ -282,15 +250,21 @@ std::uint16_t PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
     names.clear();
     DIR* dir = calls_.opendir(".");
     if (dir == nullptr) return failure::FromFileErrno(errno);
-    while (const dirent* entry = calls_.readdir(dir)) {
+    // readdir ends the folder and fails alike with NULL; only errno tells a listing cut short
+    // from a whole one, so it is cleared before each call (the stat between them may set it).
+    for (;;) {
+        errno = 0;
+        const dirent* entry = calls_.readdir(dir);
+        if (entry == nullptr) break;
         // Hidden files (a leading dot) are left out, as the directory search leaves them out.
         if (entry->d_name[0] == '.' || !HasDataExtension(entry->d_name)) continue;
         struct stat st {};
         if (calls_.stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
         names.emplace_back(entry->d_name);
     }
+    const int e = errno;
     calls_.closedir(dir);
-    return failure::kNone;
+    return failure::FromFileErrno(e);
 }
 
 std::string PosixFileSystem::FolderName() {

@@ -5,9 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/signal_watch.h"  // InterruptRequested
-
 namespace tarvex {
+
+// A stop request (a signal, Ctrl+C, the console window closing) as the console, the waiter and
+// the watches below throw it; `signal` is the signal's number (SIGINT, SIGTERM, ...).
+struct InterruptRequested {
+    int signal;
+};
 
 class InterruptWatch {
   public:

@@ -3,12 +3,9 @@
 // clean way out as any other end (terminal restored, files and serial port closed).
 #pragma once
 
-namespace tarvex {
+#include "platform/interrupts.h"  // InterruptRequested
 
-// Thrown by the console and the waiter when one of the watched signals has arrived.
-struct InterruptRequested {
-    int signal;
-};
+namespace tarvex {
 
 class SignalWatch {
   public:

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/signal_watch.h"  // InterruptRequested
+#include "platform/interrupts.h"
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
 #include "shell/program_state.h"

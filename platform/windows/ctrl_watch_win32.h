@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "platform/signal_watch.h"  // InterruptRequested
+#include "platform/interrupts.h"  // InterruptRequested
 
 namespace tarvex {
 

@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <random>
-#include <string_view>
 
 #include "platform/failure_codes.h"
 #include "platform/windows/win32_errors.h"
@@ -14,9 +12,6 @@ namespace tarvex {
 
 namespace {
 
-// A temporary name is drawn again this often before a save gives up: each draw that meets an
-// existing name (planted or left over) is passed over, never opened.
-constexpr int kTemporaryAttempts = 16;
 // WriteFile takes at most a DWORD of bytes; writes are cut into pieces well below that.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
@@ -37,28 +32,9 @@ std::uint16_t WriteAll(HANDLE handle, const std::uint8_t* bytes, std::size_t cou
     return failure::kNone;
 }
 
-std::string HexText(std::uint32_t value) {
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    std::string text(8, '0');
-    for (auto it = text.rbegin(); it != text.rend(); ++it, value >>= 4U) {
-        *it = kDigits[value & 0xFU];
-    }
-    return text;
-}
-
 bool IsFolder(const std::wstring& name) {
     DWORD attributes = ::GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// The extension test is made here, on the full name: a search for "*.DAT" would also match
-// long names whose generated short (8.3) name ends in .DAT, such as "flight.data".
-bool HasDataExtension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return ext == ".DAT";
 }
 
 // What the directory search of the original system found: ordinary and read-only files.
@@ -224,17 +200,12 @@ namespace {
 // CREATE_NEW never opens an existing name, nor goes through a link planted under it.
 std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& temporary,
                                     HANDLE& handle) {
-    std::random_device entropy;
-    std::uint16_t code = failure::kFileExists;
-    for (int attempt = 0; attempt < kTemporaryAttempts && code == failure::kFileExists; ++attempt) {
-        if (!win32::ToWide(name + "." + HexText(entropy()) + ".tmp", temporary)) {
-            return failure::kBadFileName;
-        }
+    return tarvex::CreateTemporaryBeside(name, [&](const std::string& candidate) {
+        if (!win32::ToWide(candidate, temporary)) return failure::kBadFileName;
         handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-        code = handle == INVALID_HANDLE_VALUE ? LastFailure() : failure::kNone;
-    }
-    return code;
+        return handle == INVALID_HANDLE_VALUE ? LastFailure() : failure::kNone;
+    });
 }
 
 }  // namespace
@@ -273,6 +244,8 @@ std::uint16_t Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
         std::string name;
         // A name the code page cannot hold could not be opened again: it is not offered.
         if (!IsListedFile(entry) || !win32::FromWide(entry.cFileName, name)) continue;
+        // The extension test is made here, on the full name: a search for "*.DAT" would also
+        // match long names whose generated short (8.3) name ends in .DAT, such as "flight.data".
         if (HasDataExtension(name)) names.push_back(std::move(name));
     } while (::FindNextFileW(search, &entry));
     DWORD error = ::GetLastError();

@@ -11,8 +11,8 @@
 #include "download/port_config.h"
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
+#include "platform/interrupts.h"
 #include "platform/keys.h"
-#include "platform/signal_watch.h"
 #include "shell/error_handler.h"
 
 namespace tarvex::testing {

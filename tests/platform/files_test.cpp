@@ -395,6 +395,25 @@ TEST_F(InjectedFiles, ReadAndListingFailuresGiveTheirCodes) {
     EXPECT_EQ(layer.ListDataFiles(names), failure::kWriteProtected);
 }
 
+TEST_F(InjectedFiles, AListingCutShortByAReadErrorFailsInsteadOfGivingTheNamesSoFar) {
+    Make("R1.DAT", "data");
+    Make("R2.DAT", "data");
+    // The real entries until the first data file has been given, then an input/output error.
+    bool gaveOne = false;
+    calls.readdir = [&gaveOne](DIR* dir) -> dirent* {
+        if (gaveOne) {
+            errno = EIO;
+            return nullptr;
+        }
+        dirent* entry = ::readdir(dir);
+        gaveOne = entry != nullptr && entry->d_name[0] == 'R';
+        return entry;
+    };
+    std::vector<std::string> names;
+    EXPECT_EQ(Layer().ListDataFiles(names), failure::kMediaError);
+    EXPECT_TRUE(gaveOne);
+}
+
 TEST(FileErrnoMapping, EachErrnoGivesItsFailureCode) {
     const std::pair<int, std::uint16_t> cases[] = {
         {0, failure::kNone},
