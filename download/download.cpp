@@ -8,7 +8,6 @@
 #include "download/port_config.h"
 #include "download/serial_setup.h"
 #include "platform/interrupts.h"
-#include "shell/error_handler.h"
 #include "shell/keys.h"
 #include "shell/program_state.h"
 #include "shell/screen.h"

@@ -3,7 +3,6 @@
 #include "decoding/name_suffix.h"
 #include "download/download_status.h"
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
 #include "shell/program_state.h"
 
 namespace tarvex {

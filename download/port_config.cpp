@@ -8,7 +8,6 @@
 
 #include "download/download.h"
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
 #include "shell/keys.h"
 #include "shell/program_state.h"
 #include "shell/screen.h"
