@@ -6,6 +6,7 @@ The full-disk and read-only cases mount a small tmpfs and so need root (CI runs 
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -293,9 +294,12 @@ class SettingsThatCannotBeSaved(ProgramTest):
             # Root writes into any folder: tarvex runs as the user nobody, through a wrapper.
             if subprocess.run(["id", "nobody"], capture_output=True).returncode != 0:
                 self.skipTest("running as root and there is no user nobody")
+            # A copy, since nobody may not enter the build tree (a checkout under /root).
+            program = shutil.copy(TARVEX, os.path.join(term.root, "tarvex"))
+            os.chmod(program, 0o755)
             wrapper = os.path.join(term.root, "as-nobody")
             with open(wrapper, "w") as f:
-                f.write('#!/bin/sh\nexec runuser -u nobody -- "%s"\n' % TARVEX)
+                f.write('#!/bin/sh\nexec runuser -u nobody -- %s\n' % shlex.quote(program))
             os.chmod(wrapper, 0o755)
             os.chmod(term.root, 0o755)
             shutil.chown(term.folder, "nobody")
