@@ -14,10 +14,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal import Terminal  # noqa: E402
+from terminal import NO_PORT, Terminal, open_chooser  # noqa: E402
 
 TARVEX = CONVERT = SAMPLE = None
-NO_PORT = {"TARVEX_COM1": "/dev/tarvex-e2e-missing"}
 
 
 def can_mount():
@@ -62,14 +61,6 @@ class Mounted:
 
     def __exit__(self, *exc):
         subprocess.run(["umount", "-l", self.folder], check=False)
-
-
-def open_chooser(term):
-    term.wait_for("Com Idle")
-    term.send("Escape")
-    term.wait_for("End Program")
-    term.send("Down", "Enter")
-    term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
 
 
 class ProgramTest(unittest.TestCase):
