@@ -11,14 +11,14 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal import Terminal  # noqa: E402
+from terminal import NO_PORT, Terminal, open_chooser  # noqa: E402
 
 TARVEX = CONVERT = SAMPLE = None
 
 
 class DecompressArchivedData(unittest.TestCase):
     def test_menu_run_matches_the_batch_converter(self):
-        term = Terminal(TARVEX, env={"TARVEX_COM1": "/dev/tarvex-e2e-missing"})
+        term = Terminal(TARVEX, env=NO_PORT)
         self.addCleanup(term.close)
         data = os.path.join(term.folder, "R031230.DAT")
         subprocess.run([SAMPLE, "--flights", "3", "--bytes-per-flight", "6000", "--seed", "11",
@@ -29,11 +29,7 @@ class DecompressArchivedData(unittest.TestCase):
                         os.path.join(term.folder, "R031129.DAT")],
                        check=True, capture_output=True)
         term.start()
-        term.wait_for("Com Idle")
-        term.send("Escape")
-        term.wait_for("End Program")
-        term.send("Down", "Enter")
-        rows = term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
+        rows = open_chooser(term)
         self.assertEqual(rows[1:3], ["   R031230.DAT", "   R031129.DAT"])
         self.assertEqual(term.highlighted(), ["R031230.DAT"])
         term.send("Enter")

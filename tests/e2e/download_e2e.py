@@ -1,7 +1,8 @@
 """The real tarvex receiving a generated data file from the monitor simulator over a
-pseudo-terminal, in an 80 x 25 terminal: the kept data file must equal the sent one byte for byte.
+pseudo-terminal, in an 80 x 25 terminal: the kept data file must equal the sent one byte for byte,
+and the CSV files that "De-Compress New Data" then writes must equal tarvex-convert's.
 
-    download_e2e.py TARVEX TARVEX_SAMPLE TARVEX_MONITOR_SIM
+    download_e2e.py TARVEX TARVEX_SAMPLE TARVEX_MONITOR_SIM TARVEX_CONVERT
 """
 
 import glob
@@ -12,16 +13,18 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from new_data import decompress_new_data  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-TARVEX = SAMPLE = SIMULATOR = None
+TARVEX = SAMPLE = SIMULATOR = CONVERT = None
+FLIGHTS = 2
 
 
 class DownloadOverAPseudoTerminal(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="tarvex-download-e2e-")
         self.sent = os.path.join(self.work, "sent.DAT")
-        subprocess.run([SAMPLE, "--flights", "2", "--bytes-per-flight", "3000",
+        subprocess.run([SAMPLE, "--flights", str(FLIGHTS), "--bytes-per-flight", "3000",
                         "--output", self.sent], check=True, capture_output=True)
         self.link = os.path.join(self.work, "monitor-port")
         self.log = open(os.path.join(self.work, "simulator.log"), "w")
@@ -41,7 +44,7 @@ class DownloadOverAPseudoTerminal(unittest.TestCase):
         self.addCleanup(term.close)
         return term
 
-    def assert_received_unchanged(self, term):
+    def received_file(self, term):
         rows = term.wait_for("   New Download File: R", timeout=60)
         name = rows[21].split("New Download File: ")[1].strip()
         with open(self.sent, "rb") as f:
@@ -52,28 +55,34 @@ class DownloadOverAPseudoTerminal(unittest.TestCase):
         self.assertTrue(received == sent, "the received file differs from the sent one")
         self.assertEqual(glob.glob(os.path.join(term.folder, "*.DAT")),
                          [os.path.join(term.folder, name)])
+        return name
+
+    def end(self, term):
         term.send("Escape")
         self.assertEqual(term.wait_for_exit(), 0)
 
-    def test_paced_transfer_at_19200_is_received_byte_for_byte(self):
+    def test_paced_transfer_at_19200_is_received_byte_for_byte_then_de_compressed(self):
         term = self.start("--linger", "12")
         term.wait_for("Waiting to Download Data.  Press 'ESC' to Abort.")
         rows = term.wait_for("Downloading...             Press 'ESC' to Abort.", timeout=20)
         self.assertEqual(rows[3][10:21], "Com Active ")
         term.wait_for("File Done  ", timeout=60)
-        self.assert_received_unchanged(term)
+        name = self.received_file(term)
+        decompress_new_data(self, term, CONVERT, name, FLIGHTS)
+        self.end(term)
 
     def test_port_that_goes_and_comes_back_continues_the_same_file(self):
         # Away, the port is quiet: it must be back well inside the quiet time that ends a
         # download (tarvex looks for it once a second), even on a loaded machine.
         term = self.start("--disconnect-at", "2500", "--reconnect-after", "0.3",
                           "--start-delay", "0.5", "--linger", "12")
-        self.assert_received_unchanged(term)
+        self.received_file(term)
+        self.end(term)
         with open(os.path.join(self.work, "simulator.log")) as f:
             self.assertIn("disconnected after 2500 bytes", f.read())
 
 
 if __name__ == "__main__":
-    TARVEX, SAMPLE, SIMULATOR = (os.path.abspath(p) for p in sys.argv[1:4])
-    del sys.argv[1:4]
+    TARVEX, SAMPLE, SIMULATOR, CONVERT = (os.path.abspath(p) for p in sys.argv[1:5])
+    del sys.argv[1:5]
     unittest.main()

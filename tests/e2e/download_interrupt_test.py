@@ -14,10 +14,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal import Terminal  # noqa: E402
+from terminal import NO_PORT, Terminal  # noqa: E402
 
 TARVEX = SAMPLE = SIMULATOR = None
-NO_PORT = {"TARVEX_COM1": "/dev/tarvex-e2e-missing"}
 
 
 class SignalDuringADownload(unittest.TestCase):

@@ -6,6 +6,7 @@ The full-disk and read-only cases mount a small tmpfs and so need root (CI runs 
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -13,10 +14,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal import Terminal  # noqa: E402
+from terminal import NO_PORT, Terminal, open_chooser  # noqa: E402
 
 TARVEX = CONVERT = SAMPLE = None
-NO_PORT = {"TARVEX_COM1": "/dev/tarvex-e2e-missing"}
 
 
 def can_mount():
@@ -61,14 +61,6 @@ class Mounted:
 
     def __exit__(self, *exc):
         subprocess.run(["umount", "-l", self.folder], check=False)
-
-
-def open_chooser(term):
-    term.wait_for("Com Idle")
-    term.send("Escape")
-    term.wait_for("End Program")
-    term.send("Down", "Enter")
-    term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
 
 
 class ProgramTest(unittest.TestCase):
@@ -293,9 +285,12 @@ class SettingsThatCannotBeSaved(ProgramTest):
             # Root writes into any folder: tarvex runs as the user nobody, through a wrapper.
             if subprocess.run(["id", "nobody"], capture_output=True).returncode != 0:
                 self.skipTest("running as root and there is no user nobody")
+            # A copy, since nobody may not enter the build tree (a checkout under /root).
+            program = shutil.copy(TARVEX, os.path.join(term.root, "tarvex"))
+            os.chmod(program, 0o755)
             wrapper = os.path.join(term.root, "as-nobody")
             with open(wrapper, "w") as f:
-                f.write('#!/bin/sh\nexec runuser -u nobody -- "%s"\n' % TARVEX)
+                f.write('#!/bin/sh\nexec runuser -u nobody -- %s\n' % shlex.quote(program))
             os.chmod(wrapper, 0o755)
             os.chmod(term.root, 0o755)
             shutil.chown(term.folder, "nobody")

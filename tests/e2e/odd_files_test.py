@@ -14,10 +14,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal import Terminal  # noqa: E402
+from terminal import NO_PORT, Terminal, open_chooser  # noqa: E402
 
 TARVEX = SAMPLE = None
-NO_PORT = {"TARVEX_COM1": "/dev/tarvex-e2e-missing"}
 
 
 class NoUsableTerminal(unittest.TestCase):
@@ -75,10 +74,7 @@ class FifosUnderCheckedNames(unittest.TestCase):
         self.assertIn(today + "A.DAT", screen)
         self.assertIn("TARVEX.CFG not used (not a regular file): settings kept", screen)
 
-        term.send("Escape")
-        term.wait_for("End Program")
-        term.send("Down", "Enter")
-        term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
+        open_chooser(term)
         self.assertNotIn(today + ".DAT", term.screen())  # the chooser leaves the FIFO out
         term.send("Enter")
         term.wait_for("Press any key to continue")

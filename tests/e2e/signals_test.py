@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal import Terminal  # noqa: E402
+from terminal import NO_PORT, Terminal, open_chooser  # noqa: E402
 
 TARVEX = CONVERT = SAMPLE = None
 ANSWER_WITHIN = 0.5  # seconds from the signal to the end of the process
@@ -92,17 +92,13 @@ class Signals(unittest.TestCase):
         for cpus, how in (({min(mask)}, signal.SIGTERM), (set(sorted(mask)[:2]), signal.SIGINT)):
             with self.subTest(cpus=len(cpus)):
                 os.sched_setaffinity(0, cpus)
-                term = Terminal(TARVEX, env={"TARVEX_COM1": "/dev/tarvex-e2e-missing"})
+                term = Terminal(TARVEX, env=NO_PORT)
                 self.addCleanup(term.close)
                 with open(self.data, "rb") as f, \
                         open(os.path.join(term.folder, "R031230.DAT"), "wb") as g:
                     g.write(f.read())
                 term.start()
-                term.wait_for("Com Idle")
-                term.send("Escape")
-                term.wait_for("End Program")
-                term.send("Down", "Enter")
-                term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
+                open_chooser(term)
                 term.send("Enter")
                 term.wait_for("Flt#", timeout=10)
                 pid = term.pid()
@@ -137,16 +133,12 @@ class Signals(unittest.TestCase):
                 self.assertIn(b"-Program Interrupted", run.stderr.read())
                 run.stderr.close()
             with self.subTest(program="tarvex"):
-                term = Terminal(TARVEX, env={"TARVEX_COM1": "/dev/tarvex-e2e-missing"})
+                term = Terminal(TARVEX, env=NO_PORT)
                 self.addCleanup(term.close)
                 with open(os.path.join(term.folder, "R031230.DAT"), "wb") as f:
                     f.truncate(4 << 30)
                 term.start()
-                term.wait_for("Com Idle")
-                term.send("Escape")
-                term.wait_for("End Program")
-                term.send("Down", "Enter")
-                term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
+                open_chooser(term)
                 term.send("Enter")
                 time.sleep(0.3)
                 sent = time.monotonic()

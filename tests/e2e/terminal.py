@@ -25,6 +25,9 @@ _OTHER_ESCAPE = re.compile(r"\x1b[\[\]()][0-9;?]*[A-Za-z]|\x1b.")
 
 BLACK, LIGHT_GREY = 0, 7
 
+# A port that does not exist, so that no real serial port is touched.
+NO_PORT = {"TARVEX_COM1": "/dev/tarvex-e2e-missing"}
+
 
 class Terminal:
     def __init__(self, binary, env=None, width=80, height=25):
@@ -126,6 +129,15 @@ class Terminal:
         except FileNotFoundError:
             return None
         return int(children[0]) if children else None
+
+
+def open_chooser(term):
+    """From the download screen at start-up to the archived data file chooser; its rows."""
+    term.wait_for("Com Idle")
+    term.send("Escape")
+    term.wait_for("End Program")
+    term.send("Down", "Enter")
+    return term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
 
 
 def _highlighted_runs(row):

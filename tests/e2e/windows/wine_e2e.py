@@ -20,9 +20,11 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from new_data import decompress_new_data  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
 TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = None
+FLIGHTS = 3
 
 
 def wine_prefix():
@@ -35,7 +37,7 @@ class WineDownload(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="tarvex-wine-e2e-")
         self.addCleanup(shutil.rmtree, self.work, True)
         self.sent = os.path.join(self.work, "sent.DAT")
-        subprocess.run([SAMPLE, "--flights", "3", "--bytes-per-flight", "3000",
+        subprocess.run([SAMPLE, "--flights", str(FLIGHTS), "--bytes-per-flight", "3000",
                         "--output", self.sent], check=True, capture_output=True)
         self.link = os.path.join(self.work, "monitor-port")
         self.log_path = os.path.join(self.work, "simulator.log")
@@ -84,21 +86,6 @@ class WineDownload(unittest.TestCase):
                          [os.path.join(term.folder, name)])
         return name
 
-    def assert_csv_files_as_the_converter_writes_them(self, term, name):
-        native = os.path.join(self.work, "native")
-        os.mkdir(native)
-        subprocess.run([CONVERT, "--quiet", "--output-dir", native,
-                        os.path.join(term.folder, name)], check=True)
-        expected = sorted(os.path.basename(p) for p in glob.glob(os.path.join(native, "F*.CSV")))
-        written = sorted(os.path.basename(p)
-                         for p in glob.glob(os.path.join(term.folder, "F*.CSV")))
-        self.assertEqual(len(expected), 3)
-        self.assertEqual(written, expected)
-        for csv in expected:
-            self.assertTrue(filecmp.cmp(os.path.join(native, csv),
-                                        os.path.join(term.folder, csv), shallow=False),
-                            csv + " differs from the converter's")
-
     def test_download_at_19200_then_decompress_new_data(self):
         term = self.start("--linger", "12")
         term.wait_for("Waiting to Download Data.  Press 'ESC' to Abort.", timeout=15)
@@ -106,16 +93,7 @@ class WineDownload(unittest.TestCase):
         self.assertEqual(rows[3][10:21], "Com Active ")
         term.wait_for("File Done  ", timeout=60)
         name = self.received_file(term)
-        term.wait_until(lambda: term.highlighted() == ["De-Compress New Data"],
-                        what="the main menu")
-        term.send("Enter")
-        rows = term.wait_for("Press any key to continue", timeout=30)
-        self.assertIn("Flt# 3 -", "\n".join(rows))
-        self.assertNotIn("ERROR", "\n".join(rows))
-        self.assert_csv_files_as_the_converter_writes_them(term, name)
-        term.send("x")
-        term.wait_until(lambda: term.highlighted() == ["De-Compress New Data"],
-                        what="the main menu again")
+        decompress_new_data(self, term, CONVERT, name, FLIGHTS)
         term.send("Escape")
         self.assertEqual(term.wait_for_exit(), 0)
         # The console is the user's own again, with the last message on it.
