@@ -775,9 +775,10 @@ void DecompressRun::ShowFuelSettings() {
 }
 
 void DecompressRun::WaitForContinue() {
-    if (!env_.waitForKey) return;
-    env_.console.WriteLine("Press any key to continue");
-    WaitForKey(env_.console);
+    if (env_.waitForKey) env_.console.WriteLine("Press any key to continue");
+    // Below the prompt, where the screen has nothing else: the flights written nowhere.
+    for (const std::string& text : FlightsWithoutFileTexts(result_)) env_.console.WriteLine(text);
+    if (env_.waitForKey) WaitForKey(env_.console);
 }
 
 DecompressResult DecompressRun::Run() {
@@ -833,7 +834,6 @@ void DecompressRun::ConvertOpenedFile() {
     }
     ShowFuelSettings();
     env_.failures.Succeeded(env_.files.Close(Channel::Data), kCloseDataFile);
-    for (const std::string& text : FlightsWithoutFileTexts(result_)) env_.console.WriteLine(text);
 }
 
 // A failure that ends the program while a CSV file is written leaves that file cut off, perhaps

@@ -419,7 +419,7 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDr
 }
 
 // A flight whose names are all taken is written nowhere; the closing rows say so, one row per
-// flight number, before the key prompt.
+// flight number, below the key prompt.
 TEST(DeCompressDataFile, TheClosingRowsNameTheFlightsThatGotNoFile) {
     TestPlatform t;
     const std::string block7 = FlightBlock(7, 2);
@@ -439,8 +439,8 @@ TEST(DeCompressDataFile, TheClosingRowsNameTheFlightsThatGotNoFile) {
     // The last row logged is the title line drawn after the key.
     EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end() - 1),
               (std::vector<std::string>{
-                  "3 flights numbered 7: no CSV file written, all 53 names are taken",
-                  "Press any key to continue"}));
+                  "Press any key to continue",
+                  "3 flights numbered 7: no CSV file written, all 53 names are taken"}));
     for (const auto& [name, content] : before) EXPECT_EQ(t.files.files.at(name), content) << name;
     EXPECT_EQ(t.files.files.count("F00008AZ.CSV"), 1U);
 }
