@@ -62,9 +62,10 @@ constexpr const char* kHelp =
     "  -V, --version         show the version and exit\n"
     "\n"
     "Exit status: 0 when every file was converted and every check value passed, 1 when a\n"
-    "check value failed or a flight was cut short, 2 when a file could not be read or\n"
-    "written (standard output included) or the command line is wrong, 128+N when signal N\n"
-    "ended the run.\n";
+    "check value failed or a flight was cut short (the line limit included), 2 when a file\n"
+    "could not be read or written (standard output included), a FILE is not a data file,\n"
+    "a flight got no CSV file or the command line is wrong, 128+N when signal N ended\n"
+    "the run.\n";
 
 constexpr tools::ProgramTexts kTexts{kProgram, kHelp};
 
@@ -180,6 +181,10 @@ std::string FaultSummary(const DecompressResult& result) {
     if (result.flightsCutShort > 0) {
         add(std::to_string(result.flightsCutShort) + " flights cut short");
     }
+    if (result.flightsAtLineLimit > 0) {
+        add(std::to_string(result.flightsAtLineLimit) +
+            " flights stopped at the line limit with records left");
+    }
     if (result.dataFileIncomplete) add("the file is incomplete");
     return text;
 }
@@ -240,6 +245,8 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     std::uint8_t fileExists = 0;
     FailureHandler failures(console, *files, nullptr, fileExists, kLayoutRows);
     DecompressEnvironment env{console, *files, clock, failures, nullptr, run.jobs};
+    env.refuseOtherFiles = true;
+    env.waitForKey = false;
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -247,6 +254,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     } catch (const ProgramEnd& end) {
         files->CloseAll();
         Complain(file.given, end.lastMessage);
+        if (!end.note.empty()) Complain(file.given, end.note);
         return kExitFailure;
     } catch (const InterruptRequested&) {
         files->CloseAll();
@@ -256,10 +264,22 @@ int ConvertFile(const DataFile& file, RunContext& run) {
         Complain(file.given, "cannot be opened");
         return kExitFailure;
     }
+    if (result.notDataFile) {
+        Complain(file.given, "not a data file");
+        return kExitFailure;
+    }
+    int status = kExitConverted;
     std::string faults = FaultSummary(result);
-    if (faults.empty()) return kExitConverted;
-    Complain(file.given, faults);
-    return kExitDataFaults;
+    if (!faults.empty()) {
+        Complain(file.given, faults);
+        status = kExitDataFaults;
+    }
+    // A flight written nowhere is a file that could not be written.
+    for (const std::string& text : FlightsWithoutFileTexts(result)) {
+        Complain(file.given, text);
+        status = kExitFailure;
+    }
+    return status;
 }
 
 }  // namespace
@@ -281,6 +301,8 @@ int main(int argc, char** argv) {
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());
+            // With several files, a row names each before its rows.
+            if (files.size() > 1) rows.Print("Data file: " + files[i].given);
             status = std::max(status, ConvertFile(files[i], run));
         }
     } catch (const InterruptRequested& interrupt) {

@@ -40,7 +40,8 @@ Outcome RunMainProgram(Platform& platform, InterruptNamer interruptName) {
     try {
         MainProgram(ps);
     } catch (const ProgramEnd& end) {
-        outcome = {end.exitStatus, end.lastMessage};
+        outcome = {end.exitStatus,
+                   end.note.empty() ? end.lastMessage : end.lastMessage + "\n" + end.note};
     } catch (const InterruptRequested& interrupt) {
         outcome = {kExitSignalBase + interrupt.signal,
                    interruptName(interrupt.signal) + " -Program Interrupted"};
