@@ -7,6 +7,17 @@
 namespace tarvex {
 
 namespace {
+
+// The longest name of one file a file system takes: 255 bytes on the Linux ones, 255
+// characters on NTFS.
+constexpr std::size_t kLongestName = 255;
+
+bool IsTooLong(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return name.size() - start > kLongestName;
+}
+
 // Hidden names (a leading dot) are left out, as the real file systems leave them out.
 bool IsListedDataFile(const std::string& name) {
     return !name.empty() && name[0] != '.' && HasDataExtension(name);
@@ -16,6 +27,7 @@ bool IsListedDataFile(const std::string& name) {
 std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     Close(channel);
+    if (IsTooLong(name) || folders.count(name) != 0) return failure::kBadFileName;
     if (auto it = unopenable.find(name); it != unopenable.end()) return it->second;
     if (files.count(name) == 0) return failure::kFileNotFound;
     open_[static_cast<int>(channel)] = OpenFile{name, 0, false};
@@ -24,8 +36,8 @@ std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::strin
 
 std::uint16_t MemoryFileSystem::ProbeName(const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    return files.count(name) != 0 || unopenable.count(name) != 0 ? failure::kNone
-                                                                 : failure::kFileNotFound;
+    if (IsTooLong(name)) return failure::kBadFileName;
+    return IsTaken(name) ? failure::kNone : failure::kFileNotFound;
 }
 
 std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
@@ -50,7 +62,8 @@ std::uint16_t MemoryFileSystem::CreateNew(Channel channel, const std::string& na
     Close(channel);
     if (everyCreateFails != 0) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
-    if (files.count(name) != 0 || unopenable.count(name) != 0) return failure::kFileExists;
+    if (IsTooLong(name)) return failure::kBadFileName;
+    if (IsTaken(name)) return failure::kFileExists;
     files[name] = std::string();
     open_[static_cast<int>(channel)] = OpenFile{name, 0, true};
     return failure::kNone;
@@ -114,6 +127,7 @@ std::uint16_t MemoryFileSystem::Close(Channel channel) {
 
 std::uint16_t MemoryFileSystem::Delete(const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (IsTooLong(name) || folders.count(name) != 0) return failure::kBadFileName;
     // A deleted file gives its room back, as on a disk.
     if (auto used = budgetUsed_.find(name); used != budgetUsed_.end()) {
         if (writeBudget) *writeBudget += used->second;
@@ -126,6 +140,7 @@ std::uint16_t MemoryFileSystem::ReplaceWhole(const std::string& name, const std:
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (everyCreateFails != 0) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
+    if (IsTooLong(name) || folders.count(name) != 0) return failure::kBadFileName;
     files[name] = content;
     return failure::kNone;
 }
@@ -144,6 +159,10 @@ std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
         if (IsListedDataFile(entry.first)) names.push_back(entry.first);
     }
     return failure::kNone;
+}
+
+bool MemoryFileSystem::IsTaken(const std::string& name) const {
+    return files.count(name) != 0 || unopenable.count(name) != 0 || folders.count(name) != 0;
 }
 
 void MemoryFileSystem::CloseAll() {

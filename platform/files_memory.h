@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "platform/files.h"
 
@@ -28,6 +29,9 @@ class MemoryFileSystem final : public FileSystem {
     // Names that exist but cannot be opened for reading, with the failure of the open: a folder
     // or a FIFO (kBadFileName), a file the user may not read (kWriteProtected).
     std::map<std::string, std::uint16_t> unopenable;
+    // Folders of the working directory: names that are taken, open as no file, and are neither
+    // replaced nor deleted as files are.
+    std::set<std::string> folders;
     // When set, the directory search fails with this code (a folder that cannot be listed).
     std::uint16_t listFailure = 0;
     std::string folderName = "/data";
@@ -55,6 +59,8 @@ class MemoryFileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
+    bool IsTaken(const std::string& name) const;
+
     struct OpenFile {
         std::string name;
         std::size_t position = 0;
