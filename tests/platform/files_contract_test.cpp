@@ -321,14 +321,47 @@ TEST_P(FileSystemContract, AnEmptyFolderHasNoDataFiles) {
     EXPECT_EQ(names, Names{});
 }
 
-TEST_P(FileSystemContract, ANameTooLongForTheFileSystemIsNeverTakenNorMade) {
-    // The code differs (a bad name on Linux; Wine reports the name not found).
-    const std::string name(256, 'F');
-    EXPECT_NE(files().ProbeName(name), failure::kNone);
-    EXPECT_NE(files().CreateNew(Channel::Csv, name), failure::kNone);
-    EXPECT_NE(files().OpenForReading(Channel::Data, name), failure::kNone);
-    EXPECT_NE(files().ReplaceWhole(name, "x"), failure::kNone);
+TEST_P(FileSystemContract, ANameNoFileCanHaveIsNeverTakenNorMade) {
+    // Each system gives its own code: a missing folder is a missing file on Linux and a
+    // missing path on Windows, and Wine calls a name too long missing as well.
+    for (const std::string& name :
+         {std::string(), std::string(256, 'F'), std::string("NO_SUCH_FOLDER/F00001.CSV")}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(files().ProbeName(name), failure::kNone);
+        EXPECT_NE(files().CreateNew(Channel::Csv, name), failure::kNone);
+        EXPECT_NE(files().OpenForReading(Channel::Data, name), failure::kNone);
+        EXPECT_NE(files().ReplaceWhole(name, "x"), failure::kNone);
+    }
     EXPECT_EQ(folder().Names(), Names{});
+}
+
+TEST_P(FileSystemContract, AFileInAFolderIsMadeThere) {
+    folder().MakeFolder("FLIGHTS");
+    ASSERT_EQ(files().CreateNew(Channel::Csv, "FLIGHTS/F00001.CSV"), failure::kNone);
+    ASSERT_EQ(files().Write(Channel::Csv, std::string("line\r\n")), failure::kNone);
+    ASSERT_EQ(files().Close(Channel::Csv), failure::kNone);
+    EXPECT_EQ(files().ProbeName("FLIGHTS/F00001.CSV"), failure::kNone);
+    EXPECT_EQ(folder().Content("FLIGHTS/F00001.CSV"), "line\r\n");
+    Names names;
+    ASSERT_EQ(files().ListDataFiles(names), failure::kNone);
+    EXPECT_EQ(names, Names{});
+}
+
+TEST_P(FileSystemContract, AnOpenFileIsReadAsItWasWhenItsNameIsDeletedOrReplaced) {
+    folder().Make("R1.DAT", "flights");
+    folder().Make("TARVEX.CFG", "COM1: 19200");
+    ASSERT_EQ(files().OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    ASSERT_EQ(files().OpenForReading(Channel::Config, "TARVEX.CFG"), failure::kNone);
+    std::uint8_t first = 0;
+    std::size_t got = 0;
+    ASSERT_EQ(files().Read(Channel::Data, &first, 1, got), failure::kNone);
+    EXPECT_EQ(files().Delete("R1.DAT"), failure::kNone);
+    EXPECT_EQ(std::string(1, static_cast<char>(first)) + ReadToTheEnd(Channel::Data), "flights");
+    // Replacing a file held open may be refused (Windows), but is never seen half done.
+    const std::uint16_t replaced = files().ReplaceWhole("TARVEX.CFG", "COM2: 9600");
+    EXPECT_EQ(ReadToTheEnd(Channel::Config), "COM1: 19200");
+    EXPECT_EQ(folder().Content("TARVEX.CFG"),
+              replaced == failure::kNone ? "COM2: 9600" : "COM1: 19200");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FileSystemContract, ::testing::ValuesIn(FilesBackends()),
