@@ -357,7 +357,7 @@ TEST_P(FileSystemContract, AnOpenFileIsReadAsItWasWhenItsNameIsDeletedOrReplaced
     ASSERT_EQ(files().Read(Channel::Data, &first, 1, got), failure::kNone);
     EXPECT_EQ(files().Delete("R1.DAT"), failure::kNone);
     EXPECT_EQ(std::string(1, static_cast<char>(first)) + ReadToTheEnd(Channel::Data), "flights");
-    // Replacing a file held open may be refused (Windows), but is never seen half done.
+    // Replacing a file held open may be refused (Wine refuses it), but is never seen half done.
     const std::uint16_t replaced = files().ReplaceWhole("TARVEX.CFG", "COM2: 9600");
     EXPECT_EQ(ReadToTheEnd(Channel::Config), "COM1: 19200");
     EXPECT_EQ(folder().Content("TARVEX.CFG"),
