@@ -4,9 +4,13 @@
 
 #include <getopt.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "tarvex_version.h"
 
@@ -22,6 +26,21 @@ struct ProgramTexts {
 [[noreturn]] inline void UsageError(const ProgramTexts& texts, const std::string& message) {
     std::fprintf(stderr, "%s: %s (see %s --help)\n", texts.name, message.c_str(), texts.name);
     std::exit(kExitUsage);
+}
+
+// The whole of text as a number: nothing before it, nothing after it ("19200xyz" and " 5" are
+// refused), and for seconds a finite value. A refusal names the option and what was given.
+template <typename Number>
+Number NumberOption(const ProgramTexts& texts, const char* option, const char* text) {
+    Number value{};
+    const char* end = text + std::strlen(text);
+    const auto [rest, error] = std::from_chars(text, end, value);
+    bool usable = error == std::errc() && rest == end && rest != text;
+    if constexpr (std::is_floating_point_v<Number>) usable = usable && std::isfinite(value);
+    if (!usable) {
+        UsageError(texts, std::string("invalid number for ") + option + ": '" + text + "'");
+    }
+    return value;
 }
 
 // Walks the options of argv, handing each of the program's own to take(code, argument);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,10 +73,8 @@ void Complain(const std::string& file, const std::string& message) {
 
 int ParseJobs(const char* text) {
     constexpr int kMostJobs = 1024;
-    int jobs = 0;
-    const char* end = text + std::strlen(text);
-    const auto [rest, error] = std::from_chars(text, end, jobs);
-    if (error != std::errc() || rest != end || jobs < 1 || jobs > kMostJobs) {
+    const int jobs = tools::NumberOption<int>(kTexts, "--jobs", text);
+    if (jobs < 1 || jobs > kMostJobs) {
         tools::UsageError(kTexts,
                           std::string("--jobs needs a whole number from 1 to 1024: ") + text);
     }
@@ -102,19 +99,28 @@ Arguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
+// Why a named data file cannot be converted, or "" when it can. The flights are found by their
+// places in the file, so only a regular file is read: standard input and pipes are refused once,
+// here, with the reason.
+std::string RefusalOf(const std::string& name) {
+    if (name == "-") return "standard input is not read: give the data file's name";
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (!S_ISREG(info.st_mode)) return "is not a regular file (a pipe or device is not read)";
+    std::FILE* opened = std::fopen(name.c_str(), "rb");
+    if (opened == nullptr) return std::string("cannot be opened: ") + std::strerror(errno);
+    std::fclose(opened);
+    return "";
+}
+
 // Checks each file before anything is written; with an output folder the names are made
 // absolute first, since they are opened after the change of folder.
 std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     std::vector<DataFile> found;
     for (const std::string& name : args.files) {
-        struct stat info {};
-        if (::stat(name.c_str(), &info) != 0) {
-            Complain(name, std::strerror(errno));
-            status = kExitFailure;
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            Complain(name, "is a directory");
+        if (std::string refusal = RefusalOf(name); !refusal.empty()) {
+            Complain(name, refusal);
             status = kExitFailure;
             continue;
         }
@@ -272,7 +278,8 @@ int main(int argc, char** argv) {
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
     if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
-        Complain(args.outputDir, std::strerror(errno));
+        std::fprintf(stderr, "%s: --output-dir %s: %s\n", kProgram, args.outputDir.c_str(),
+                     std::strerror(errno));
         return kExitFailure;
     }
     ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);

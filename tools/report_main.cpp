@@ -1,6 +1,8 @@
 // tarvex-report: one HTML page of charts and alarm exceedances for the flights of data files,
 // decoded directly (no CSV files are read or written).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,7 +31,8 @@ constexpr const char* kHelp =
     "network and prints on A4 or Letter. No CSV file is read or written.\n"
     "\n"
     "  -o, --output FILE  write the page to FILE (default: the first DATAFILE's name with\n"
-    "                     .html); an existing file is never replaced\n"
+    "                     .html); an existing file is never replaced; - writes it to\n"
+    "                     standard output (and the summary to standard error)\n"
     "  -q, --quiet        print nothing but failures\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -39,6 +42,9 @@ constexpr const char* kHelp =
     "command line is wrong.\n";
 
 constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
+
+// The --output name that means standard output.
+constexpr const char* kStandardOutput = "-";
 
 struct Arguments {
     std::string output;
@@ -70,6 +76,32 @@ Arguments ParseArguments(int argc, char** argv) {
     if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
     if (args.output.empty()) args.output = DefaultOutputName(args.files.front());
     return args;
+}
+
+// Why a named data file cannot be read, or "" when it can. Only a regular file is read: a
+// folder fails in the middle, and a FIFO would wait for a writer that may never come.
+std::string RefusalOf(const std::string& name) {
+    if (name == kStandardOutput) return "standard input is not read: give the data file's name";
+    std::error_code error;
+    const auto type = std::filesystem::status(name, error).type();
+    if (error) return "cannot be opened: " + error.message();
+    if (type != std::filesystem::file_type::regular) return "is not a file";
+    if (std::FILE* opened = std::fopen(name.c_str(), "rb")) {
+        std::fclose(opened);
+        return "";
+    }
+    return std::string("cannot be opened: ") + std::strerror(errno);
+}
+
+// Every data file is looked at before any is decoded, so one refusal names the file and why.
+bool AllReadable(const std::vector<std::string>& files) {
+    for (const std::string& name : files) {
+        if (std::string refusal = RefusalOf(name); !refusal.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), refusal.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 void Complain(const std::string& file, const std::string& message) {
@@ -111,9 +143,18 @@ class ReportSink final : public DataFileSink {
     DataFileReport& report_;
 };
 
+bool PrintPage(const std::string& page) {
+    tarvex::MakeStandardOutputBinary();
+    std::fwrite(page.data(), 1, page.size(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    Complain("standard output", std::strerror(errno));
+    return false;
+}
+
 // Creates the page's file exclusively, through the program's own file layer (binary on every
 // system): an existing file is never written to, and a cut-off page is not left behind.
 bool WritePage(const std::string& name, const std::string& page) {
+    if (name == kStandardOutput) return PrintPage(page);
     namespace failure = tarvex::failure;
     std::unique_ptr<tarvex::FileSystem> files = tarvex::MakeSystemFileSystem();
     std::uint16_t code = files->CreateNew(tarvex::Channel::Download, name);
@@ -138,6 +179,7 @@ bool WritePage(const std::string& name, const std::string& page) {
 
 int main(int argc, char** argv) {
     const Arguments args = ParseArguments(argc, argv);
+    if (!AllReadable(args.files)) return kExitFailure;
     std::vector<DataFileReport> reports;
     int status = kExitWritten;
     for (const std::string& name : args.files) {
@@ -155,12 +197,17 @@ int main(int argc, char** argv) {
     const std::string page = ReportPage(reports);
     if (!WritePage(args.output, page)) return kExitFailure;
     if (!args.quiet) {
+        // Beside a page on standard output, the summary goes to standard error.
+        std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
         for (const DataFileReport& r : reports) {
-            std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
-                        r.flights.size(), r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
-                        HasDamage(r) ? ", damaged data listed" : "");
+            std::fprintf(summary, "%s: %zu flight%s, %zu beyond an alarm limit%s\n",
+                         r.info.fileName.c_str(), r.flights.size(),
+                         r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
+                         HasDamage(r) ? ", damaged data listed" : "");
         }
-        std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), page.size());
+        const bool printed = args.output == kStandardOutput;
+        std::fprintf(summary, "wrote %s (%zu bytes)\n",
+                     printed ? "standard output" : args.output.c_str(), page.size());
     }
     return status;
 }

@@ -1,11 +1,9 @@
 // tarvex-sample: writes a generated data file, for trying the program and for tests.
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "platform/failure_codes.h"
 #include "platform/system.h"
@@ -37,14 +35,7 @@ constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
 template <typename Number>
 Number ParseNumber(const char* text, const char* option) {
-    Number value{};
-    std::string_view s(text);
-    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc{} || end != s.data() + s.size() || s.empty()) {
-        tarvex::tools::UsageError(kTexts,
-                                  std::string("invalid number for ") + option + ": '" + text + "'");
-    }
-    return value;
+    return tarvex::tools::NumberOption<Number>(kTexts, option, text);
 }
 
 struct Arguments {
