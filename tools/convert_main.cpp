@@ -1,6 +1,5 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,27 +98,12 @@ Arguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
-// Why a named data file cannot be converted, or "" when it can. The flights are found by their
-// places in the file, so only a regular file is read: standard input and pipes are refused once,
-// here, with the reason.
-std::string RefusalOf(const std::string& name) {
-    if (name == "-") return "standard input is not read: give the data file's name";
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0) return std::strerror(errno);
-    if (S_ISDIR(info.st_mode)) return "is a directory";
-    if (!S_ISREG(info.st_mode)) return "is not a regular file (a pipe or device is not read)";
-    std::FILE* opened = std::fopen(name.c_str(), "rb");
-    if (opened == nullptr) return std::string("cannot be opened: ") + std::strerror(errno);
-    std::fclose(opened);
-    return "";
-}
-
 // Checks each file before anything is written; with an output folder the names are made
 // absolute first, since they are opened after the change of folder.
 std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     std::vector<DataFile> found;
     for (const std::string& name : args.files) {
-        if (std::string refusal = RefusalOf(name); !refusal.empty()) {
+        if (std::string refusal = tools::DataFileRefusal(name); !refusal.empty()) {
             Complain(name, refusal);
             status = kExitFailure;
             continue;

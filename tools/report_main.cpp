@@ -78,25 +78,10 @@ Arguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
-// Why a named data file cannot be read, or "" when it can. Only a regular file is read: a
-// folder fails in the middle, and a FIFO would wait for a writer that may never come.
-std::string RefusalOf(const std::string& name) {
-    if (name == kStandardOutput) return "standard input is not read: give the data file's name";
-    std::error_code error;
-    const auto type = std::filesystem::status(name, error).type();
-    if (error) return "cannot be opened: " + error.message();
-    if (type != std::filesystem::file_type::regular) return "is not a file";
-    if (std::FILE* opened = std::fopen(name.c_str(), "rb")) {
-        std::fclose(opened);
-        return "";
-    }
-    return std::string("cannot be opened: ") + std::strerror(errno);
-}
-
 // Every data file is looked at before any is decoded, so one refusal names the file and why.
 bool AllReadable(const std::vector<std::string>& files) {
     for (const std::string& name : files) {
-        if (std::string refusal = RefusalOf(name); !refusal.empty()) {
+        if (std::string refusal = tarvex::tools::DataFileRefusal(name); !refusal.empty()) {
             std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), refusal.c_str());
             return false;
         }

@@ -43,11 +43,13 @@ TEST(CommandLine, EveryRefusalIsOneLineNamingWhatAndWhy) {
     const Case cases[] = {
         {kConvert, {"-"}, 2, "tarvex-convert: -: standard input is not read"},
         // Standard input is /dev/null here: a device, refused once, before any row is printed.
-        {kConvert, {"/dev/stdin"}, 2, "tarvex-convert: /dev/stdin: is not a regular file"},
-        {kConvert, {"nothere.DAT"}, 2, "tarvex-convert: nothere.DAT: No such file or directory"},
+        {kConvert, {"/dev/stdin"}, 2, "tarvex-convert: /dev/stdin: is not a file: a pipe or"},
+        {kConvert, {"nothere.DAT"}, 2, "nothere.DAT: cannot be opened: No such file or directory"},
+        {kConvert, {"."}, 2, "tarvex-convert: .: is not a file: it is a directory"},
         {kConvert, {"-o", "csv", "s.DAT"}, 2, "--output-dir csv: No such file or directory"},
         {kConvert, {"--jobs", "2x", "s.DAT"}, 2, "invalid number for --jobs: '2x'"},
         {kReport, {"-"}, 2, "tarvex-report: -: standard input is not read"},
+        {kReport, {"/dev/stdin"}, 2, "tarvex-report: /dev/stdin: is not a file: a pipe or"},
         {kReport, {"nothere.DAT"}, 2, "nothere.DAT: cannot be opened: No such file or directory"},
         {kReport, {"s.DAT", "nothere.DAT"}, 2, "nothere.DAT: cannot be opened: No such file"},
         {kTarvex, {"-x"}, 2, "tarvex: unknown option: -x (see tarvex --help)"},
