@@ -59,7 +59,7 @@ constexpr const char* kPtySlavePrefix = "/dev/pts/";
 // A pseudo-terminal drops what its reader has not taken when its master closes.
 constexpr double kSettleSeconds = 0.3;
 
-const char* const kUsage =
+constexpr const char* kUsage =
     "Usage: tarvex-monitor-sim [OPTIONS] FILE\n"
     "Sends FILE the way an engine monitor sends a download: paced at the baud rate.\n"
     "\n"
