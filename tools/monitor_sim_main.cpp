@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -61,7 +62,8 @@ constexpr double kSettleSeconds = 0.3;
 
 constexpr const char* kUsage =
     "Usage: tarvex-monitor-sim [OPTIONS] FILE\n"
-    "Sends FILE the way an engine monitor sends a download: paced at the baud rate.\n"
+    "Sends FILE (- for standard input) the way an engine monitor sends a download: paced at\n"
+    "the baud rate.\n"
     "\n"
     "  -d, --device PATH          write to this serial device (or pseudo-terminal)\n"
     "  -p, --create-pty LINK      make a pseudo-terminal pair, publish its slave as the\n"
@@ -350,10 +352,15 @@ class Line {
     int fd_ = -1;
 };
 
+// The whole file, or all of standard input for "-" (tarvex-sample -o - | tarvex-monitor-sim ... -).
 std::vector<char> ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream file;
+    if (path != "-") file.open(path, std::ios::binary);
+    std::istream& in = path == "-" ? std::cin : file;
     ok = static_cast<bool>(in);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ok = ok && !in.bad();
+    return bytes;
 }
 
 // The next byte count at which sending stops for a pause or a disconnect.

@@ -1,6 +1,8 @@
 // tarvex-sample: writes a generated data file, for trying the program and for tests.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,7 +28,8 @@ constexpr const char* kHelp =
     "  -s, --seed S              seed of the generated values (default 1)\n"
     "      --first-flight N      number of the first flight (default 1)\n"
     "      --no-fuel             flights without fuel flow\n"
-    "  -o, --output FILE         the file to write; an existing file is kept\n"
+    "  -o, --output FILE         the file to write; an existing file is kept; - writes\n"
+    "                            the data file to standard output\n"
     "  -f, --force               replace FILE if it exists\n"
     "  -h, --help                show this help and exit\n"
     "  -V, --version             show the version and exit\n";
@@ -135,6 +138,14 @@ std::string FailureText(std::uint16_t code) {
     }
 }
 
+int PrintDataFile(const std::string& content) {
+    tarvex::MakeStandardOutputBinary();
+    std::fwrite(content.data(), 1, content.size(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", kProgram, std::strerror(errno));
+    return kExitFile;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +156,7 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         tarvex::tools::UsageError(kTexts, e.what());
     }
+    if (args.output == "-") return PrintDataFile(file);
     if (std::uint16_t code = WriteOutput(args, file)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, args.output.c_str(),
                      FailureText(code).c_str());

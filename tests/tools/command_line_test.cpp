@@ -112,17 +112,28 @@ TEST(CommandLine, EveryProgramAnswersHelpAndVersion) {
     }
 }
 
-TEST(CommandLine, ReportPageGoesToStandardOutputForDash) {
+// "-" is standard output where one whole file is written, and the simulator's standard input.
+TEST(CommandLine, DashStandsForStandardOutputOrInput) {
     Folder folder;
-    const RunResult printed = RunProgram(kReport, {"-o", "-", "s.DAT"}, folder.dir.path);
+    const std::filesystem::path& dir = folder.dir.path;
+    const RunResult printed = RunProgram(kReport, {"-o", "-", "s.DAT"}, dir);
     EXPECT_EQ(printed.status, 0) << printed.err;
-    EXPECT_FALSE(std::filesystem::exists(folder.dir.path / "-"));
     EXPECT_NE(printed.err.find("wrote standard output"), std::string::npos) << printed.err;
-    const RunResult written =
-        RunProgram(kReport, {"-q", "-o", "page.html", "s.DAT"}, folder.dir.path);
+    const RunResult written = RunProgram(kReport, {"-q", "-o", "page.html", "s.DAT"}, dir);
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_FALSE(printed.out.empty());
-    EXPECT_EQ(printed.out, ReadFile(folder.dir.path / "page.html"));
+    EXPECT_EQ(printed.out, ReadFile(dir / "page.html"));
+
+    const RunResult sample = RunProgram(kSample, {"-n", "2", "-o", "-"}, dir);
+    EXPECT_EQ(sample.status, 0) << sample.err;
+    EXPECT_EQ(sample.out, ReadFile(dir / "s.DAT"));
+
+    testing::WriteFile(dir / "line", "");
+    const RunResult sent = RunProgram(kSimulator, {"-d", "line", "--burst", "--linger", "0", "-"},
+                                      dir, (dir / "s.DAT").string());
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_EQ(ReadFile(dir / "line"), ReadFile(dir / "s.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
 }
 
 }  // namespace
