@@ -1,8 +1,6 @@
 // tarvex-report: one HTML page of charts and alarm exceedances for the flights of data files,
 // decoded directly (no CSV files are read or written).
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 #include "report/flight_samples_from_file.h"
 #include "report/report_page.h"
 #include "tools/command_line.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -128,18 +127,10 @@ class ReportSink final : public DataFileSink {
     DataFileReport& report_;
 };
 
-bool PrintPage(const std::string& page) {
-    tarvex::MakeStandardOutputBinary();
-    std::fwrite(page.data(), 1, page.size(), stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    Complain("standard output", std::strerror(errno));
-    return false;
-}
-
 // Creates the page's file exclusively, through the program's own file layer (binary on every
 // system): an existing file is never written to, and a cut-off page is not left behind.
 bool WritePage(const std::string& name, const std::string& page) {
-    if (name == kStandardOutput) return PrintPage(page);
+    if (name == kStandardOutput) return tarvex::tools::PrintWhole(kProgram, page);
     namespace failure = tarvex::failure;
     std::unique_ptr<tarvex::FileSystem> files = tarvex::MakeSystemFileSystem();
     std::uint16_t code = files->CreateNew(tarvex::Channel::Download, name);

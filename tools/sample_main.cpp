@@ -1,8 +1,6 @@
 // tarvex-sample: writes a generated data file, for trying the program and for tests.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,6 +9,7 @@
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
 #include "tools/command_line.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -138,14 +137,6 @@ std::string FailureText(std::uint16_t code) {
     }
 }
 
-int PrintDataFile(const std::string& content) {
-    tarvex::MakeStandardOutputBinary();
-    std::fwrite(content.data(), 1, content.size(), stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "%s: standard output: %s\n", kProgram, std::strerror(errno));
-    return kExitFile;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +147,7 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         tarvex::tools::UsageError(kTexts, e.what());
     }
-    if (args.output == "-") return PrintDataFile(file);
+    if (args.output == "-") return tarvex::tools::PrintWhole(kProgram, file) ? 0 : kExitFile;
     if (std::uint16_t code = WriteOutput(args, file)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, args.output.c_str(),
                      FailureText(code).c_str());
