@@ -2,6 +2,7 @@
 # Builds Tarvex and shows its main job with no hardware: the monitor simulator sends a generated
 # data file through a pseudo-terminal, and tarvex, started in demo/ with COM1 pointed at it,
 # receives it into a new data file there. "De-Compress New Data" then makes its CSV files.
+# It installs only what that needs (scripts/install-deps.sh run) and builds the programs alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
