@@ -358,9 +358,16 @@ std::vector<char> ReadFile(const std::string& path, bool& ok) {
     if (path != "-") file.open(path, std::ios::binary);
     std::istream& in = path == "-" ? std::cin : file;
     ok = static_cast<bool>(in);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ok = ok && !in.bad();
-    return bytes;
+    if (!ok) return {};
+    try {
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        ok = !in.bad();
+        return bytes;
+    } catch (const std::ios_base::failure&) {
+        ok = false;  // a read failed (a folder opens, then fails its first read); errno says why
+        return {};
+    }
 }
 
 // The next byte count at which sending stops for a pause or a disconnect.

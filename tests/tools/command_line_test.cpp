@@ -78,6 +78,7 @@ TEST(CommandLine, EveryRefusalIsOneLineNamingWhatAndWhy) {
          {"-d", "/dev/null", "nothere.DAT"},
          1,
          "nothere.DAT: cannot be read: No such file or directory"},
+        {kSimulator, {"-d", "/dev/null", "."}, 1, ".: cannot be read: Is a directory"},
     };
     for (const Case& c : cases) {
         std::string shown = c.program.substr(c.program.rfind('/') + 1);
