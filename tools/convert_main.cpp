@@ -1,11 +1,9 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,10 +73,8 @@ void Complain(const std::string& file, const std::string& message) {
 
 int ParseJobs(const char* text) {
     constexpr int kMostJobs = 1024;
-    int jobs = 0;
-    const char* end = text + std::strlen(text);
-    const auto [rest, error] = std::from_chars(text, end, jobs);
-    if (error != std::errc() || rest != end || jobs < 1 || jobs > kMostJobs) {
+    const int jobs = tools::NumberOption<int>(kTexts, "--jobs", text);
+    if (jobs < 1 || jobs > kMostJobs) {
         tools::UsageError(kTexts,
                           std::string("--jobs needs a whole number from 1 to 1024: ") + text);
     }
@@ -108,14 +104,8 @@ Arguments ParseArguments(int argc, char** argv) {
 std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     std::vector<DataFile> found;
     for (const std::string& name : args.files) {
-        struct stat info {};
-        if (::stat(name.c_str(), &info) != 0) {
-            Complain(name, std::strerror(errno));
-            status = kExitFailure;
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            Complain(name, "is a directory");
+        if (std::string refusal = tools::DataFileRefusal(name); !refusal.empty()) {
+            Complain(name, refusal);
             status = kExitFailure;
             continue;
         }
@@ -292,7 +282,8 @@ int main(int argc, char** argv) {
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
     if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
-        Complain(args.outputDir, std::strerror(errno));
+        std::fprintf(stderr, "%s: --output-dir %s: %s\n", kProgram, args.outputDir.c_str(),
+                     std::strerror(errno));
         return kExitFailure;
     }
     ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);

@@ -11,11 +11,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tarvex [--help | --version]\n"
+    "Usage: tarvex [OPTION]\n"
     "\n"
     "Receives engine-monitor flight logs over a serial line into data files (R*.DAT) and\n"
     "de-compresses data files into one CSV file per flight (F*.CSV). Every file is read and\n"
     "written in the current working directory; run tarvex in your data folder.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "Environment: TARVEX_COM1 .. TARVEX_COM4 name the serial devices of COM1 .. COM4\n"
     "(default /dev/ttyS0 .. /dev/ttyS3).\n";

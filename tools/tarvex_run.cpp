@@ -6,7 +6,7 @@
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
 #include "shell/program_state.h"
-#include "tarvex_version.h"
+#include "tools/command_line.h"
 
 namespace tarvex {
 
@@ -18,20 +18,17 @@ constexpr int kExitUnexpected = 2;
 }  // namespace
 
 bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus) {
-    if (argc < 2) return false;
-    std::string option = argv[1];
-    if (argc == 2 && option == "--help") {
-        std::fputs(usage, stdout);
-        exitStatus = 0;
-    } else if (argc == 2 && option == "--version") {
-        std::printf("tarvex %.*s\n", static_cast<int>(kVersionNumber.size()),
-                    kVersionNumber.data());
-        exitStatus = 0;
-    } else {
-        std::fprintf(stderr, "tarvex: unknown argument '%s'\n\n%s", argv[1], usage);
-        exitStatus = kExitUsage;
-    }
-    return true;
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    const tools::ProgramTexts texts{"tarvex", usage};
+    // -h and -V end the program in the parser; a wrong command line too (status 2).
+    const int first = tools::ParseOptions(argc, argv, texts, "", kOptions, [](int, const char*) {});
+    if (first < argc) tools::UsageError(texts, std::string("unexpected argument: ") + argv[first]);
+    exitStatus = 0;
+    return false;
 }
 
 Outcome RunMainProgram(Platform& platform, InterruptNamer interruptName) {
