@@ -1,8 +1,5 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,7 +16,9 @@
 #include "platform/clock.h"
 #include "platform/console_stream.h"
 #include "platform/interrupts.h"
+#include "platform/program_text.h"
 #include "platform/system.h"
+#include "platform/utf8_path.h"
 #include "shell/error_handler.h"
 #include "shell/title.h"
 #include "tools/command_line.h"
@@ -97,7 +96,7 @@ Arguments ParseArguments(int argc, char** argv) {
                                         if (c == 'q') args.quiet = true;
                                         if (c == 'j') args.jobs = ParseJobs(value);
                                     });
-    for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
+    args.files = ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
     return args;
 }
@@ -107,27 +106,28 @@ Arguments ParseArguments(int argc, char** argv) {
 std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     std::vector<DataFile> found;
     for (const std::string& name : args.files) {
-        struct stat info {};
-        if (::stat(name.c_str(), &info) != 0) {
-            Complain(name, std::strerror(errno));
+        std::error_code error;
+        const std::filesystem::path path = PathFromText(name);
+        const std::filesystem::file_status info = std::filesystem::status(path, error);
+        if (error) {
+            Complain(name, error.message());
             status = kExitFailure;
             continue;
         }
-        if (S_ISDIR(info.st_mode)) {
+        if (std::filesystem::is_directory(info)) {
             Complain(name, "is a directory");
             status = kExitFailure;
             continue;
         }
         DataFile file{name, name};
         if (!args.outputDir.empty()) {
-            std::error_code error;
-            std::filesystem::path resolved = std::filesystem::absolute(name, error);
+            std::filesystem::path resolved = std::filesystem::absolute(path, error);
             if (error) {
                 Complain(name, error.message());
                 status = kExitFailure;
                 continue;
             }
-            file.path = resolved.string();
+            file.path = TextFromPath(resolved);
         }
         found.push_back(file);
     }
@@ -138,7 +138,7 @@ std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
 // so that rows and bar never mix on the screen.
 class ProgressBar {
   public:
-    explicit ProgressBar(bool enabled) : enabled_(enabled) {}
+    explicit ProgressBar(bool wanted) : line_(stderr), enabled_(wanted && line_.Usable()) {}
 
     void StartFile(const std::string& name, std::size_t index, std::size_t count) {
         name_ = name;
@@ -151,19 +151,20 @@ class ProgressBar {
         int flights = run.flightCount;
         int done = flights == 0 ? 0 : std::min(flights, run.flightIndex + 1);
         int filled = flights == 0 ? 0 : done * kWidth / flights;
-        std::fprintf(stderr, "\r[%s%s] %d/%d flights  file %zu/%zu %s\033[K",
-                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), done,
-                     flights, index_ + 1, count_, name_.c_str());
+        line_.Show("[" + std::string(static_cast<std::size_t>(filled), '#') +
+                   std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                   std::to_string(done) + "/" + std::to_string(flights) + " flights  file " +
+                   std::to_string(index_ + 1) + "/" + std::to_string(count_) + " " + name_);
         shown_ = true;
     }
     void Erase() {
         if (!shown_) return;
-        std::fputs("\r\033[K", stderr);
+        line_.Clear();
         shown_ = false;
     }
 
   private:
+    TerminalLine line_;
     bool enabled_;
     bool shown_ = false;
     std::string name_;
@@ -265,17 +266,23 @@ int ConvertFile(const DataFile& file, RunContext& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments args = ParseArguments(argc, argv);
+    ConsoleTextOutput consoleText;
+    ProgramArguments arguments(argc, argv);
+    Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     // Before any thread: a signal is answered between flights, and a closed standard output is
     // a failed write, not the end of the process.
     std::unique_ptr<InterruptWatch> interrupts = WatchInterrupts();
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
-    if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
-        Complain(args.outputDir, std::strerror(errno));
-        return kExitFailure;
+    if (!args.outputDir.empty()) {
+        std::error_code error;
+        std::filesystem::current_path(PathFromText(args.outputDir), error);
+        if (error) {
+            Complain(args.outputDir, error.message());
+            return kExitFailure;
+        }
     }
-    ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);
+    ProgressBar progress(!args.quiet);
     RowPrinter rows(args.quiet);
     RunContext run{rows, progress, *interrupts, args.jobs};
     try {

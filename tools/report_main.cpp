@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/failure_codes.h"
+#include "platform/program_text.h"
 #include "platform/system.h"
+#include "platform/utf8_path.h"
 #include "report/flight_samples_from_file.h"
 #include "report/report_page.h"
 #include "tools/command_line.h"
@@ -49,7 +51,7 @@ struct Arguments {
 // The first data file's name with its extension replaced by .html (the system's own path rules,
 // so a Windows path with backslashes keeps its folder).
 std::string DefaultOutputName(const std::string& dataFile) {
-    return std::filesystem::path(dataFile).replace_extension(".html").string();
+    return tarvex::TextFromPath(tarvex::PathFromText(dataFile).replace_extension(".html"));
 }
 
 Arguments ParseArguments(int argc, char** argv) {
@@ -66,7 +68,7 @@ Arguments ParseArguments(int argc, char** argv) {
                                                       if (c == 'o') args.output = value;
                                                       if (c == 'q') args.quiet = true;
                                                   });
-    for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
+    args.files = tarvex::ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
     if (args.output.empty()) args.output = DefaultOutputName(args.files.front());
     return args;
@@ -137,7 +139,9 @@ bool WritePage(const std::string& name, const std::string& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arguments args = ParseArguments(argc, argv);
+    const tarvex::ConsoleTextOutput consoleText;
+    tarvex::ProgramArguments arguments(argc, argv);
+    const Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     std::vector<DataFileReport> reports;
     int status = kExitWritten;
     for (const std::string& name : args.files) {

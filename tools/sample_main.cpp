@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/program_text.h"
 #include "platform/failure_codes.h"
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
@@ -147,7 +148,9 @@ std::string FailureText(std::uint16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments args = ParseArguments(argc, argv);
+    const tarvex::ConsoleTextOutput consoleText;
+    tarvex::ProgramArguments arguments(argc, argv);
+    Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     std::string file;
     try {
         file = tarvex::sample::GenerateDataFile(args.generator);

@@ -1,0 +1,125 @@
+#include <windows.h>
+// shellapi.h needs the types of windows.h first.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <io.h>
+
+#include "platform/program_text.h"
+#include "platform/windows/win32_text.h"
+
+namespace tarvex {
+
+namespace {
+
+std::vector<std::string> WideCommandLine(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> text;
+    bool whole = wide != nullptr && count == argc;
+    for (int i = 0; whole && i < count; ++i) {
+        text.emplace_back();
+        whole = win32::FromWide(wide[i], text.back());
+    }
+    if (wide != nullptr) ::LocalFree(wide);
+    // Both parse the same line by the same rules; should they ever disagree, the C library's
+    // arguments are taken as they are.
+    if (!whole) text.assign(argv, argv + argc);
+    return text;
+}
+
+bool HasWildcard(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
+}
+
+// The folder part of a pattern, with its separator: the search gives bare names.
+std::string FolderOf(const std::string& pattern) {
+    const std::size_t end = pattern.find_last_of("\\/:");
+    return end == std::string::npos ? std::string() : pattern.substr(0, end + 1);
+}
+
+std::vector<std::string> Matches(const std::string& pattern) {
+    std::vector<std::string> found;
+    std::wstring wide;
+    if (!win32::ToWide(pattern, wide)) return found;
+    WIN32_FIND_DATAW entry{};
+    HANDLE search =
+        ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    const std::string folder = FolderOf(pattern);
+    do {
+        std::string name;
+        const std::wstring_view bare = entry.cFileName;
+        if (bare == L"." || bare == L".." || !win32::FromWide(entry.cFileName, name)) continue;
+        found.push_back(folder + name);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+ProgramArguments::ProgramArguments(int argc, char** argv) : text_(WideCommandLine(argc, argv)) {
+    for (std::string& argument : text_) values_.push_back(argument.data());
+    values_.push_back(nullptr);
+}
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& names) {
+    std::vector<std::string> expanded;
+    for (const std::string& name : names) {
+        std::vector<std::string> found = HasWildcard(name) ? Matches(name) : std::vector<std::string>{};
+        if (found.empty()) {
+            expanded.push_back(name);
+        } else {
+            expanded.insert(expanded.end(), found.begin(), found.end());
+        }
+    }
+    return expanded;
+}
+
+ConsoleTextOutput::ConsoleTextOutput() {
+    if (!IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE)) &&
+        !IsConsole(::GetStdHandle(STD_ERROR_HANDLE))) {
+        return;
+    }
+    const UINT page = ::GetConsoleOutputCP();
+    if (page != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) savedCodePage_ = page;
+}
+
+ConsoleTextOutput::~ConsoleTextOutput() {
+    if (savedCodePage_ != 0) ::SetConsoleOutputCP(savedCodePage_);
+}
+
+// isatty is no test for a console here (it is true for the NUL device too, and not 1); the
+// console mode is. A console that takes escape sequences blanks the line with one, any other
+// with spaces across its width.
+TerminalLine::TerminalLine(std::FILE* stream) : stream_(stream) {
+    HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!IsConsole(handle) || !::GetConsoleMode(handle, &mode) ||
+        !::GetConsoleScreenBufferInfo(handle, &info)) {
+        return;
+    }
+    usable_ = true;
+    columns_ = static_cast<std::size_t>(std::max<SHORT>(info.dwSize.X, 1));
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+        clearToEnd_ = "\033[K";
+    } else if (::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        clearToEnd_ = "\033[K";
+        console_ = handle;
+        savedMode_ = mode;
+    }
+}
+
+TerminalLine::~TerminalLine() {
+    if (console_ != nullptr) ::SetConsoleMode(console_, savedMode_);
+}
+
+}  // namespace tarvex
