@@ -30,27 +30,16 @@ class ProgramArguments {
 // stays as it is, so that it is reported as a missing file.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& names);
 
-// While it lives, UTF-8 text written to a console shows as such: a Windows console shows bytes
-// in its own output code page (437 by default), so that page is UTF-8 meanwhile.
-class ConsoleTextOutput {
-  public:
-    ConsoleTextOutput();
-    ~ConsoleTextOutput();
-    ConsoleTextOutput(const ConsoleTextOutput&) = delete;
-    ConsoleTextOutput& operator=(const ConsoleTextOutput&) = delete;
-
-  private:
-    unsigned savedCodePage_ = 0;  // 0: nothing to give back
-};
+// Writes UTF-8 text to a standard stream; false when it could not be written. A Windows
+// console is given it as wide text: bytes written there go through the C library, which reads
+// them in its locale's code page, and through the console's output code page (437 by default).
+bool WriteText(std::FILE* stream, std::string_view text);
 
 // One line of the terminal behind a stream, rewritten in place (the converter's progress bar).
 // Where the stream is no terminal nothing is written.
 class TerminalLine {
   public:
     explicit TerminalLine(std::FILE* stream);
-    ~TerminalLine();
-    TerminalLine(const TerminalLine&) = delete;
-    TerminalLine& operator=(const TerminalLine&) = delete;
 
     bool Usable() const { return usable_; }
     // Writes text over the line, the cursor left at its end.
@@ -66,9 +55,6 @@ class TerminalLine {
     // no limit is known.
     std::string clearToEnd_;
     std::size_t columns_ = 0;
-    // A console whose mode was changed to take escape sequences gets its mode back at the end.
-    void* console_ = nullptr;
-    unsigned long savedMode_ = 0;
 };
 
 }  // namespace tarvex

@@ -16,12 +16,11 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& names) 
 }
 
 // A terminal shows UTF-8 when its locale says so; the programs do not change it.
-ConsoleTextOutput::ConsoleTextOutput() = default;
-ConsoleTextOutput::~ConsoleTextOutput() = default;
+bool WriteText(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
 
 TerminalLine::TerminalLine(std::FILE* stream)
     : stream_(stream), usable_(::isatty(::fileno(stream)) == 1), clearToEnd_("\033[K") {}
-
-TerminalLine::~TerminalLine() = default;
 
 }  // namespace tarvex

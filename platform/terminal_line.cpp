@@ -5,20 +5,20 @@ namespace tarvex {
 void TerminalLine::Show(std::string_view text) {
     if (!usable_) return;
     if (columns_ > 1 && text.size() > columns_ - 1) text = text.substr(0, columns_ - 1);
-    std::fputc('\r', stream_);
-    std::fwrite(text.data(), 1, text.size(), stream_);
+    std::string line = "\r" + std::string(text);
     if (clearToEnd_.empty()) {
-        if (columns_ > 1) std::fputs(std::string(columns_ - 1 - text.size(), ' ').c_str(), stream_);
+        if (columns_ > 1) line.append(columns_ - 1 - text.size(), ' ');
     } else {
-        std::fputs(clearToEnd_.c_str(), stream_);
+        line += clearToEnd_;
     }
+    WriteText(stream_, line);
     std::fflush(stream_);
 }
 
 void TerminalLine::Clear() {
     if (!usable_) return;
     Show({});
-    std::fputc('\r', stream_);
+    WriteText(stream_, "\r");
     std::fflush(stream_);
 }
 

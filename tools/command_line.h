@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/program_text.h"
 #include "tarvex_version.h"
 
 namespace tarvex::tools {
@@ -20,7 +21,7 @@ struct ProgramTexts {
 };
 
 [[noreturn]] inline void UsageError(const ProgramTexts& texts, const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", texts.name, message.c_str(), texts.name);
+    WriteText(stderr, std::string(texts.name) + ": " + message + " (see " + texts.name + " --help)\n");
     std::exit(kExitUsage);
 }
 

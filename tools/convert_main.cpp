@@ -68,7 +68,7 @@ constexpr const char* kHelp =
 constexpr tools::ProgramTexts kTexts{kProgram, kHelp};
 
 void Complain(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
+    WriteText(stderr, std::string(kProgram) + ": " + file + ": " + message + "\n");
 }
 
 int ParseJobs(const char* text) {
@@ -193,9 +193,7 @@ class RowPrinter {
 
     void Print(std::string_view row) {
         if (quiet_ || failed_) return;
-        std::fwrite(row.data(), 1, row.size(), stdout);
-        std::fputc('\n', stdout);
-        if (std::ferror(stdout)) Fail();
+        if (!WriteText(stdout, std::string(row) + "\n") || std::ferror(stdout)) Fail();
     }
     // Returns false (having said why on standard error) when a row could not be printed.
     bool Finish() {
@@ -266,7 +264,6 @@ int ConvertFile(const DataFile& file, RunContext& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ConsoleTextOutput consoleText;
     ProgramArguments arguments(argc, argv);
     Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     // Before any thread: a signal is answered between flights, and a closed standard output is
@@ -293,8 +290,8 @@ int main(int argc, char** argv) {
     } catch (const InterruptRequested& interrupt) {
         progress.Erase();
         rows.Finish();
-        std::fprintf(stderr, "%s: %s -Program Interrupted\n", kProgram,
-                     InterruptName(interrupt.signal).c_str());
+        WriteText(stderr, std::string(kProgram) + ": " + InterruptName(interrupt.signal) +
+                              " -Program Interrupted\n");
         return kExitSignalBase + interrupt.signal;
     }
     progress.Erase();

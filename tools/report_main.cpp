@@ -75,7 +75,7 @@ Arguments ParseArguments(int argc, char** argv) {
 }
 
 void Complain(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
+    tarvex::WriteText(stderr, std::string(kProgram) + ": " + file + ": " + message + "\n");
 }
 
 bool HasDamage(const DataFileReport& file) {
@@ -139,7 +139,6 @@ bool WritePage(const std::string& name, const std::string& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tarvex::ConsoleTextOutput consoleText;
     tarvex::ProgramArguments arguments(argc, argv);
     const Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     std::vector<DataFileReport> reports;
@@ -160,11 +159,14 @@ int main(int argc, char** argv) {
     if (!WritePage(args.output, page)) return kExitFailure;
     if (!args.quiet) {
         for (const DataFileReport& r : reports) {
-            std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
-                        r.flights.size(), r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
-                        HasDamage(r) ? ", damaged data listed" : "");
+            tarvex::WriteText(stdout, r.info.fileName + ": " + std::to_string(r.flights.size()) +
+                                          " flight" + (r.flights.size() == 1 ? "" : "s") + ", " +
+                                          std::to_string(FlightsBeyondLimits(r)) +
+                                          " beyond an alarm limit" +
+                                          (HasDamage(r) ? ", damaged data listed" : "") + "\n");
         }
-        std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), page.size());
+        tarvex::WriteText(stdout, "wrote " + args.output + " (" + std::to_string(page.size()) +
+                                      " bytes)\n");
     }
     return status;
 }

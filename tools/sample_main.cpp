@@ -148,7 +148,6 @@ std::string FailureText(std::uint16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tarvex::ConsoleTextOutput consoleText;
     tarvex::ProgramArguments arguments(argc, argv);
     Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     std::string file;
@@ -158,8 +157,8 @@ int main(int argc, char** argv) {
         tarvex::tools::UsageError(kTexts, e.what());
     }
     if (std::uint16_t code = WriteOutput(args, file)) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, args.output.c_str(),
-                     FailureText(code).c_str());
+        tarvex::WriteText(stderr, std::string(kProgram) + ": " + args.output + ": " +
+                                      FailureText(code) + "\n");
         return kExitFile;
     }
     return 0;

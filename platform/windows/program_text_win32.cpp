@@ -63,6 +63,12 @@ bool IsConsole(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
+// The console behind a stream, or null when it writes elsewhere (a file, a pipe, NUL).
+HANDLE ConsoleOf(std::FILE* stream) {
+    HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    return IsConsole(handle) ? handle : nullptr;
+}
+
 }  // namespace
 
 ProgramArguments::ProgramArguments(int argc, char** argv) : text_(WideCommandLine(argc, argv)) {
@@ -83,43 +89,36 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& names) 
     return expanded;
 }
 
-ConsoleTextOutput::ConsoleTextOutput() {
-    if (!IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE)) &&
-        !IsConsole(::GetStdHandle(STD_ERROR_HANDLE))) {
-        return;
+bool WriteText(std::FILE* stream, std::string_view text) {
+    HANDLE handle = ConsoleOf(stream);
+    std::wstring wide;
+    if (handle == nullptr || !win32::ToWide(std::string(text), wide)) {
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     }
-    const UINT page = ::GetConsoleOutputCP();
-    if (page != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) savedCodePage_ = page;
-}
-
-ConsoleTextOutput::~ConsoleTextOutput() {
-    if (savedCodePage_ != 0) ::SetConsoleOutputCP(savedCodePage_);
+    // What the stream holds goes first, so that the order of the text is kept.
+    std::fflush(stream);
+    const wchar_t* next = wide.data();
+    std::size_t left = wide.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(left, 8192));
+        if (!::WriteConsoleW(handle, next, piece, &written, nullptr) || written == 0) return false;
+        next += written;
+        left -= written;
+    }
+    return true;
 }
 
 // isatty is no test for a console here (it is true for the NUL device too, and not 1); the
-// console mode is. A console that takes escape sequences blanks the line with one, any other
-// with spaces across its width.
+// console mode is. The line is blanked with spaces across the console's width: escape
+// sequences are taken only by consoles that process them (Windows 10 and later, and not Wine's,
+// which accepts the mode and prints them as text).
 TerminalLine::TerminalLine(std::FILE* stream) : stream_(stream) {
-    HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
-    DWORD mode = 0;
+    HANDLE handle = ConsoleOf(stream);
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!IsConsole(handle) || !::GetConsoleMode(handle, &mode) ||
-        !::GetConsoleScreenBufferInfo(handle, &info)) {
-        return;
-    }
+    if (handle == nullptr || !::GetConsoleScreenBufferInfo(handle, &info)) return;
     usable_ = true;
     columns_ = static_cast<std::size_t>(std::max<SHORT>(info.dwSize.X, 1));
-    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
-        clearToEnd_ = "\033[K";
-    } else if (::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-        clearToEnd_ = "\033[K";
-        console_ = handle;
-        savedMode_ = mode;
-    }
-}
-
-TerminalLine::~TerminalLine() {
-    if (console_ != nullptr) ::SetConsoleMode(console_, savedMode_);
 }
 
 }  // namespace tarvex
