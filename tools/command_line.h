@@ -21,7 +21,8 @@ struct ProgramTexts {
 };
 
 [[noreturn]] inline void UsageError(const ProgramTexts& texts, const std::string& message) {
-    WriteText(stderr, std::string(texts.name) + ": " + message + " (see " + texts.name + " --help)\n");
+    WriteText(stderr,
+              std::string(texts.name) + ": " + message + " (see " + texts.name + " --help)\n");
     std::exit(kExitUsage);
 }
 

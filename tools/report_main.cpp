@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
                                           " beyond an alarm limit" +
                                           (HasDamage(r) ? ", damaged data listed" : "") + "\n");
         }
-        tarvex::WriteText(stdout, "wrote " + args.output + " (" + std::to_string(page.size()) +
-                                      " bytes)\n");
+        tarvex::WriteText(
+            stdout, "wrote " + args.output + " (" + std::to_string(page.size()) + " bytes)\n");
     }
     return status;
 }

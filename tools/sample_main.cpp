@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/program_text.h"
 #include "platform/failure_codes.h"
+#include "platform/program_text.h"
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
 #include "tools/command_line.h"
@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
         tarvex::tools::UsageError(kTexts, e.what());
     }
     if (std::uint16_t code = WriteOutput(args, file)) {
-        tarvex::WriteText(stderr, std::string(kProgram) + ": " + args.output + ": " +
-                                      FailureText(code) + "\n");
+        tarvex::WriteText(
+            stderr, std::string(kProgram) + ": " + args.output + ": " + FailureText(code) + "\n");
         return kExitFile;
     }
     return 0;

@@ -2,8 +2,8 @@
 // shellapi.h needs the types of windows.h first.
 #include <shellapi.h>
 
-#include <algorithm>
 #include <io.h>
+#include <algorithm>
 
 #include "platform/program_text.h"
 #include "platform/windows/win32_text.h"
@@ -43,8 +43,8 @@ std::vector<std::string> Matches(const std::string& pattern) {
     std::wstring wide;
     if (!win32::ToWide(pattern, wide)) return found;
     WIN32_FIND_DATAW entry{};
-    HANDLE search =
-        ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                       nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return found;
     const std::string folder = FolderOf(pattern);
     do {
@@ -79,7 +79,8 @@ ProgramArguments::ProgramArguments(int argc, char** argv) : text_(WideCommandLin
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& names) {
     std::vector<std::string> expanded;
     for (const std::string& name : names) {
-        std::vector<std::string> found = HasWildcard(name) ? Matches(name) : std::vector<std::string>{};
+        std::vector<std::string> found =
+            HasWildcard(name) ? Matches(name) : std::vector<std::string>{};
         if (found.empty()) {
             expanded.push_back(name);
         } else {

@@ -22,8 +22,8 @@ bool FromWide(const wchar_t* wide, std::string& bytes) {
     bytes.clear();
     const int length = static_cast<int>(std::wcslen(wide));
     if (length == 0) return true;
-    int needed =
-        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
+    int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0,
+                                       nullptr, nullptr);
     if (needed <= 0) return false;
     bytes.resize(static_cast<std::size_t>(needed));
     return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, bytes.data(), needed,

@@ -1,17 +1,19 @@
 """tarvex.exe under Wine in an 80 x 25 terminal, receiving from the monitor simulator (the Linux
 build) through a pseudo-terminal that Wine knows as COM1, then de-compressing what it received.
 
-    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT
+    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT CONVERT_EXE
 
 WINE_RUN is scripts/wine-run.sh; SAMPLE, SIMULATOR, CONVERT and REPORT are the native programs.
 The received data file must equal the sent one byte for byte, the CSV files that "De-Compress
 New Data" writes must equal the native converter's, and tarvex-report.exe's page the native
-report's.
+report's. tarvex-convert.exe and tarvex-report.exe, given names with accents, folders and
+wildcards, must write and print what the native programs do.
 """
 
 import filecmp
 import glob
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -23,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from new_data import decompress_new_data  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = None
+TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = CONVERT_EXE = None
 FLIGHTS = 3
 
 
@@ -151,8 +153,123 @@ class Report(unittest.TestCase):
                                     os.path.join(folder, "windows.html"), shallow=False))
 
 
+def make_data_folder(folder):
+    """The same data files in every copy: two in the folder itself, one in a sub-folder."""
+    os.makedirs(os.path.join(folder, "Donn\u00e9es"))
+    os.mkdir(os.path.join(folder, "out"))
+    for name, flights in (("Vol \u00e9t\u00e9.DAT", 2), ("R2.DAT", 1),
+                          (os.path.join("Donn\u00e9es", "R1.DAT"), 3)):
+        subprocess.run([SAMPLE, "--flights", str(flights), "--bytes-per-flight", "2000",
+                        "--output", name], cwd=folder, check=True, capture_output=True)
+
+
+def files_under(folder):
+    """Every file below folder by its path with / between the names, and its bytes."""
+    found = {}
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder).replace(os.sep, "/")] = f.read()
+    return found
+
+
+def as_posix_text(output, folder, drive_folder):
+    """A Windows program's output in the native program's terms: LF line ends, the folder as
+    the native program names it, / between names."""
+    text = output.decode("utf-8").replace("\r\n", "\n")
+    return text.replace(drive_folder, folder).replace("\\", "/")
+
+
+class Names(unittest.TestCase):
+    """Names beyond ASCII, in a folder whose own name is not ASCII, and wildcards that the
+    Windows shells leave to the program: each case as the Windows program is given it and as a
+    POSIX shell hands it to the native program."""
+
+    CASES = [
+        ("accented name", ["Vol \u00e9t\u00e9.DAT"], ["Vol \u00e9t\u00e9.DAT"]),
+        ("file in an accented folder", ["Donn\u00e9es\\R1.DAT"], ["Donn\u00e9es/R1.DAT"]),
+        ("wildcard", ["*.DAT"], ["R2.DAT", "Vol \u00e9t\u00e9.DAT"]),
+        ("wildcard in a folder, and ?", ["Donn\u00e9es\\R?.DAT"], ["Donn\u00e9es/R1.DAT"]),
+        ("wildcard that matches nothing", ["Nothing*.DAT"], ["Nothing*.DAT"]),
+    ]
+
+    def fresh_folders(self):
+        root = tempfile.mkdtemp(prefix="tarvex-wine-names-")
+        self.addCleanup(shutil.rmtree, root, True)
+        self.native = os.path.join(root, "native \u00e9t\u00e9")
+        self.windows = os.path.join(root, "windows \u00e9t\u00e9")
+        make_data_folder(self.native)
+        make_data_folder(self.windows)
+
+    def compare(self, native_command, windows_command):
+        native = subprocess.run(native_command, cwd=self.native, capture_output=True, timeout=60)
+        windows = subprocess.run([WINE_RUN, *windows_command], cwd=self.windows,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        drive_folder = "Z:" + self.windows.replace("/", "\\")
+        self.assertEqual((windows.returncode,
+                          as_posix_text(windows.stdout, self.native, drive_folder),
+                          as_posix_text(windows.stderr, self.native, drive_folder)),
+                         (native.returncode, native.stdout.decode("utf-8"),
+                          native.stderr.decode("utf-8")))
+        self.assertEqual(files_under(self.windows), files_under(self.native))
+
+    def test_converter_writes_and_prints_what_the_native_one_does(self):
+        for case, windows_names, native_names in self.CASES:
+            with self.subTest(case):
+                self.fresh_folders()
+                self.compare([CONVERT, "--output-dir", "out", *native_names],
+                             [CONVERT_EXE, "--output-dir", "out", *windows_names])
+
+    def test_report_writes_and_prints_what_the_native_one_does(self):
+        for case, windows_names, native_names in self.CASES:
+            with self.subTest(case):
+                self.fresh_folders()
+                self.compare([REPORT, *native_names], [REPORT_EXE, *windows_names])
+
+
+class CodePage437Console(unittest.TestCase):
+    """The companions in a console left at its default code page, 437, named through a
+    wildcard (a batch file is read in that code page, so it holds no accent itself)."""
+
+    FLIGHTS = 30
+    BAR = re.compile(r"^\[[#.]{30}\] \d+/%d flights  file 1/1 Vol \u00e9t\u00e9\.DAT$" % FLIGHTS)
+
+    def test_progress_bar_shows_and_goes_and_names_keep_their_accents(self):
+        term = Terminal(os.path.join(tempfile.gettempdir(), "unused"),
+                        env={"WINEPREFIX": wine_prefix()})
+        self.addCleanup(term.close)
+        name = "Vol \u00e9t\u00e9.DAT"
+        subprocess.run([SAMPLE, "--flights", str(self.FLIGHTS), "--bytes-per-flight", "30000",
+                        "--output", name], cwd=term.folder, check=True, capture_output=True)
+        native = subprocess.run([CONVERT, "--output-dir", term.root, name], cwd=term.folder,
+                                check=True, capture_output=True, text=True)
+        with open(os.path.join(term.folder, "run.bat"), "w", newline="\r\n") as f:
+            f.write("@chcp 437 >nul\n@%s Vol*.DAT\n@%s V?l*.DAT\n@chcp\n" % (
+                windows_path(CONVERT_EXE), windows_path(REPORT_EXE)))
+        term.binary = os.path.join(term.root, "run-under-wine")
+        with open(term.binary, "w") as f:
+            f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
+        os.chmod(term.binary, 0o755)
+        term.start()
+        # The bar lives while the flights are decoded: it is looked for whole on its own row.
+        term.wait_until(lambda: any(self.BAR.match(row) for row in term.rows()), timeout=60,
+                        what="the progress bar")
+        term.wait_for("Active code page: 437", timeout=60)
+        screen = term.screen()
+        self.assertIn("wrote Vol \u00e9t\u00e9.html", screen)
+        self.assertIn("Vol \u00e9t\u00e9.DAT: %d flights" % self.FLIGHTS, screen)
+        self.assertNotIn("flights  file", screen)
+        self.assertNotIn("[K", screen)
+        self.assertIn("\n".join(native.stdout.splitlines()[-3:]), screen)
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
 if __name__ == "__main__":
-    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT = (
-        os.path.abspath(p) for p in sys.argv[1:8])
-    del sys.argv[1:8]
+    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT, CONVERT_EXE = (
+        os.path.abspath(p) for p in sys.argv[1:9])
+    del sys.argv[1:9]
     unittest.main()
