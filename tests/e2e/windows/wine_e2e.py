@@ -119,6 +119,28 @@ class WineDownload(unittest.TestCase):
         self.assertIn("Ctrl+C -Program Interrupted", term.screen())
 
 
+class SmallConsole(unittest.TestCase):
+    def test_a_70_by_20_console_shows_the_top_left_and_the_note_to_enlarge_it(self):
+        launcher = os.path.join(tempfile.mkdtemp(prefix="tarvex-wine-small-"), "tarvex")
+        self.addCleanup(shutil.rmtree, os.path.dirname(launcher), True)
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\nexec %s %s\n" % (shlex.quote(WINE_RUN), shlex.quote(TARVEX)))
+        os.chmod(launcher, 0o755)
+        term = Terminal(launcher, env={"WINEPREFIX": wine_prefix()}, width=70, height=20)
+        term.start()
+        self.addCleanup(term.close)
+        rows = term.wait_for("Enlarge the terminal to 80 x 25", timeout=20)
+        self.assertTrue(rows[0].startswith("\u2550\u2550Tarvex V"), rows[0])
+        self.assertEqual(rows[2], "Time      Status     Port  Baud    File Name    Length")
+        self.assertEqual(len(rows), 20)
+        self.assertEqual(rows[19], "Enlarge the terminal to 80 x 25")
+        term.send("Escape")
+        term.wait_for("De-Compress New Data", timeout=10)
+        self.assertEqual(term.rows()[19], "Enlarge the terminal to 80 x 25")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(timeout=10), 0)
+
+
 class NoConsole(unittest.TestCase):
     def test_input_that_is_no_console_is_refused_before_any_file_is_touched(self):
         folder = tempfile.mkdtemp(prefix="tarvex-wine-noconsole-")

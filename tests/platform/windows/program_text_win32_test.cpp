@@ -28,7 +28,9 @@ TEST(Win32Wildcards, PatternsBecomeTheirMatchesInNameOrderAndTheRestStay) {
                                     0, nullptr));
     }
     const std::string accented = "Vol \xC3\xA9t\xC3\xA9.DAT";
-    const std::string data = "Donn\xC3\xA9" "es";
+    const std::string data =
+        "Donn\xC3\xA9"
+        "es";
     struct Case {
         std::vector<std::string> given, expanded;
     } cases[] = {
