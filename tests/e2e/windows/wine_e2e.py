@@ -199,14 +199,39 @@ def files_under(folder):
 def as_posix_text(output, folder, drive_folder):
     """A Windows program's output in the native program's terms: LF line ends, the folder as
     the native program names it, / between names."""
-    text = output.decode("utf-8").replace("\r\n", "\n")
+    text = output.decode("utf-8", "replace").replace("\r\n", "\n")
     return text.replace(drive_folder, folder).replace("\\", "/")
+
+
+def legacy_code_page_copy(program, folder):
+    """A copy of program as Windows before 10 1903 runs it: the manifest's UTF-8 code page
+    setting renamed to an element nobody knows (same length, still valid XML), so the ANSI code
+    page is the locale's and the C library's argv is no longer UTF-8."""
+    with open(program, "rb") as f:
+        image = f.read()
+    assert image.count(b"<activeCodePage ") == 1, program
+    copy = os.path.join(folder, os.path.basename(program))
+    with open(copy, "wb") as f:
+        f.write(image.replace(b"activeCodePage", b"activeCodePagX"))
+    return copy
 
 
 class Names(unittest.TestCase):
     """Names beyond ASCII, in a folder whose own name is not ASCII, and wildcards that the
     Windows shells leave to the program: each case as the Windows program is given it and as a
-    POSIX shell hands it to the native program."""
+    POSIX shell hands it to the native program; each with the programs as built and as a
+    Windows that ignores the manifest's code page runs them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.legacy = tempfile.mkdtemp(prefix="tarvex-wine-legacy-")
+        cls.builds = [("as built", CONVERT_EXE, REPORT_EXE),
+                      ("legacy code page", legacy_code_page_copy(CONVERT_EXE, cls.legacy),
+                       legacy_code_page_copy(REPORT_EXE, cls.legacy))]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.legacy, True)
 
     CASES = [
         ("accented name", ["Vol \u00e9t\u00e9.DAT"], ["Vol \u00e9t\u00e9.DAT"]),
@@ -214,6 +239,7 @@ class Names(unittest.TestCase):
         ("wildcard", ["*.DAT"], ["R2.DAT", "Vol \u00e9t\u00e9.DAT"]),
         ("wildcard in a folder, and ?", ["Donn\u00e9es\\R?.DAT"], ["Donn\u00e9es/R1.DAT"]),
         ("wildcard that matches nothing", ["Nothing*.DAT"], ["Nothing*.DAT"]),
+        ("plain name in the accented folder", ["R2.DAT"], ["R2.DAT"]),
     ]
 
     def fresh_folders(self):
@@ -237,17 +263,19 @@ class Names(unittest.TestCase):
         self.assertEqual(files_under(self.windows), files_under(self.native))
 
     def test_converter_writes_and_prints_what_the_native_one_does(self):
-        for case, windows_names, native_names in self.CASES:
-            with self.subTest(case):
-                self.fresh_folders()
-                self.compare([CONVERT, "--output-dir", "out", *native_names],
-                             [CONVERT_EXE, "--output-dir", "out", *windows_names])
+        for build, convert_exe, _ in self.builds:
+            for case, windows_names, native_names in self.CASES:
+                with self.subTest(case, build=build):
+                    self.fresh_folders()
+                    self.compare([CONVERT, "--output-dir", "out", *native_names],
+                                 [convert_exe, "--output-dir", "out", *windows_names])
 
     def test_report_writes_and_prints_what_the_native_one_does(self):
-        for case, windows_names, native_names in self.CASES:
-            with self.subTest(case):
-                self.fresh_folders()
-                self.compare([REPORT, *native_names], [REPORT_EXE, *windows_names])
+        for build, _, report_exe in self.builds:
+            for case, windows_names, native_names in self.CASES:
+                with self.subTest(case, build=build):
+                    self.fresh_folders()
+                    self.compare([REPORT, *native_names], [report_exe, *windows_names])
 
 
 class CodePage437Console(unittest.TestCase):
