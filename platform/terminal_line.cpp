@@ -2,15 +2,40 @@
 
 namespace tarvex {
 
+namespace {
+
+bool ContinuesCharacter(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The first `columns` characters of UTF-8 text (one column each), never half a character.
+std::string_view FirstColumns(std::string_view text, std::size_t columns, std::size_t& used) {
+    used = 0;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        if (!ContinuesCharacter(text[end])) {
+            if (used == columns) break;
+            ++used;
+        }
+        ++end;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace
+
 void TerminalLine::Show(std::string_view text) {
     if (!usable_) return;
-    if (columns_ > 1 && text.size() > columns_ - 1) text = text.substr(0, columns_ - 1);
-    std::string line = "\r" + std::string(text);
-    if (clearToEnd_.empty()) {
-        if (columns_ > 1) line.append(columns_ - 1 - text.size(), ' ');
+    std::string line = "\r";
+    if (columns_ > 1) {
+        // The last column is left free: writing it would wrap onto the next line.
+        std::size_t used = 0;
+        line += FirstColumns(text, columns_ - 1, used);
+        if (clearToEnd_.empty()) line.append(columns_ - 1 - used, ' ');
     } else {
-        line += clearToEnd_;
+        line += text;
     }
+    line += clearToEnd_;
     WriteText(stream_, line);
     std::fflush(stream_);
 }
