@@ -207,11 +207,9 @@ void Win32Console::Render() {
         }
     }
     // A window too small for the screen gets the note on its last row instead of that row,
-    // across the row but its last column, as on a small terminal.
-    if (ShownArea now = CurrentArea(); now != shown_) {
-        SizeWindow();
-        shown_ = CurrentArea();
-    }
+    // across the row but its last column, as on a small terminal. The window is the user's once
+    // the program runs: its size is followed, never undone.
+    shown_ = CurrentArea();
     if (!shown_.Whole() && shown_.rows > 0) {
         const std::size_t row = static_cast<std::size_t>(shown_.rows - 1) * kScreenColumns;
         const std::string_view note(kTooSmallNote);
