@@ -12,6 +12,17 @@ namespace tarvex {
 
 namespace {
 
+// An argument of the C library's, in the ANSI code page, as UTF-8 ("" when it is none).
+std::string FromCodePage(const char* argument) {
+    const int needed = ::MultiByteToWideChar(CP_ACP, 0, argument, -1, nullptr, 0);
+    if (needed <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, argument, -1, wide.data(), needed);
+    std::string text;
+    win32::FromWide(wide.c_str(), text);
+    return text;
+}
+
 std::vector<std::string> WideCommandLine(int argc, char** argv) {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -23,8 +34,11 @@ std::vector<std::string> WideCommandLine(int argc, char** argv) {
     }
     if (wide != nullptr) ::LocalFree(wide);
     // Both parse the same line by the same rules; should they ever disagree, the C library's
-    // arguments are taken as they are.
-    if (!whole) text.assign(argv, argv + argc);
+    // arguments are taken, converted from its code page.
+    if (!whole) {
+        text.clear();
+        for (int i = 0; i < argc; ++i) text.push_back(FromCodePage(argv[i]));
+    }
     return text;
 }
 
