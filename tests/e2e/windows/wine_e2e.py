@@ -1,13 +1,15 @@
 """tarvex.exe under Wine in an 80 x 25 terminal, receiving from the monitor simulator (the Linux
 build) through a pseudo-terminal that Wine knows as COM1, then de-compressing what it received.
 
-    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT CONVERT_EXE
+    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT CONVERT_EXE \
+                RESIZE_EXE
 
 WINE_RUN is scripts/wine-run.sh; SAMPLE, SIMULATOR, CONVERT and REPORT are the native programs.
 The received data file must equal the sent one byte for byte, the CSV files that "De-Compress
 New Data" writes must equal the native converter's, and tarvex-report.exe's page the native
 report's. tarvex-convert.exe and tarvex-report.exe, given names with accents, folders and
-wildcards, must write and print what the native programs do.
+wildcards, must write and print what the native programs do. RESIZE_EXE resizes the console
+tarvex.exe runs in.
 """
 
 import filecmp
@@ -25,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from new_data import decompress_new_data  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = CONVERT_EXE = None
+TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = CONVERT_EXE = RESIZE_EXE = None
 FLIGHTS = 3
 
 
@@ -120,23 +122,51 @@ class WineDownload(unittest.TestCase):
 
 
 class SmallConsole(unittest.TestCase):
-    def test_a_70_by_20_console_shows_the_top_left_and_the_note_to_enlarge_it(self):
-        launcher = os.path.join(tempfile.mkdtemp(prefix="tarvex-wine-small-"), "tarvex")
-        self.addCleanup(shutil.rmtree, os.path.dirname(launcher), True)
-        with open(launcher, "w") as f:
-            f.write("#!/bin/sh\nexec %s %s\n" % (shlex.quote(WINE_RUN), shlex.quote(TARVEX)))
-        os.chmod(launcher, 0o755)
-        term = Terminal(launcher, env={"WINEPREFIX": wine_prefix()}, width=70, height=20)
-        term.start()
+    NOTE = "Enlarge the terminal to 80 x 25"
+
+    def console(self, width, height, batch_lines):
+        """tarvex.exe from a batch file, in a console of width x height."""
+        term = Terminal(os.path.join(tempfile.gettempdir(), "unused"),
+                        env={"WINEPREFIX": wine_prefix()}, width=width, height=height)
         self.addCleanup(term.close)
-        rows = term.wait_for("Enlarge the terminal to 80 x 25", timeout=20)
+        with open(os.path.join(term.folder, "run.bat"), "w", newline="\r\n") as f:
+            f.write("".join("@%s\n" % line for line in batch_lines + [windows_path(TARVEX)]))
+        term.binary = os.path.join(term.root, "run-under-wine")
+        with open(term.binary, "w") as f:
+            f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
+        os.chmod(term.binary, 0o755)
+        term.start()
+        return term
+
+    def assert_top_left_and_note(self, rows, last_row):
         self.assertTrue(rows[0].startswith("\u2550\u2550Tarvex V"), rows[0])
         self.assertEqual(rows[2], "Time      Status     Port  Baud    File Name    Length")
+        self.assertEqual(rows[last_row], self.NOTE)
+        self.assertEqual(sum(self.NOTE in row for row in rows), 1)
+
+    def test_a_70_by_20_console_shows_the_top_left_and_the_note_to_enlarge_it(self):
+        term = self.console(70, 20, [])
+        rows = term.wait_for(self.NOTE, timeout=20)
         self.assertEqual(len(rows), 20)
-        self.assertEqual(rows[19], "Enlarge the terminal to 80 x 25")
+        self.assert_top_left_and_note(rows, 19)
         term.send("Escape")
         term.wait_for("De-Compress New Data", timeout=10)
-        self.assertEqual(term.rows()[19], "Enlarge the terminal to 80 x 25")
+        self.assertEqual(term.rows()[19], self.NOTE)
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(timeout=10), 0)
+
+    def test_a_console_made_smaller_and_larger_again_is_followed(self):
+        resize = windows_path(RESIZE_EXE)
+        term = self.console(80, 25, ["start /b %s 3000 70 20" % resize,
+                                     "start /b %s 6000 80 25" % resize])
+        term.wait_for("Waiting to Download Data.", timeout=20)
+        self.assertNotIn(self.NOTE, term.screen())
+        self.assert_top_left_and_note(term.wait_for(self.NOTE, timeout=10), 19)
+        term.wait_until(lambda: self.NOTE not in term.screen(), timeout=10,
+                        what="the note to go")
+        self.assertTrue(term.rows()[0].startswith("\u2550\u2550Tarvex V"))
+        term.send("Escape")
+        term.wait_for("De-Compress New Data", timeout=10)
         term.send("Escape")
         self.assertEqual(term.wait_for_exit(timeout=10), 0)
 
@@ -319,7 +349,7 @@ def windows_path(path):
 
 
 if __name__ == "__main__":
-    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT, CONVERT_EXE = (
-        os.path.abspath(p) for p in sys.argv[1:9])
-    del sys.argv[1:9]
+    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT, CONVERT_EXE, RESIZE_EXE = (
+        os.path.abspath(p) for p in sys.argv[1:10])
+    del sys.argv[1:10]
     unittest.main()
