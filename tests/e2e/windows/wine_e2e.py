@@ -18,6 +18,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,6 +30,25 @@ from terminal import Terminal  # noqa: E402
 
 TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = CONVERT_EXE = RESIZE_EXE = None
 FLIGHTS = 3
+
+
+def end_programs(term):
+    """Ends every process started in the terminal. A Wine program is no child of the shell
+    that started it, and it outlives the terminal being closed: left running after a failed
+    test, tarvex.exe would keep COM1 and the console of the next test. Each process started in
+    the terminal has the terminal's tmux server in its environment."""
+    mark = ("/%s," % term._socket).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                started_here = any(v.startswith(b"TMUX=") and mark in v
+                                   for v in f.read().split(b"\0"))
+            if started_here:
+                os.kill(int(entry), signal.SIGKILL)
+        except (OSError, ValueError):
+            continue
 
 
 def wine_prefix():
@@ -75,6 +95,7 @@ class WineDownload(unittest.TestCase):
         term = Terminal(launcher, env={"WINEPREFIX": wine_prefix()})
         term.start()
         self.addCleanup(term.close)
+        self.addCleanup(end_programs, term)
         return term
 
     def received_file(self, term):
@@ -136,6 +157,7 @@ class SmallConsole(unittest.TestCase):
             f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
         os.chmod(term.binary, 0o755)
         term.start()
+        self.addCleanup(end_programs, term)
         return term
 
     def assert_top_left_and_note(self, rows, last_row):
@@ -157,9 +179,10 @@ class SmallConsole(unittest.TestCase):
 
     def test_a_console_made_smaller_and_larger_again_is_followed(self):
         resize = windows_path(RESIZE_EXE)
-        term = self.console(80, 25, ["start /b %s 3000 70 20" % resize,
-                                     "start /b %s 6000 80 25" % resize])
-        term.wait_for("Waiting to Download Data.", timeout=20)
+        # Seconds after the start, once tarvex.exe's screen is up.
+        term = self.console(80, 25, ["start /b %s 5000 70 20" % resize,
+                                     "start /b %s 9000 80 25" % resize])
+        term.wait_for("Time      Status     Port", timeout=20)
         self.assertNotIn(self.NOTE, term.screen())
         self.assert_top_left_and_note(term.wait_for(self.NOTE, timeout=10), 19)
         term.wait_until(lambda: self.NOTE not in term.screen(), timeout=10,
@@ -312,7 +335,7 @@ class CodePage437Console(unittest.TestCase):
     """The companions in a console left at its default code page, 437, named through a
     wildcard (a batch file is read in that code page, so it holds no accent itself)."""
 
-    FLIGHTS = 30
+    FLIGHTS = 120
     BAR = re.compile(r"^\[[#.]{30}\] \d+/%d flights  file 1/1 Vol \u00e9t\u00e9\.DAT$" % FLIGHTS)
 
     def test_progress_bar_shows_and_goes_and_names_keep_their_accents(self):
@@ -325,13 +348,14 @@ class CodePage437Console(unittest.TestCase):
         native = subprocess.run([CONVERT, "--output-dir", term.root, name], cwd=term.folder,
                                 check=True, capture_output=True, text=True)
         with open(os.path.join(term.folder, "run.bat"), "w", newline="\r\n") as f:
-            f.write("@chcp 437 >nul\n@%s Vol*.DAT\n@%s V?l*.DAT\n@chcp\n" % (
+            f.write("@chcp 437 >nul\n@%s --jobs 1 Vol*.DAT\n@%s V?l*.DAT\n@chcp\n" % (
                 windows_path(CONVERT_EXE), windows_path(REPORT_EXE)))
         term.binary = os.path.join(term.root, "run-under-wine")
         with open(term.binary, "w") as f:
             f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
         os.chmod(term.binary, 0o755)
         term.start()
+        self.addCleanup(end_programs, term)
         # The bar lives while the flights are decoded: it is looked for whole on its own row.
         term.wait_until(lambda: any(self.BAR.match(row) for row in term.rows()), timeout=60,
                         what="the progress bar")
