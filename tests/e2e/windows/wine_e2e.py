@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from new_data import decompress_new_data  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = CONVERT_EXE = RESIZE_EXE = None
+TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = None
+CONVERT_EXE = RESIZE_EXE = None
 FLIGHTS = 3
 
 
@@ -142,22 +143,30 @@ class WineDownload(unittest.TestCase):
         self.assertIn("Ctrl+C -Program Interrupted", term.screen())
 
 
+def batch_terminal(test, batch_lines, width=80, height=25):
+    """A terminal (not started yet) that runs batch_lines through cmd in its data folder,
+    term.folder; it is closed, and whatever it started ended, when the test ends."""
+    term = Terminal(os.path.join(tempfile.gettempdir(), "set-below"),
+                    env={"WINEPREFIX": wine_prefix()}, width=width, height=height)
+    test.addCleanup(term.close)
+    test.addCleanup(end_programs, term)
+    with open(os.path.join(term.folder, "run.bat"), "w", newline="\r\n") as f:
+        f.write("".join("@%s\n" % line for line in batch_lines))
+    # The launcher lives beside the data folder, which exists only once the terminal does.
+    term.binary = os.path.join(term.root, "run-under-wine")
+    with open(term.binary, "w") as f:
+        f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
+    os.chmod(term.binary, 0o755)
+    return term
+
+
 class SmallConsole(unittest.TestCase):
     NOTE = "Enlarge the terminal to 80 x 25"
 
     def console(self, width, height, batch_lines):
-        """tarvex.exe from a batch file, in a console of width x height."""
-        term = Terminal(os.path.join(tempfile.gettempdir(), "unused"),
-                        env={"WINEPREFIX": wine_prefix()}, width=width, height=height)
-        self.addCleanup(term.close)
-        with open(os.path.join(term.folder, "run.bat"), "w", newline="\r\n") as f:
-            f.write("".join("@%s\n" % line for line in batch_lines + [windows_path(TARVEX)]))
-        term.binary = os.path.join(term.root, "run-under-wine")
-        with open(term.binary, "w") as f:
-            f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
-        os.chmod(term.binary, 0o755)
+        """tarvex.exe after batch_lines, in a console of width x height."""
+        term = batch_terminal(self, batch_lines + [windows_path(TARVEX)], width, height)
         term.start()
-        self.addCleanup(end_programs, term)
         return term
 
     def assert_top_left_and_note(self, rows, last_row):
@@ -339,23 +348,15 @@ class CodePage437Console(unittest.TestCase):
     BAR = re.compile(r"^\[[#.]{30}\] \d+/%d flights  file 1/1 Vol \u00e9t\u00e9\.DAT$" % FLIGHTS)
 
     def test_progress_bar_shows_and_goes_and_names_keep_their_accents(self):
-        term = Terminal(os.path.join(tempfile.gettempdir(), "unused"),
-                        env={"WINEPREFIX": wine_prefix()})
-        self.addCleanup(term.close)
+        term = batch_terminal(self, ["chcp 437 >nul",
+                                     windows_path(CONVERT_EXE) + " --jobs 1 Vol*.DAT",
+                                     windows_path(REPORT_EXE) + " V?l*.DAT", "chcp"])
         name = "Vol \u00e9t\u00e9.DAT"
         subprocess.run([SAMPLE, "--flights", str(self.FLIGHTS), "--bytes-per-flight", "30000",
                         "--output", name], cwd=term.folder, check=True, capture_output=True)
         native = subprocess.run([CONVERT, "--output-dir", term.root, name], cwd=term.folder,
                                 check=True, capture_output=True, text=True)
-        with open(os.path.join(term.folder, "run.bat"), "w", newline="\r\n") as f:
-            f.write("@chcp 437 >nul\n@%s --jobs 1 Vol*.DAT\n@%s V?l*.DAT\n@chcp\n" % (
-                windows_path(CONVERT_EXE), windows_path(REPORT_EXE)))
-        term.binary = os.path.join(term.root, "run-under-wine")
-        with open(term.binary, "w") as f:
-            f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
-        os.chmod(term.binary, 0o755)
         term.start()
-        self.addCleanup(end_programs, term)
         # The bar lives while the flights are decoded: it is looked for whole on its own row.
         term.wait_until(lambda: any(self.BAR.match(row) for row in term.rows()), timeout=60,
                         what="the progress bar")
