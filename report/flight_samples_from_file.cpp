@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoding/tarvex_decoding.h"
+#include "platform/utf8_path.h"
 #include "report/column_kinds.h"
 
 namespace tarvex::report {
@@ -19,12 +20,13 @@ namespace {
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     using std::filesystem::file_type;
     std::error_code error;
-    const file_type type = std::filesystem::status(path, error).type();
+    const std::filesystem::path file = PathFromText(path);
+    const file_type type = std::filesystem::status(file, error).type();
     if (type == file_type::not_found || type == file_type::none) {
         throw DataFileUnreadable("cannot be opened");
     }
     if (type != file_type::regular) throw DataFileUnreadable("is not a file");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw DataFileUnreadable("cannot be opened");
     try {
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -45,7 +47,7 @@ std::string FuelUnitName(int fuelUnitCode) {
 DataFileInfo FileInfoOf(const std::string& path, const DataFileLayout& layout) {
     const HeaderValues& values = layout.values;
     DataFileInfo info;
-    info.fileName = std::filesystem::path(path).filename().string();
+    info.fileName = TextFromPath(PathFromText(path).filename());
     info.aircraftId = values.aircraftId;
     info.monitorModel = values.monitorModel;
     info.monitorVersion = values.monitorVersion;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/failure_codes.h"
+#include "platform/program_text.h"
 #include "platform/system.h"
+#include "platform/utf8_path.h"
 #include "report/flight_samples_from_file.h"
 #include "report/report_page.h"
 #include "tools/command_line.h"
@@ -54,7 +56,7 @@ struct Arguments {
 // The first data file's name with its extension replaced by .html (the system's own path rules,
 // so a Windows path with backslashes keeps its folder).
 std::string DefaultOutputName(const std::string& dataFile) {
-    return std::filesystem::path(dataFile).replace_extension(".html").string();
+    return tarvex::TextFromPath(tarvex::PathFromText(dataFile).replace_extension(".html"));
 }
 
 Arguments ParseArguments(int argc, char** argv) {
@@ -71,25 +73,25 @@ Arguments ParseArguments(int argc, char** argv) {
                                                       if (c == 'o') args.output = value;
                                                       if (c == 'q') args.quiet = true;
                                                   });
-    for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
+    args.files = tarvex::ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
     if (args.output.empty()) args.output = DefaultOutputName(args.files.front());
     return args;
+}
+
+void Complain(const std::string& file, const std::string& message) {
+    tarvex::WriteText(stderr, std::string(kProgram) + ": " + file + ": " + message + "\n");
 }
 
 // Every data file is looked at before any is decoded, so one refusal names the file and why.
 bool AllReadable(const std::vector<std::string>& files) {
     for (const std::string& name : files) {
         if (std::string refusal = tarvex::tools::DataFileRefusal(name); !refusal.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), refusal.c_str());
+            Complain(name, refusal);
             return false;
         }
     }
     return true;
-}
-
-void Complain(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
 }
 
 bool HasDamage(const DataFileReport& file) {
@@ -154,7 +156,8 @@ bool WritePage(const std::string& name, const std::string& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arguments args = ParseArguments(argc, argv);
+    tarvex::ProgramArguments arguments(argc, argv);
+    const Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     if (!AllReadable(args.files)) return kExitFailure;
     std::vector<DataFileReport> reports;
     int status = kExitWritten;
@@ -176,14 +179,16 @@ int main(int argc, char** argv) {
         // Beside a page on standard output, the summary goes to standard error.
         std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
         for (const DataFileReport& r : reports) {
-            std::fprintf(summary, "%s: %zu flight%s, %zu beyond an alarm limit%s\n",
-                         r.info.fileName.c_str(), r.flights.size(),
-                         r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
-                         HasDamage(r) ? ", damaged data listed" : "");
+            tarvex::WriteText(summary, r.info.fileName + ": " + std::to_string(r.flights.size()) +
+                                           " flight" + (r.flights.size() == 1 ? "" : "s") + ", " +
+                                           std::to_string(FlightsBeyondLimits(r)) +
+                                           " beyond an alarm limit" +
+                                           (HasDamage(r) ? ", damaged data listed" : "") + "\n");
         }
         const bool printed = args.output == kStandardOutput;
-        std::fprintf(summary, "wrote %s (%zu bytes)\n",
-                     printed ? "standard output" : args.output.c_str(), page.size());
+        tarvex::WriteText(summary, "wrote " +
+                                       (printed ? std::string("standard output") : args.output) +
+                                       " (" + std::to_string(page.size()) + " bytes)\n");
     }
     return status;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/failure_codes.h"
+#include "platform/program_text.h"
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
 #include "tools/command_line.h"
@@ -140,7 +141,8 @@ std::string FailureText(std::uint16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments args = ParseArguments(argc, argv);
+    tarvex::ProgramArguments arguments(argc, argv);
+    Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     std::string file;
     try {
         file = tarvex::sample::GenerateDataFile(args.generator);
@@ -149,8 +151,8 @@ int main(int argc, char** argv) {
     }
     if (args.output == "-") return tarvex::tools::PrintWhole(kProgram, file) ? 0 : kExitFile;
     if (std::uint16_t code = WriteOutput(args, file)) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, args.output.c_str(),
-                     FailureText(code).c_str());
+        tarvex::WriteText(
+            stderr, std::string(kProgram) + ": " + args.output + ": " + FailureText(code) + "\n");
         return kExitFile;
     }
     return 0;
