@@ -66,6 +66,7 @@ struct DataFileInfo {
     std::string fuelUnit = "GPH";
     int flightsListed = 0;
     int badHeaderLines = 0;         // lines whose check digits failed; their values were used
+    std::string badHeaderLetters;   // the record letter of each such line, in file order
     bool headerIncomplete = false;  // the file ended before its "L" line
     bool shorterThanDirectory = false;
 };
@@ -100,6 +101,9 @@ struct FlightSamples {
     std::vector<std::int32_t> values;
     std::vector<std::uint8_t> notAvailable;
     FlightDamage damage;
+    // The flight's bytes as stored: the same flight downloaded twice has the same ones.
+    std::size_t byteCount = 0;
+    std::uint64_t bytesHash = 0;
 
     std::size_t SampleCount() const { return columns.empty() ? 0 : values.size() / columns.size(); }
     std::int32_t Value(std::size_t sample, std::size_t column) const {

@@ -27,8 +27,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataFileUnreadable("cannot be opened");
     try {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+        // One allocation of the file's size: a vector grown as it is read would double past
+        // it, and the freed halves of many files keep the heap large.
+        const auto size = static_cast<std::size_t>(std::filesystem::file_size(path, error));
+        std::vector<std::uint8_t> bytes(error ? 0 : size);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.peek() != std::char_traits<char>::eof()) {
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in),
+                         std::istreambuf_iterator<char>());
+        }
         if (!in.bad()) return bytes;
     } catch (const std::ios_base::failure&) {
         // the stream library's way of saying a read failed
@@ -113,10 +121,35 @@ void TakeFlightStart(const FlightHeader& header, FlightSamples& flight) {
     flight.oatUnit = *header.OatTempUnit();
 }
 
+// FNV-1a: enough to tell two downloads of one flight from two flights.
+std::uint64_t HashOf(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ULL;
+    return hash;
+}
+
+// The record letters of the header lines whose check failed, up to the "L" line.
+std::string BadHeaderLetters(std::span<const std::uint8_t> file) {
+    std::string letters;
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = text.find('\n', pos);
+        const std::string_view lineText = text.substr(
+            pos, end == std::string_view::npos ? std::string_view::npos : end + 1 - pos);
+        const HeaderLine line = CheckHeaderLine(lineText);
+        if (line.xorChecksum != 0) letters += line.recordLetter.empty() ? "?" : line.recordLetter;
+        if (line.recordLetter == "L" || end == std::string_view::npos) break;
+        pos = end + 1;
+    }
+    return letters;
+}
+
 FlightSamples DecodeFlight(const HeaderValues& values, const FlightBlock& block,
                            std::size_t index) {
     FlightSamples flight;
     flight.index = static_cast<int>(index);
+    flight.byteCount = block.loaded.size();
+    flight.bytesHash = HashOf(block.loaded);
     flight.damage.bytesMissing =
         block.loaded.size() < std::min<std::uint32_t>(block.flightLength, kFlightBytesHeld);
     FlightDecoder decoder(block.loaded, block.flightLength);
@@ -153,6 +186,7 @@ DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
     const DataFileLayout layout = ReadDataFileLayout(bytes);
     DataFileInfo info = FileInfoOf(path, layout);
+    if (info.badHeaderLines > 0) info.badHeaderLetters = BadHeaderLetters(bytes);
     sink.TakeHeader(info);
     for (std::size_t i = 0; i < layout.flights.size(); ++i) {
         const FlightBlock& block = layout.flights[i];

@@ -47,26 +47,48 @@ std::array<bool, kAlarmLimitCount> AlarmsOf(const ColumnInfo& column, std::int32
     return beyond;
 }
 
+Peak* CylinderPeak(std::array<Peak, kMaxCylinders>& peaks, const ColumnInfo& column) {
+    if (column.cylinder < 1 || column.cylinder > kMaxCylinders) return nullptr;
+    return &peaks[static_cast<std::size_t>(column.cylinder - 1)];
+}
+
 void TakePeaks(EngineStatistics& engine, const ColumnInfo& column, std::int32_t raw,
                std::size_t sample) {
     switch (column.quantity) {
         case Quantity::kEgt:
             TakeHigh(engine.egtHigh, column, raw, sample);
+            if (Peak* p = CylinderPeak(engine.egtByCylinder, column))
+                TakeHigh(*p, column, raw, sample);
             break;
         case Quantity::kCht:
             TakeHigh(engine.chtHigh, column, raw, sample);
+            if (Peak* p = CylinderPeak(engine.chtByCylinder, column))
+                TakeHigh(*p, column, raw, sample);
             break;
         case Quantity::kTit:
             TakeHigh(engine.titHigh, column, raw, sample);
             break;
         case Quantity::kOil:
             TakeHigh(engine.oilHigh, column, raw, sample);
+            TakeLow(engine.oilLow, column, raw, sample);
+            break;
+        case Quantity::kOilPressure:
+            TakeLow(engine.oilPressureLow, column, raw, sample);
+            break;
+        case Quantity::kCdt:
+            TakeHigh(engine.cdtHigh, column, raw, sample);
+            break;
+        case Quantity::kIat:
+            TakeHigh(engine.iatHigh, column, raw, sample);
+            break;
+        case Quantity::kFuelUsed:
+            TakeHigh(engine.fuelUsed, column, raw, sample);
             break;
         case Quantity::kEgtSpread:
             TakeHigh(engine.spreadHigh, column, raw, sample);
             break;
         case Quantity::kCoolingRate:
-            TakeHigh(engine.coolingFastest, column, -raw, sample);
+            if (raw < 0) TakeHigh(engine.coolingFastest, column, -raw, sample);
             break;
         default:
             break;
@@ -85,7 +107,32 @@ std::vector<EngineStatistics> EnginesOf(const FlightSamples& flight) {
     return engines;
 }
 
+// The spread is the difference of the EGT readings: without one it means nothing, whatever
+// the column holds.
+void DropSpreadWithoutEgt(EngineStatistics& engine) {
+    if (!engine.egtHigh.present) engine.spreadHigh = {};
+}
+
+std::int32_t Rounded(double v) {
+    return static_cast<std::int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
 }  // namespace
+
+AlarmLimits LimitsInUnit(const AlarmLimits& limits, char limitUnit, char flightUnit) {
+    if (limitUnit == flightUnit) return limits;
+    const bool toCelsius = flightUnit == 'C';
+    auto temperature = [toCelsius](std::int32_t v) {
+        return Rounded(toCelsius ? (v - 32) * 5.0 / 9.0 : v * 9.0 / 5.0 + 32);
+    };
+    auto difference = [toCelsius](std::int32_t v) {
+        return Rounded(toCelsius ? v * 5.0 / 9.0 : v * 9.0 / 5.0);
+    };
+    AlarmLimits out = limits;
+    for (AlarmLimit a : {kChi, kThi, kOhi, kOlo}) out[a] = temperature(limits[a]);
+    for (AlarmLimit a : {kDif, kCld}) out[a] = difference(limits[a]);
+    return out;
+}
 
 bool PeakBeyond(const Peak& peak, AlarmLimit limit, const AlarmLimits& limits) {
     if (!peak.present) return false;
@@ -127,6 +174,7 @@ FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const Alar
         for (int a = 0; a < kAlarmLimitCount; ++a)
             stats.samplesBeyond[a] += sampleBeyond[a] ? 1 : 0;
     }
+    for (EngineStatistics& engine : stats.engines) DropSpreadWithoutEgt(engine);
     return stats;
 }
 

@@ -1,5 +1,6 @@
 // tarvex-report: one HTML page of charts and alarm exceedances for the flights of data files,
 // decoded directly (no CSV files are read or written).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "platform/failure_codes.h"
 #include "platform/system.h"
 #include "report/flight_samples_from_file.h"
+#include "report/flight_table_csv.h"
 #include "report/report_page.h"
 #include "tools/command_line.h"
 
@@ -30,6 +32,10 @@ constexpr const char* kHelp =
     "\n"
     "  -o, --output FILE  write the page to FILE (default: the first DATAFILE's name with\n"
     "                     .html); an existing file is never replaced\n"
+    "      --table FILE   also write the flights table to FILE as CSV (a row per flight\n"
+    "                     and engine); an existing file is never replaced\n"
+    "      --all-charts   chart every flight (by default: the flights with an exceedance,\n"
+    "                     a note or damage, and the last 10 of each data file)\n"
     "  -q, --quiet        print nothing but failures\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -40,9 +46,13 @@ constexpr const char* kHelp =
 
 constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
+enum LongOnly { kTable = 256, kAllCharts };
+
 struct Arguments {
     std::string output;
+    std::string table;
     bool quiet = false;
+    bool allCharts = false;
     std::vector<std::string> files;
 };
 
@@ -56,6 +66,8 @@ Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'},
         {"quiet", no_argument, nullptr, 'q'},
+        {"table", required_argument, nullptr, kTable},
+        {"all-charts", no_argument, nullptr, kAllCharts},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -65,6 +77,8 @@ Arguments ParseArguments(int argc, char** argv) {
                                                   [&args](int c, const char* value) {
                                                       if (c == 'o') args.output = value;
                                                       if (c == 'q') args.quiet = true;
+                                                      if (c == kTable) args.table = value;
+                                                      if (c == kAllCharts) args.allCharts = true;
                                                   });
     for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
     if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
@@ -87,80 +101,194 @@ bool HasDamage(const DataFileReport& file) {
 
 std::size_t FlightsBeyondLimits(const DataFileReport& file) {
     std::size_t n = 0;
-    for (const FlightSummary& f : file.flights) {
-        for (std::size_t count : f.stats.samplesBeyond) {
-            if (count > 0) {
-                ++n;
-                break;
-            }
-        }
-    }
+    for (const FlightSummary& f : file.flights) n += f.AnyBeyond() ? 1 : 0;
     return n;
 }
 
-// Keeps each flight's summary as it comes; its samples go with it.
+namespace failure = tarvex::failure;
+
+// Takes each flight as it is decoded: its summary stays, its charts section goes at once to a
+// file of sections beside the page, so memory does not grow with the flights.
 class ReportSink final : public DataFileSink {
   public:
-    explicit ReportSink(DataFileReport& report) : report_(report) {}
-    void TakeHeader(const DataFileInfo& info) override { report_.info = info; }
+    ReportSink(ReportBuilder& builder, tarvex::FileSystem& files, std::size_t& sectionBytes)
+        : builder_(builder), files_(files), sectionBytes_(sectionBytes) {}
+    void TakeHeader(const DataFileInfo& info) override { builder_.StartFile(info); }
     void TakeFlight(FlightSamples&& flight) override {
-        report_.flights.push_back(SummariseFlight(flight, report_.info));
+        const std::string section = builder_.TakeFlight(flight);
+        flight = FlightSamples{};
+        if (section.empty() || code_ != failure::kNone) return;
+        code_ = files_.Write(tarvex::Channel::Csv, section);
+        sectionBytes_ += section.size();
+    }
+    std::uint16_t Failure() const { return code_; }
+
+  private:
+    ReportBuilder& builder_;
+    tarvex::FileSystem& files_;
+    std::size_t& sectionBytes_;
+    std::uint16_t code_ = failure::kNone;
+};
+
+// The page's output files: created only where no file of that name is, and removed again when
+// the page cannot be finished.
+class PageFiles {
+  public:
+    explicit PageFiles(const Arguments& args)
+        : args_(args), files_(tarvex::MakeSystemFileSystem()) {}
+    ~PageFiles() {
+        files_->CloseAll();
+        if (!sectionsName_.empty()) files_->Delete(sectionsName_);
+    }
+    tarvex::FileSystem& Files() { return *files_; }
+
+    // Refuses at once an output that exists, before any work; then opens the sections file.
+    bool Start() {
+        for (const std::string* name : {&args_.output, &args_.table}) {
+            if (!name->empty() && files_->ProbeName(*name) == failure::kNone) {
+                Complain(*name, "exists already; it is kept (choose another name)");
+                return false;
+            }
+        }
+        for (int n = 0; n < 100; ++n) {
+            const std::string name = args_.output + ".sections" + std::to_string(n) + ".tmp";
+            const std::uint16_t code = files_->CreateNew(tarvex::Channel::Csv, name);
+            if (code == failure::kFileExists) continue;
+            if (code != failure::kNone) return Fail(name, code);
+            sectionsName_ = name;
+            return true;
+        }
+        Complain(args_.output, "no free name for its temporary sections file");
+        return false;
+    }
+
+    // The page: its start, then per data file its tables and its sections from the sections
+    // file, then its end.
+    bool WritePage(const ReportBuilder& builder, const std::vector<std::size_t>& sectionBytes,
+                   std::size_t& pageBytes) {
+        using tarvex::Channel;
+        std::uint16_t code = files_->Close(Channel::Csv);
+        if (code != failure::kNone) return Fail(sectionsName_, code);
+        code = files_->OpenForReading(Channel::Data, sectionsName_);
+        if (code != failure::kNone) return Fail(sectionsName_, code);
+        code = files_->CreateNew(Channel::Download, args_.output);
+        if (code == failure::kFileExists) {
+            Complain(args_.output, "exists already; it is kept (choose another --output)");
+            return false;
+        }
+        if (code != failure::kNone) return Fail(args_.output, code);
+        code = Put(builder.PageStart(), pageBytes);
+        for (std::size_t i = 0; i < sectionBytes.size() && code == failure::kNone; ++i) {
+            code = Put(builder.FileStart(i), pageBytes);
+            if (code == failure::kNone) code = CopySections(sectionBytes[i], pageBytes);
+            if (code == failure::kNone) code = Put(ReportBuilder::FileEnd(), pageBytes);
+        }
+        if (code == failure::kNone) code = Put(ReportBuilder::PageEnd(), pageBytes);
+        if (const std::uint16_t closed = files_->Close(Channel::Download); code == failure::kNone)
+            code = closed;
+        if (code != failure::kNone) {
+            files_->Delete(args_.output);
+            return Fail(args_.output, code);
+        }
+        return true;
+    }
+
+    bool WriteTable(const ReportBuilder& builder) {
+        if (args_.table.empty()) return true;
+        using tarvex::Channel;
+        std::uint16_t code = files_->CreateNew(Channel::Csv, args_.table);
+        if (code == failure::kFileExists) {
+            Complain(args_.table, "exists already; it is kept (choose another --table)");
+            return false;
+        }
+        if (code == failure::kNone) code = files_->Write(Channel::Csv, FlightTableCsvHeading());
+        for (const DataFileReport& file : builder.Files()) {
+            if (code == failure::kNone) {
+                code = files_->Write(Channel::Csv, FlightTableCsvRows(file, builder.Files()));
+            }
+        }
+        if (const std::uint16_t closed = files_->Close(Channel::Csv); code == failure::kNone)
+            code = closed;
+        if (code != failure::kNone) {
+            files_->Delete(args_.table);
+            return Fail(args_.table, code);
+        }
+        return true;
     }
 
   private:
-    DataFileReport& report_;
-};
-
-// Creates the page's file exclusively, through the program's own file layer (binary on every
-// system): an existing file is never written to, and a cut-off page is not left behind.
-bool WritePage(const std::string& name, const std::string& page) {
-    namespace failure = tarvex::failure;
-    std::unique_ptr<tarvex::FileSystem> files = tarvex::MakeSystemFileSystem();
-    std::uint16_t code = files->CreateNew(tarvex::Channel::Download, name);
-    if (code == failure::kFileExists) {
-        Complain(name, "exists already; it is kept (choose another --output)");
-        return false;
-    }
-    if (code == failure::kNone) {
-        code = files->Write(tarvex::Channel::Download, page);
-        if (std::uint16_t closed = files->Close(tarvex::Channel::Download); code == 0)
-            code = closed;
-        if (code != failure::kNone) files->Delete(name);
-    }
-    if (code != failure::kNone) {
+    bool Fail(const std::string& name, std::uint16_t code) {
         Complain(name, std::string(tarvex::FileFailureReason(code)));
         return false;
     }
-    return true;
-}
+    std::uint16_t Put(const std::string& text, std::size_t& pageBytes) {
+        pageBytes += text.size();
+        return files_->Write(tarvex::Channel::Download, text);
+    }
+    std::uint16_t CopySections(std::size_t bytes, std::size_t& pageBytes) {
+        std::vector<std::uint8_t> buffer(1 << 16);
+        while (bytes > 0) {
+            std::size_t got = 0;
+            const std::size_t want = std::min(bytes, buffer.size());
+            if (const std::uint16_t code =
+                    files_->Read(tarvex::Channel::Data, buffer.data(), want, got)) {
+                return code;
+            }
+            if (got == 0) return failure::kReadPastEnd;
+            if (const std::uint16_t code =
+                    files_->Write(tarvex::Channel::Download, buffer.data(), got)) {
+                return code;
+            }
+            pageBytes += got;
+            bytes -= got;
+        }
+        return failure::kNone;
+    }
+
+    const Arguments& args_;
+    std::unique_ptr<tarvex::FileSystem> files_;
+    std::string sectionsName_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Arguments args = ParseArguments(argc, argv);
-    std::vector<DataFileReport> reports;
+    PageFiles out(args);
+    if (!out.Start()) return kExitFailure;
+    PageOptions options;
+    options.allCharts = args.allCharts;
+    ReportBuilder builder(options);
+    std::vector<std::size_t> sectionBytes;
     int status = kExitWritten;
     for (const std::string& name : args.files) {
-        DataFileReport report;
-        ReportSink sink(report);
+        sectionBytes.push_back(0);
+        ReportSink sink(builder, out.Files(), sectionBytes.back());
+        DataFileInfo info;
         try {
-            report.info = DecodeDataFile(name, sink);
+            info = DecodeDataFile(name, sink);
         } catch (const DataFileUnreadable& e) {
             Complain(name, e.what());
             return kExitFailure;
         }
-        if (HasDamage(report)) status = kExitDataFaults;
-        reports.push_back(std::move(report));
+        if (sink.Failure() != failure::kNone) {
+            Complain(args.output, std::string(tarvex::FileFailureReason(sink.Failure())));
+            return kExitFailure;
+        }
+        builder.FinishFile(info);
+        if (HasDamage(builder.Files().back())) status = kExitDataFaults;
     }
-    const std::string page = ReportPage(reports);
-    if (!WritePage(args.output, page)) return kExitFailure;
+    std::size_t pageBytes = 0;
+    if (!out.WritePage(builder, sectionBytes, pageBytes)) return kExitFailure;
+    if (!out.WriteTable(builder)) return kExitFailure;
     if (!args.quiet) {
-        for (const DataFileReport& r : reports) {
+        for (const DataFileReport& r : builder.Files()) {
             std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
                         r.flights.size(), r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
                         HasDamage(r) ? ", damaged data listed" : "");
         }
-        std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), page.size());
+        std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), pageBytes);
+        if (!args.table.empty()) std::printf("wrote %s\n", args.table.c_str());
     }
     return status;
 }

@@ -28,6 +28,12 @@ constexpr const char* kHelp =
     "  -s, --seed S              seed of the generated values (default 1)\n"
     "      --first-flight N      number of the first flight (default 1)\n"
     "      --no-fuel             flights without fuel flow\n"
+    "      --exceedances         every fourth flight crosses an alarm limit: a hot cylinder,\n"
+    "                            an oil temperature rise with an oil pressure drop, or shock\n"
+    "                            cooling on the descent\n"
+    "      --exceedances         every fourth flight crosses an alarm limit: a hot cylinder,\n"
+    "                            an oil temperature rise with an oil pressure drop, or shock\n"
+    "                            cooling on the descent\n"
     "  -o, --output FILE         the file to write; an existing file is kept\n"
     "  -f, --force               replace FILE if it exists\n"
     "  -h, --help                show this help and exit\n"
@@ -53,7 +59,7 @@ struct Arguments {
     bool force = false;
 };
 
-enum LongOnly { kFirstFlight = 256, kNoFuel };
+enum LongOnly { kFirstFlight = 256, kNoFuel, kExceedances };
 
 void TakeOption(Arguments& args, int c, const char* value) {
     auto& g = args.generator;
@@ -76,6 +82,9 @@ void TakeOption(Arguments& args, int c, const char* value) {
         case kNoFuel:
             g.fuelFlow = false;
             break;
+        case kExceedances:
+            g.exceedances = true;
+            break;
         case 'o':
             args.output = value;
             break;
@@ -93,6 +102,7 @@ Arguments ParseArguments(int argc, char** argv) {
         {"seed", required_argument, nullptr, 's'},
         {"first-flight", required_argument, nullptr, kFirstFlight},
         {"no-fuel", no_argument, nullptr, kNoFuel},
+        {"exceedances", no_argument, nullptr, kExceedances},
         {"output", required_argument, nullptr, 'o'},
         {"force", no_argument, nullptr, 'f'},
         {"help", no_argument, nullptr, 'h'},

@@ -44,14 +44,15 @@ FlightSamples HotFlight() {
 }
 
 std::string PageOf(std::vector<FlightSamples> flights) {
-    DataFileReport file{FileInfo(), {}};
-    for (const FlightSamples& f : flights) file.flights.push_back(SummariseFlight(f, file.info));
-    return ReportPage({file});
+    return ReportPage({{FileInfo(), std::move(flights)}});
 }
 
 TEST(ReportPage, MarksThePeakBeyondItsLimitAndCountsTheSamples) {
-    const std::string page = PageOf({HotFlight()});
+    const std::string whole = PageOf({HotFlight()});
+    const std::string page = whole.substr(whole.find("<article"));
     EXPECT_EQ(Count(page, "class=\"over\""), 1U) << "only the CHT peak is beyond its limit";
+    EXPECT_NE(whole.substr(0, whole.find("<article")).find("class=\"over\""), std::string::npos)
+        << "the history marks C1's peak too";
     EXPECT_NE(page.find("beyond the CHT high limit 415"), std::string::npos);
     EXPECT_NE(page.find("CHT high 0.3&#8239;min <small>(3 samples)</small>"), std::string::npos);
     // The chart shades the zone beyond the CHT limit once (the three samples are one span) and
@@ -70,7 +71,7 @@ TEST(ReportPage, ChartsEveryQuantityTheFlightHasWithGapsForMissingSamples) {
     EXPECT_EQ(page.find(">Fuel flow<"), std::string::npos);
     EXPECT_EQ(page.find(">Manifold pressure<"), std::string::npos);
     // C2 is drawn as two pieces, the gap left open.
-    const std::regex c2Path("stroke=\"#ff7f0e\" d=\"([^\"]*)\"");
+    const std::regex c2Path("stroke=\"#e69f00\" stroke-dasharray=\"7 3\" d=\"([^\"]*)\"");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(page, m, c2Path));
     EXPECT_EQ(Count(m[1].str(), "M"), 2U) << m[1].str();
@@ -119,7 +120,8 @@ TEST(FlightCharts, ATwinShowsEachEngineSideBySideOnOneScale) {
     const FlightSamples twin =
         testing::BuiltFlight({{"LE1", 2}, {"LC1", 11}, {"RE1", 2}, {"RC1", 11}, {"BAT", 0}},
                              {{1400, 300, 1300, 380, 140}, {1410, 310, 1310, 430, 141}}, true);
-    const std::vector<Chart> charts = BuildFlightCharts(twin, testing::kLimits, "GPH");
+    const std::vector<Chart> charts =
+        BuildFlightCharts(twin, {testing::kLimits, "GPH", true, false});
     std::vector<std::string> titles;
     for (const Chart& c : charts) titles.push_back(c.title);
     EXPECT_EQ(titles,
