@@ -172,15 +172,17 @@ void AppendLeftOut(std::string& out, const std::vector<DataFileReport>& files,
         "--all-charts</code> to chart every flight.</p>\n";
 }
 
+// Flights are told apart on the axis by number; the table beside gives their dates.
 std::string FlightLabel(const FlightSummary& f) {
-    return DateText2(f.month, f.day, f.year);
+    return "no. " + std::to_string(f.number);
 }
 
 // One chart of a per-cylinder peak across the flights of one engine, on one scale.
 Chart PeakChart(const std::vector<const FlightSummary*>& flights, EngineSide side, bool cht,
                 int cylinders, char unit) {
     Chart chart;
-    chart.title = std::string("Peak ") + (cht ? "CHT" : "EGT") + " per flight by cylinder" +
+    chart.title = std::string("Peak ") + (cht ? "CHT" : "EGT") +
+                  " per flight by cylinder (flights in time order)" +
                   (side == EngineSide::kLeft    ? ", left engine"
                    : side == EngineSide::kRight ? ", right engine"
                                                 : "");
@@ -217,7 +219,7 @@ Chart PeakChart(const std::vector<const FlightSummary*>& flights, EngineSide sid
 
 Chart OilChart(const std::vector<const FlightSummary*>& flights, EngineSide side, char unit) {
     Chart chart;
-    chart.title = std::string("Oil temperature min and max per flight") +
+    chart.title = std::string("Oil temperature min and max per flight (flights in time order)") +
                   (side == EngineSide::kLeft    ? ", left engine"
                    : side == EngineSide::kRight ? ", right engine"
                                                 : "");

@@ -142,11 +142,13 @@ void AppendFlightAxis(std::string& out, const Chart& chart) {
     const std::size_t every = std::max<std::size_t>(1, (n + 5) / 6);
     for (std::size_t i = 0; i < n; i += every) {
         const double x = X(chart, i);
+        // The last label ends at the plot's edge instead of running past the picture.
+        const char* anchor = x > kLeft + kPlotWidth - 24 ? "end" : "middle";
         out += "<line class=\"grid\" x1=\"" + Fixed(x, 1) + "\" x2=\"" + Fixed(x, 1) + "\" y1=\"" +
                std::to_string(kTop) + "\" y2=\"" + std::to_string(kBottom) +
                "\"/><text class=\"tick\" x=\"" + Fixed(x, 1) + "\" y=\"" +
-               std::to_string(kBottom + 14) + "\" text-anchor=\"middle\">" + chart.flightLabels[i] +
-               "</text>";
+               std::to_string(kBottom + 14) + "\" text-anchor=\"" + anchor + "\">" +
+               chart.flightLabels[i] + "</text>";
     }
 }
 
@@ -293,7 +295,8 @@ void AppendLegend(std::string& out, const Chart& chart) {
         out += "\"" + DashAttribute(series) + "/><text class=\"legend\" x=\"" +
                std::to_string(x + 21) + "\" y=\"16\">" + series.name + "</text>";
     }
-    if (chart.series.front().cylinder > 0) {
+    const ChartSeries& first = chart.series.front();
+    if (first.cylinder > 0 && first.name == std::to_string(first.cylinder)) {
         out += "<text class=\"legend\" x=\"" + std::to_string(x - 6) +
                "\" y=\"16\" text-anchor=\"end\">cyl</text>";
     }

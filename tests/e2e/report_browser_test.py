@@ -1,6 +1,8 @@
 """tarvex-report end to end: the page of a generated data file, opened in a real browser
-(headless chromium), must show drawn charts and the exceedance marks; the program keeps every
-existing file and writes no CSV file; a flight of 65,000 lines still makes a small page.
+(headless chromium), must show drawn charts and the exceedance marks; the engine history of
+several files counts a repeated file's flights once and draws its charts; at 400 px nothing runs
+off the page; the program keeps every existing file and writes no CSV file unless asked; a
+flight of 65,000 lines still makes a small page.
 
 Usage: report_browser_test.py TARVEX_REPORT TARVEX_SAMPLE
 The browser checks are skipped, with the reason, where chromium is missing or cannot start.
@@ -21,10 +23,11 @@ from png_pixels import count_near, read_png  # noqa: E402
 
 REPORT = SAMPLE = None
 
-# Colours of the page: cylinders 1..6, a single-value line, the limit line, the shaded zone
-# beyond a limit (red at 20 % on white) and the background of a table cell beyond its limit.
-CYLINDER_COLOURS = [(0x1f, 0x77, 0xb4), (0xff, 0x7f, 0x0e), (0x2c, 0xa0, 0x2c),
-                    (0x94, 0x67, 0xbd), (0x8c, 0x56, 0x4b), (0x17, 0xbe, 0xcf)]
+# Colours of the page: cylinders 1..5 (6 is black, like the text), a single-value line, the
+# limit line, the shaded zone beyond a limit (red at 20 % on white) and the background of a
+# table cell beyond its limit.
+CYLINDER_COLOURS = [(0x00, 0x72, 0xb2), (0xe6, 0x9f, 0x00), (0x00, 0x9e, 0x73),
+                    (0xcc, 0x79, 0xa7), (0x56, 0xb4, 0xe9)]
 SINGLE_LINE = (0x1a, 0x1a, 0x6e)
 LIMIT_RED = (0xc6, 0x28, 0x28)
 BEYOND_SHADE = (251, 215, 215)
@@ -110,8 +113,8 @@ class ReportProgram(unittest.TestCase):
         with open(generated, "rb") as f:
             data = f.read()
         os.remove(generated)
-        # The generated limits suit a 28-volt aircraft above every generated CHT; these are a
-        # 14-volt aircraft's with a CHT limit that the climbs cross.
+        # The generated limits lie above every generated CHT; this CHT limit is one that the
+        # climbs cross.
         self.data_file = os.path.join(self.folder, "R030315.DAT")
         with open(self.data_file, "wb") as f:
             f.write(with_alarm_limits(data, b"155,125,100,390,60,1650,230,90"))
@@ -173,30 +176,90 @@ class ReportProgram(unittest.TestCase):
             self.skipTest("chromium cannot start here (exit status %d): %s" % (
                 dom.returncode, dom.stderr.decode(errors="replace").strip()[-300:]))
         text = dom.stdout.decode()
-        self.assertGreaterEqual(text.count('<svg class="chart"'), 24)  # 8 charts x 3 flights
+        # EGT, CHT, oil, oil pressure, CLD, DIF, RPM, MAP, HP, fuel flow and used, volts, OAT.
+        self.assertGreaterEqual(text.count('<svg class="chart"'), 13 * 3)
         self.assertGreaterEqual(text.count('class="over"'), 3)  # a CHT peak per flight
         self.assertIn('class="beyond" data-limit="3"', text)
         self.assertIn('class="limit" data-limit="3"', text)
 
         shot = os.path.join(self.folder, "shot.png")
-        result = run_browser(exe, profile, ["--window-size=1100,1500", "--screenshot=" + shot],
+        result = run_browser(exe, profile, ["--window-size=1100,3200", "--screenshot=" + shot],
                              page)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-500:])
         if os.access(".", os.W_OK):
             shutil.copy(shot, "report_screenshot.png")
         image = read_png(shot)
-        self.assertEqual(image[:2], (1100, 1500))
-        # The charts of flight 1 lie below the flights table: every cylinder's line is drawn
-        # there (far more pixels than its legend swatch), and so are the single lines.
-        charts = (0, 420, 1100, 1500)
+        self.assertEqual(image[:2], (1100, 3200))
+        # The history's charts and flight 1's lie in this view: every cylinder's line is drawn
+        # (far more pixels than its legend key), and so are the single lines.
+        whole = (0, 0, 1100, 3200)
         for i, colour in enumerate(CYLINDER_COLOURS, start=1):
-            self.assertGreater(count_near(image, colour, 20, charts), 500, "cylinder %d" % i)
-        self.assertGreater(count_near(image, SINGLE_LINE, 20, charts), 2000)
-        # The exceedance marks: the CHT peaks in the table, the zone beyond the CHT limit and
-        # the limit line in the chart.
-        self.assertGreater(count_near(image, OVER_CELL, 6, (0, 0, 1100, 420)), 1000)
-        self.assertGreater(count_near(image, BEYOND_SHADE, 8, charts), 300)
-        self.assertGreater(count_near(image, LIMIT_RED, 40, charts), 200)
+            self.assertGreater(count_near(image, colour, 20, whole), 500, "cylinder %d" % i)
+        self.assertGreater(count_near(image, SINGLE_LINE, 20, whole), 2000)
+        # The exceedance marks: the CHT peaks in the tables, the zone beyond the CHT limit and
+        # the limit line in the charts.
+        self.assertGreater(count_near(image, OVER_CELL, 6, whole), 1000)
+        self.assertGreater(count_near(image, BEYOND_SHADE, 8, whole), 300)
+        self.assertGreater(count_near(image, LIMIT_RED, 40, whole), 200)
+
+    def test_the_history_of_several_files_and_a_narrow_window(self):
+        exe = chromium()
+        if exe is None:
+            self.skipTest("chromium is not installed (scripts/install-deps.sh installs it)")
+        later = os.path.join(self.folder, "R030320.DAT")
+        subprocess.run([SAMPLE, "--flights", "2", "--bytes-per-flight", "6000", "--seed", "6",
+                        "--first-flight", "4", "--exceedances", "--output", later], check=True)
+        copy = os.path.join(self.folder, "R030315A.DAT")
+        shutil.copy(self.data_file, copy)
+        result = self.report("--quiet", "--output", "history.html", "R030320.DAT",
+                             "R030315.DAT", "R030315A.DAT")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = os.path.join(self.folder, "history.html")
+        # A headless window is at least 500 px wide: the page is seen in a frame 400 px wide,
+        # whose width the frame's document measures into the probe's title.
+        probe = os.path.join(self.folder, "probe.html")
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write('<!DOCTYPE html><html><head><title>-</title></head><body style="margin:0">'
+                    '<iframe id="f" src="history.html" style="width:400px;height:1400px;'
+                    'border:0"></iframe><script>document.getElementById("f").onload = '
+                    'function () { var d = this.contentDocument.documentElement; '
+                    'document.title = "width " + d.scrollWidth + " of " + '
+                    'this.contentWindow.innerWidth; };</script></body></html>')
+        profile = os.path.join(self.folder, "profile")
+        frames = ["--allow-file-access-from-files", "--virtual-time-budget=5000"]
+        dom = run_browser(exe, profile, frames + ["--window-size=600,1400", "--dump-dom"], probe)
+        if dom.returncode != 0 or b"<html" not in dom.stdout:
+            self.skipTest("chromium cannot start here (exit status %d)" % dom.returncode)
+        title = re.search(r"<title>width (\d+) of (\d+)</title>", dom.stdout.decode())
+        self.assertIsNotNone(title, "the frame did not measure itself")
+        width, window = map(int, title.groups())
+        self.assertEqual(window, 400)
+        self.assertLessEqual(width, window, "something runs off a 400 px window")
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        history = text[text.index('id="history"'):text.index("<article")]
+        for title in ("Peak CHT per flight by cylinder", "Peak EGT per flight by cylinder",
+                      "Oil temperature min and max per flight"):
+            self.assertIn(title, history)
+        self.assertGreaterEqual(history.count('<svg class="chart"'), 3)
+        self.assertIn("3 flights were downloaded more than once", history)
+        # Five flights, each once, in time order: the later file was named first, and its
+        # flights start among the others' (the same day), so read order is not time order.
+        rows = re.findall(r'<tr><td>(\d\d/\d\d/\d\d \d\d:\d\d)</td><td>(?:<a[^>]*>)?(\d+)',
+                          history)
+        self.assertEqual(sorted(number for _, number in rows), ["1", "2", "3", "4", "5"])
+        starts = [start for start, _ in rows]
+        self.assertEqual(starts, sorted(starts))
+        self.assertNotEqual([number for _, number in rows], ["4", "5", "1", "2", "3"])
+        shot = os.path.join(self.folder, "narrow.png")
+        result = run_browser(exe, profile, frames + ["--window-size=600,1400",
+                                                     "--screenshot=" + shot], probe)
+        self.assertEqual(result.returncode, 0)
+        if os.access(".", os.W_OK):
+            shutil.copy(shot, "report_history_400px.png")
+        image = read_png(shot)
+        self.assertGreater(count_near(image, CYLINDER_COLOURS[0], 20, (0, 0, 400, 1400)), 150,
+                           "the history's charts are drawn at 400 px")
 
 
 if __name__ == "__main__":
