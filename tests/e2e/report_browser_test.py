@@ -4,7 +4,10 @@ several files counts a repeated file's flights once and draws its charts; at 400
 off the page; the program keeps every existing file and writes no CSV file unless asked; a
 flight of 65,000 lines still makes a small page.
 
-Usage: report_browser_test.py TARVEX_REPORT TARVEX_SAMPLE
+The flights table (--table) is checked cell by cell against figures computed here, apart from
+the program, from the CSV files tarvex-convert makes of the same generated files.
+
+Usage: report_browser_test.py TARVEX_REPORT TARVEX_SAMPLE TARVEX_CONVERT
 The browser checks are skipped, with the reason, where chromium is missing or cannot start.
 The screenshot is left in the current folder (when it may be written) as report_screenshot.png
 for a person to see.
@@ -21,7 +24,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_pixels import count_near, read_png  # noqa: E402
 
-REPORT = SAMPLE = None
+import csv  # noqa: E402
+
+REPORT = SAMPLE = CONVERT = None
 
 # Colours of the page: cylinders 1..5 (6 is black, like the text), a single-value line, the
 # limit line, the shaded zone beyond a limit (red at 20 % on white) and the background of a
@@ -262,7 +267,133 @@ class ReportProgram(unittest.TestCase):
                            "the history's charts are drawn at 400 px")
 
 
+LIMIT_CODES = ["Vhi", "Vlo", "DIF", "Chi", "CLD", "Thi", "Ohi", "Olo"]
+
+
+def alarm_limits(data):
+    """The eight limits of the data file's "A" line, read here from its bytes."""
+    start = data.index(b"$A,") + 3
+    fields = data[start:data.index(b"*", start)].split(b",")
+    return dict(zip(LIMIT_CODES, (int(f) for f in fields)))
+
+
+def number(text):
+    return None if text == '"NA"' else float(text)
+
+
+def csv_figures(path, limits):
+    """Per engine prefix ("" or "L"/"R"), the table's figures computed from one CSV file."""
+    with open(path, newline="") as f:
+        lines = f.read().split("\r\n")
+    headings = [h.strip('"') for h in lines[6].split(",")]
+    rows = [line.split(",") for line in lines[7:] if line]
+    prefixes = sorted({h[0] for h in headings if h[:1] in "LR" and h[1:2] in "EC"}) or [""]
+    per_engine = {}
+    for prefix in prefixes:
+        def columns(name, pattern=None):
+            return [i for i, h in enumerate(headings)
+                    if (re.fullmatch(prefix + pattern, h) if pattern else h == prefix + name)]
+        figures = {}
+        beyond = dict.fromkeys(LIMIT_CODES, 0)
+
+        def peak(name, indices, pick, sign=1):
+            values = [sign * v for row in rows for i in indices
+                      for v in [number(row[i])] if v is not None]
+            values = [v for v in values if pick is not max or sign == 1 or v > 0]
+            figures[name] = pick(values) if values else None
+
+        for c in range(1, 10):
+            peak("cht%d_max" % c, columns("C%d" % c), max)
+            peak("egt%d_max" % c, columns("E%d" % c), max)
+        peak("cht_max", columns(None, r"C\d"), max)
+        peak("egt_max", columns(None, r"E\d"), max)
+        peak("oil_min", columns("OIL"), min)
+        peak("oil_max", columns("OIL"), max)
+        peak("oil_pressure_min", columns("OILP"), min)
+        peak("egt_spread_max", columns("DIF"), max)
+        if figures["egt_max"] is None:
+            figures["egt_spread_max"] = None
+        peak("cht_cooling_max", columns("CLD"), max, -1)
+        peak("fuel_used", columns("USD"), max)
+        for row in rows:
+            def values(indices):
+                return [v for i in indices for v in [number(row[i])] if v is not None]
+            beyond["Chi"] += any(v > limits["Chi"] for v in values(columns(None, r"C\d")))
+            beyond["Thi"] += any(v > limits["Thi"] for v in values(columns(None, r"T\d")))
+            beyond["Ohi"] += any(v > limits["Ohi"] for v in values(columns("OIL")))
+            beyond["Olo"] += any(v < limits["Olo"] for v in values(columns("OIL")))
+            beyond["DIF"] += any(v > limits["DIF"] for v in values(columns("DIF")))
+            beyond["CLD"] += any(-v > limits["CLD"] for v in values(columns("CLD")))
+        bat = headings.index("BAT")
+        volts = [v for row in rows for v in [number(row[bat])] if v is not None]
+        figures["volts_min"], figures["volts_max"] = min(volts), max(volts)
+        beyond["Vhi"] = sum(v * 10 > limits["Vhi"] for v in volts)
+        beyond["Vlo"] = sum(v * 10 < limits["Vlo"] for v in volts)
+        for code in LIMIT_CODES:
+            figures["samples_beyond_" + code] = beyond[code]
+        figures["samples"] = len(rows)
+        per_engine[{"": "", "L": "left", "R": "right"}[prefix]] = figures
+    return per_engine
+
+
+class TableAgainstCsvFiles(unittest.TestCase):
+    def test_every_cell_matches_a_computation_from_the_csv_files(self):
+        folder = tempfile.mkdtemp(prefix="tarvex-report-table-")
+        self.addCleanup(shutil.rmtree, folder)
+        files = []
+        for name, options in (("R030401.DAT", ["--exceedances", "--flights", "10"]),
+                              ("R030402.DAT", ["--twin", "--exceedances", "--flights", "6"])):
+            subprocess.run([SAMPLE, *options, "--bytes-per-flight", "9000", "--seed", "11",
+                            "--output", os.path.join(folder, name)], check=True)
+            files.append(name)
+        result = subprocess.run([REPORT, "--quiet", "--output", "t.html", "--table", "t.csv",
+                                 *files], cwd=folder, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        again = subprocess.run([REPORT, "--quiet", "--output", "u.html", "--table", "t.csv",
+                                files[0]], cwd=folder, capture_output=True, text=True)
+        self.assertEqual(again.returncode, 2, "an existing table is never replaced")
+        self.assertFalse(os.path.exists(os.path.join(folder, "u.html")))
+        with open(os.path.join(folder, "t.csv"), newline="") as f:
+            raw = f.read()
+        self.assertTrue(raw.endswith("\r\n") and "\n" not in raw.replace("\r\n", ""))
+        table = list(csv.DictReader(raw.splitlines()))
+        checked = 0
+        crossed = set()
+        for name in files:
+            out = os.path.join(folder, name + ".csv")
+            os.mkdir(out)
+            subprocess.run([CONVERT, "--quiet", "--output-dir", out, os.path.join(folder, name)],
+                           check=True)
+            with open(os.path.join(folder, name), "rb") as f:
+                limits = alarm_limits(f.read())
+            rows = [r for r in table if r["file"] == name]
+            for csv_name in sorted(os.listdir(out)):
+                number_ = int(csv_name[1:6])
+                expected = csv_figures(os.path.join(out, csv_name), limits)
+                for engine, figures in expected.items():
+                    row = [r for r in rows if int(r["flight"]) == number_ and r["engine"] == engine]
+                    self.assertEqual(len(row), 1, (name, number_, engine))
+                    for key, want in figures.items():
+                        got = row[0][key]
+                        if engine == "right" and key.startswith(("volts", "samples_beyond_V")):
+                            # the aircraft's voltage is on the first engine's row only
+                            self.assertIn(got, ("", "0"), (name, number_, key))
+                            continue
+                        where = (name, number_, engine, key)
+                        if want is None:
+                            self.assertEqual(got, "", where)
+                        else:
+                            self.assertAlmostEqual(float(got), want, 6, where)
+                        checked += 1
+                        if key.startswith("samples_beyond_") and want:
+                            crossed.add(key)
+        self.assertGreater(checked, 500)
+        # the generated flights cross the limits the table must count
+        self.assertTrue({"samples_beyond_Chi", "samples_beyond_Ohi",
+                         "samples_beyond_CLD"} <= crossed, crossed)
+
+
 if __name__ == "__main__":
-    REPORT, SAMPLE = (os.path.abspath(p) for p in sys.argv[1:3])
-    del sys.argv[1:3]
+    REPORT, SAMPLE, CONVERT = (os.path.abspath(p) for p in sys.argv[1:4])
+    del sys.argv[1:4]
     unittest.main()
