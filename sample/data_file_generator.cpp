@@ -158,9 +158,15 @@ void EnterPhase(FlightModel& m, const PhaseTargets& phase) {
     }
 }
 
+// The trouble of a flight is the first engine's; a twin's other engine runs as usual.
+bool Troubled(const FlightModel& m, const Engine& e, Exceedance kind) {
+    return m.Is(kind) && &e == &m.engines.front();
+}
+
 int ChtTarget(const FlightModel& m, const Engine& e, int c) {
-    const int rise =
-        m.Is(Exceedance::kHotCylinder) && m.InCruise() && c == m.hotCylinder ? kHotCylinderRise : 0;
+    const int rise = Troubled(m, e, Exceedance::kHotCylinder) && m.InCruise() && c == m.hotCylinder
+                         ? kHotCylinderRise
+                         : 0;
     return m.phase->cht + e.chtOffset[c] + rise;
 }
 
@@ -177,7 +183,7 @@ void StepEngine(FlightModel& m, Engine& e) {
         e.cht[c] = Approach(m.random, e.cht[c], target, shock ? kShockCoolingStep : 3, 1, chtRange);
         chtAfter += e.cht[c];
     }
-    const bool oilTrouble = m.Is(Exceedance::kOil) && m.InCruise();
+    const bool oilTrouble = Troubled(m, e, Exceedance::kOil) && m.InCruise();
     e.oil = Approach(m.random, e.oil, p.oil + (oilTrouble ? kOilRise : 0), 1, 1,
                      m.Is(Exceedance::kOil) ? kHotOilRange : kOilRange);
     e.oilPressure =
