@@ -353,6 +353,22 @@ void AppendHistoryTable(std::string& out, const std::vector<const FlightSummary*
     out += "</tbody></table></div>\n";
 }
 
+// Every flight's notes in one list, so a note on a flight without charts is seen too.
+void AppendAllNotes(std::string& out, const std::vector<const FlightSummary*>& flights,
+                    const std::vector<DataFileReport>& files) {
+    std::string items;
+    for (const FlightSummary* f : flights) {
+        for (const FlightNote& note : f->notes) {
+            items += "<li>" + FlightLink(*f) + " <small>" +
+                     Escape(files[f->fileIndex].info.fileName) + " " +
+                     DateText2(f->month, f->day, f->year) + "</small>: " + Escape(note.text) +
+                     "</li>";
+        }
+    }
+    if (items.empty()) return;
+    out += "<h3>Notes</h3>\n<ul class=\"notes\">" + items + "</ul>\n";
+}
+
 }  // namespace
 
 std::vector<const FlightSummary*> FlightsInTimeOrder(const std::vector<DataFileReport>& files) {
@@ -380,6 +396,7 @@ void AppendEngineHistory(std::string& out, const std::vector<DataFileReport>& fi
     AppendLeftOut(out, files, options);
     AppendTotals(out, files);
     AppendHistoryCharts(out, flights);
+    AppendAllNotes(out, flights, files);
     if (!flights.empty()) {
         out += "<h3>Every flight</h3>\n";
         AppendHistoryTable(out, flights, files);

@@ -105,6 +105,20 @@ struct FlightSamples {
     std::size_t byteCount = 0;
     std::uint64_t bytesHash = 0;
 
+    // Empties the flight for another, keeping the room its samples had.
+    void Reset() {
+        std::vector<ColumnInfo> keptColumns = std::move(columns);
+        std::vector<std::int32_t> keptValues = std::move(values);
+        std::vector<std::uint8_t> keptNotAvailable = std::move(notAvailable);
+        *this = FlightSamples{};
+        keptColumns.clear();
+        keptValues.clear();
+        keptNotAvailable.clear();
+        columns = std::move(keptColumns);
+        values = std::move(keptValues);
+        notAvailable = std::move(keptNotAvailable);
+    }
+
     std::size_t SampleCount() const { return columns.empty() ? 0 : values.size() / columns.size(); }
     std::int32_t Value(std::size_t sample, std::size_t column) const {
         return values[sample * columns.size() + column];

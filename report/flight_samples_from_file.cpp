@@ -1,10 +1,12 @@
 #include "report/flight_samples_from_file.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "decoding/tarvex_decoding.h"
@@ -14,34 +16,86 @@ namespace tarvex::report {
 
 namespace {
 
-// Only a regular file is opened: a folder fails in the middle of the read, and opening a FIFO
-// would wait for a writer that may never come.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    using std::filesystem::file_type;
-    std::error_code error;
-    const file_type type = std::filesystem::status(path, error).type();
-    if (type == file_type::not_found || type == file_type::none) {
-        throw DataFileUnreadable("cannot be opened");
-    }
-    if (type != file_type::regular) throw DataFileUnreadable("is not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataFileUnreadable("cannot be opened");
-    try {
-        // One allocation of the file's size: a vector grown as it is read would double past
-        // it, and the freed halves of many files keep the heap large.
-        const auto size = static_cast<std::size_t>(std::filesystem::file_size(path, error));
-        std::vector<std::uint8_t> bytes(error ? 0 : size);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.peek() != std::char_traits<char>::eof()) {
-            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in),
-                         std::istreambuf_iterator<char>());
+// The data file, read a piece at a time: its header lines first, then each flight's bytes as
+// the flight is decoded, so a large file is never held whole. Only a regular file is opened:
+// a folder fails in the middle of the read, and opening a FIFO would wait for a writer that may
+// never come.
+class DataFileReader {
+  public:
+    explicit DataFileReader(const std::string& path) {
+        using std::filesystem::file_type;
+        std::error_code error;
+        const file_type type = std::filesystem::status(path, error).type();
+        if (type == file_type::not_found || type == file_type::none) {
+            throw DataFileUnreadable("cannot be opened");
         }
-        if (!in.bad()) return bytes;
-    } catch (const std::ios_base::failure&) {
-        // the stream library's way of saying a read failed
+        if (type != file_type::regular) throw DataFileUnreadable("is not a file");
+        in_.open(path, std::ios::binary);
+        if (!in_) throw DataFileUnreadable("cannot be opened");
+        size_ = static_cast<std::uint64_t>(std::filesystem::file_size(path, error));
+        if (error) throw DataFileUnreadable("cannot be read");
     }
-    throw DataFileUnreadable("cannot be read");
+    std::uint64_t Size() const { return size_; }
+
+    // The bytes from offset on, at most count of them (fewer at the end of the file).
+    void ReadAt(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& into) {
+        const std::uint64_t available = offset < size_ ? size_ - offset : 0;
+        into.resize(static_cast<std::size_t>(std::min<std::uint64_t>(count, available)));
+        if (into.empty()) return;
+        try {
+            in_.clear();
+            in_.seekg(static_cast<std::streamoff>(offset));
+            in_.read(reinterpret_cast<char*>(into.data()),
+                     static_cast<std::streamsize>(into.size()));
+            if (!in_.bad() && static_cast<std::size_t>(in_.gcount()) == into.size()) return;
+        } catch (const std::ios_base::failure&) {
+            // the stream library's way of saying a read failed
+        }
+        throw DataFileUnreadable("cannot be read");
+    }
+
+  private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+};
+
+// Where each listed flight's bytes start in the file, and how many of them it holds.
+struct FlightPlace {
+    std::uint32_t flightLength = 0;
+    std::uint64_t start = 0;
+    std::size_t present = 0;
+};
+
+// The header lines, read in growing pieces until the first flight's start lies within them
+// (or the file ends); the flights placed by the directory, as the whole file would place them.
+DataFileLayout ReadHeader(DataFileReader& file, std::vector<std::uint8_t>& header,
+                          std::vector<FlightPlace>& places) {
+    DataFileLayout layout;
+    std::uint64_t firstFlight = 0;
+    for (std::size_t piece = std::size_t{1} << 16;; piece *= 2) {
+        file.ReadAt(0, piece, header);
+        layout = ReadDataFileLayout(header);
+        const bool whole = header.size() == file.Size();
+        if (!layout.headerComplete) {
+            if (whole) return layout;
+            continue;
+        }
+        firstFlight =
+            layout.flights.empty()
+                ? header.size()
+                : static_cast<std::uint64_t>(layout.flights.front().loaded.data() - header.data());
+        if (whole || firstFlight < header.size()) break;
+    }
+    layout.dataFileIncomplete = false;
+    std::uint64_t at = firstFlight;
+    for (const FlightBlock& block : layout.flights) {
+        const std::uint64_t held = std::min<std::uint64_t>(block.flightLength, kFlightBytesHeld);
+        const std::uint64_t present = at < file.Size() ? std::min(held, file.Size() - at) : 0;
+        if (at + block.flightLength > file.Size()) layout.dataFileIncomplete = true;
+        places.push_back({block.flightLength, at, static_cast<std::size_t>(present)});
+        at += block.flightLength;
+    }
+    return layout;
 }
 
 // "GPH" from the CSV header's "     F/F GPH"; empty for a code without a unit.
@@ -144,9 +198,9 @@ std::string BadHeaderLetters(std::span<const std::uint8_t> file) {
     return letters;
 }
 
-FlightSamples DecodeFlight(const HeaderValues& values, const FlightBlock& block,
-                           std::size_t index) {
-    FlightSamples flight;
+void DecodeFlight(const HeaderValues& values, const FlightBlock& block, std::size_t index,
+                  FlightSamples& flight) {
+    flight.Reset();
     flight.index = static_cast<int>(index);
     flight.byteCount = block.loaded.size();
     flight.bytesHash = HashOf(block.loaded);
@@ -155,12 +209,12 @@ FlightSamples DecodeFlight(const HeaderValues& values, const FlightBlock& block,
     FlightDecoder decoder(block.loaded, block.flightLength);
     if (!decoder.ReadHeader()) {
         flight.damage.endedInsideHeader = true;
-        return flight;
+        return;
     }
     if (decoder.Header().xorChecksum != 0) {
         flight.damage.badHeader = true;
         flight.damage.headerResidue = decoder.Header().xorChecksum;
-        return flight;
+        return;
     }
     TakeFlightStart(decoder.Header(), flight);
     decoder.SelectColumns(values.Table(), values.fuelFlowFormat);
@@ -177,24 +231,75 @@ FlightSamples DecodeFlight(const HeaderValues& values, const FlightBlock& block,
             flight.damage.overrun = true;
             break;
     }
-    return flight;
+}
+
+// A slot of the decoding: one flight's bytes and its samples.
+struct Slot {
+    std::vector<std::uint8_t> bytes;
+    FlightSamples flight;
+};
+
+// Decodes and prepares the flights of one batch side by side, each in its slot.
+void PrepareBatch(const DataFileLayout& layout, const std::vector<FlightPlace>& places,
+                  const std::vector<std::size_t>& batch, std::vector<Slot>& slots,
+                  DataFileSink& sink) {
+    auto work = [&](std::size_t j) {
+        const FlightBlock block{places[batch[j]].flightLength, slots[j].bytes};
+        DecodeFlight(layout.values, block, batch[j], slots[j].flight);
+        sink.PrepareFlight(slots[j].flight, j);
+    };
+    if (batch.size() == 1) {
+        work(0);
+        return;
+    }
+    std::vector<std::exception_ptr> failures(batch.size());
+    std::vector<std::thread> threads;
+    for (std::size_t j = 0; j < batch.size(); ++j) {
+        threads.emplace_back([&, j] {
+            try {
+                work(j);
+            } catch (...) {
+                failures[j] = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace
 
-DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    const DataFileLayout layout = ReadDataFileLayout(bytes);
+DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,
+                            const DecodeOptions& options) {
+    DataFileReader file(path);
+    std::vector<std::uint8_t> header;
+    std::vector<FlightPlace> places;
+    const DataFileLayout layout = ReadHeader(file, header, places);
     DataFileInfo info = FileInfoOf(path, layout);
-    if (info.badHeaderLines > 0) info.badHeaderLetters = BadHeaderLetters(bytes);
+    if (info.badHeaderLines > 0) info.badHeaderLetters = BadHeaderLetters(header);
+    header = {};
     sink.TakeHeader(info);
-    for (std::size_t i = 0; i < layout.flights.size(); ++i) {
-        const FlightBlock& block = layout.flights[i];
-        if (block.flightLength == 0) continue;
+    const std::size_t workers = std::max(1U, options.workers);
+    std::vector<Slot> slots(workers);
+    std::vector<std::size_t> batch;
+    auto finishBatch = [&] {
+        for (std::size_t j = 0; j < batch.size(); ++j) {
+            file.ReadAt(places[batch[j]].start, places[batch[j]].present, slots[j].bytes);
+        }
+        PrepareBatch(layout, places, batch, slots, sink);
+        for (std::size_t j = 0; j < batch.size(); ++j) sink.TakeFlight(slots[j].flight, j);
+        batch.clear();
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].flightLength == 0) continue;
         // Not a byte of this flight or the ones after it is in the file.
-        if (block.loaded.empty()) break;
-        sink.TakeFlight(DecodeFlight(layout.values, block, i));
+        if (places[i].present == 0) break;
+        batch.push_back(i);
+        if (batch.size() == workers) finishBatch();
     }
+    if (!batch.empty()) finishBatch();
     return info;
 }
 

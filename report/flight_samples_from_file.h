@@ -1,8 +1,10 @@
 // Decoding a data file into the report's model: the one place that knows the decoder.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "report/flight_samples.h"
 
@@ -12,17 +14,29 @@ struct DataFileUnreadable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Receives a data file as it is decoded: its header first, then each listed flight in order.
+// Receives a data file as it is decoded: its header first, then each listed flight. Flights are
+// decoded in batches of up to `workers`, one slot (0 .. workers - 1) each: PrepareFlight runs on
+// the decoding threads, every flight of a batch at once; then TakeFlight is called for each, in
+// the file's order, on the calling thread. The two never run at the same time.
 class DataFileSink {
   public:
     virtual ~DataFileSink() = default;
     virtual void TakeHeader(const DataFileInfo& info) = 0;
-    virtual void TakeFlight(FlightSamples&& flight) = 0;
+    // The work on a flight that needs no other flight.
+    virtual void PrepareFlight(const FlightSamples& /*flight*/, std::size_t /*slot*/) {}
+    // The flight's samples are the slot's: they are reused for a later flight.
+    virtual void TakeFlight(FlightSamples& flight, std::size_t slot) = 0;
 };
 
-// Reads the data file at path into sink, holding one flight's samples at a time. Returns the
-// header's values with what was found about the whole file (shorter than its directory).
+struct DecodeOptions {
+    unsigned workers = 1;
+};
+
+// Reads the data file at path into sink, holding `workers` flights' bytes and samples at a time
+// (never the whole file). Returns
+// the header's values with what was found about the whole file (shorter than its directory).
 // Throws DataFileUnreadable when the file cannot be read.
-DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink);
+DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,
+                            const DecodeOptions& options = {});
 
 }  // namespace tarvex::report

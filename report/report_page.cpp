@@ -322,7 +322,7 @@ void AppendNotes(std::string& out, const FlightSummary& f) {
     out += "</ul>\n";
 }
 
-std::string FlightSection(const FlightSummary& f, const std::vector<Chart>& charts) {
+std::string SectionHead(const FlightSummary& f) {
     std::string out = "<section class=\"flight\" id=\"" + FlightAnchor(f.fileIndex, f.index) +
                       "\"><h2>" + FlightName(f) + " &#183; " + DateText2(f.month, f.day, f.year) +
                       " " + ClockText(f.start) + " &#183; " + DurationText(f.durationHours) +
@@ -333,8 +333,11 @@ std::string FlightSection(const FlightSummary& f, const std::vector<Chart>& char
             "drawn but not judged against the alarm limits.</p>\n";
     }
     AppendBeyondList(out, f);
-    AppendNotes(out, f);
-    out += "<div class=\"charts\">\n";
+    return out;
+}
+
+std::string SectionCharts(const std::vector<Chart>& charts) {
+    std::string out = "<div class=\"charts\">\n";
     for (const Chart& chart : charts) {
         out += "<figure><figcaption>" + chart.title + "</figcaption>";
         AppendChartSvg(out, chart);
@@ -406,19 +409,48 @@ void ReportBuilder::StartFile(const DataFileInfo& info) {
     files_.push_back({info, 'F', false, {}});
 }
 
-std::string ReportBuilder::TakeFlight(const FlightSamples& flight) {
+PreparedFlight ReportBuilder::Prepare(const FlightSamples& flight) const {
+    const DataFileReport& file = files_.back();
+    // The limits' unit is that of the file's first flight with samples; before it is known,
+    // this flight's own is the likely one (TakeFlight prepares again if it was not).
+    return PrepareIn(flight, file.limitUnitKnown ? file.limitUnit : flight.engineUnit);
+}
+
+PreparedFlight ReportBuilder::PrepareIn(const FlightSamples& flight, char limitUnit) const {
+    const DataFileReport& file = files_.back();
+    PreparedFlight p;
+    p.limitUnit = limitUnit;
+    FlightSummary& s = p.summary;
+    s = SummaryOf(flight, files_.size() - 1);
+    if (!s.HasSamples()) return p;
+    s.limits = LimitsInUnit(file.info.alarmLimits, limitUnit, flight.engineUnit);
+    s.stats = ComputeFlightStatistics(flight, s.limits);
+    if (s.judged) s.notes = ProbeNotes(flight);
+    s.charted = options_.allCharts || s.AnyBeyond() || !s.notes.empty() || !s.judged ||
+                s.index >= file.info.flightsListed - options_.lastCharted;
+    if (s.charted) {
+        const ChartOptions chartOptions{s.limits, file.info.fuelUnit, s.judged,
+                                        file.LimitsUnverified()};
+        p.sectionHead = SectionHead(s);
+        p.sectionCharts = SectionCharts(BuildFlightCharts(flight, chartOptions));
+    }
+    return p;
+}
+
+std::string ReportBuilder::TakeFlight(PreparedFlight&& prepared, const FlightSamples& flight) {
     DataFileReport& file = files_.back();
-    FlightSummary s = SummaryOf(flight, files_.size() - 1);
+    if (prepared.summary.HasSamples() && !file.limitUnitKnown) {
+        file.limitUnit = flight.engineUnit;
+        file.limitUnitKnown = true;
+    }
+    PreparedFlight p = prepared.summary.HasSamples() && prepared.limitUnit != file.limitUnit
+                           ? PrepareIn(flight, file.limitUnit)
+                           : std::move(prepared);
+    FlightSummary& s = p.summary;
     if (!s.HasSamples()) {
         file.flights.push_back(std::move(s));
         return {};
     }
-    if (!file.limitUnitKnown) {
-        file.limitUnit = flight.engineUnit;
-        file.limitUnitKnown = true;
-    }
-    s.limits = LimitsInUnit(file.info.alarmLimits, file.limitUnit, flight.engineUnit);
-    s.stats = ComputeFlightStatistics(flight, s.limits);
     const FlightKey key{flight.number,       flight.year,       flight.month,
                         flight.day,          flight.start.hour, flight.start.minute,
                         flight.start.second, flight.byteCount,  flight.bytesHash};
@@ -427,23 +459,23 @@ std::string ReportBuilder::TakeFlight(const FlightSamples& flight) {
     if (!isNew) {
         s.firstCopyFile = first->second.first;
         s.firstCopyIndex = first->second.second;
+        s.charted = false;
+        s.notes.clear();
         file.flights.push_back(std::move(s));
         return {};
     }
     if (s.judged) {
-        s.notes = ProbeNotes(flight);
         for (const EngineStatistics& e : s.stats.engines) {
             for (FlightNote& note : LeaderNotes(e, LeaderEngineName(e.side), leaders_[e.side])) {
                 s.notes.push_back(std::move(note));
             }
         }
     }
-    s.charted = options_.allCharts || s.AnyBeyond() || !s.notes.empty() || !s.judged ||
-                s.index >= file.info.flightsListed - options_.lastCharted;
     std::string section;
     if (s.charted) {
-        ChartOptions chartOptions{s.limits, file.info.fuelUnit, s.judged, file.LimitsUnverified()};
-        section = FlightSection(s, BuildFlightCharts(flight, chartOptions));
+        section = std::move(p.sectionHead);
+        AppendNotes(section, s);
+        section += p.sectionCharts;
     }
     file.flights.push_back(std::move(s));
     return section;

@@ -24,9 +24,9 @@ namespace tarvex::report {
 
 struct PageOptions {
     bool allCharts = false;
-    // Without allCharts, the flights charted besides those with an exceedance, a note or
-    // damage: the last ones of each data file.
-    int lastCharted = 10;
+    // Without allCharts, the flights charted besides those with an exceedance, a note on a
+    // probe or damage: the last ones of each data file.
+    int lastCharted = 3;
 };
 
 // What the page needs of one flight once its samples are gone.
@@ -63,14 +63,28 @@ struct DataFileReport {
     bool LimitsUnverified() const;
 };
 
+// A flight summarised and its charts section made: the work that needs no other flight.
+struct PreparedFlight {
+    FlightSummary summary;
+    char limitUnit = 'F';                    // the unit the limits were taken in
+    std::string sectionHead, sectionCharts;  // the notes go between them
+};
+
 class ReportBuilder {
   public:
     explicit ReportBuilder(PageOptions options = {}) : options_(options) {}
 
     void StartFile(const DataFileInfo& info);
-    // Summarises the flight into the current file; returns its charts section, empty when the
-    // flight is not charted.
-    std::string TakeFlight(const FlightSamples& flight);
+    // Summarises a flight of the current file and makes its section when it is charted. Any
+    // number may run at once, but not beside TakeFlight or StartFile.
+    PreparedFlight Prepare(const FlightSamples& flight) const;
+    // Adds the flight to the current file, in the file's order: a repeat of a flight already
+    // read counts once, the cylinder notes look at the flights before. Returns its charts
+    // section, empty when the flight is not charted.
+    std::string TakeFlight(PreparedFlight&& prepared, const FlightSamples& flight);
+    std::string TakeFlight(const FlightSamples& flight) {
+        return TakeFlight(Prepare(flight), flight);
+    }
     // The file's values found only at its end (shorter than its directory).
     void FinishFile(const DataFileInfo& info);
 
@@ -82,6 +96,7 @@ class ReportBuilder {
     const std::vector<DataFileReport>& Files() const { return files_; }
 
   private:
+    PreparedFlight PrepareIn(const FlightSamples& flight, char limitUnit) const;
     using FlightKey = std::tuple<int, int, int, int, int, int, int, std::size_t, std::uint64_t>;
     PageOptions options_;
     std::vector<DataFileReport> files_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/failure_codes.h"
@@ -111,12 +112,16 @@ namespace failure = tarvex::failure;
 // file of sections beside the page, so memory does not grow with the flights.
 class ReportSink final : public DataFileSink {
   public:
-    ReportSink(ReportBuilder& builder, tarvex::FileSystem& files, std::size_t& sectionBytes)
-        : builder_(builder), files_(files), sectionBytes_(sectionBytes) {}
+    ReportSink(ReportBuilder& builder, tarvex::FileSystem& files, std::size_t& sectionBytes,
+               unsigned workers)
+        : builder_(builder), files_(files), sectionBytes_(sectionBytes), prepared_(workers) {}
     void TakeHeader(const DataFileInfo& info) override { builder_.StartFile(info); }
-    void TakeFlight(FlightSamples&& flight) override {
-        const std::string section = builder_.TakeFlight(flight);
-        flight = FlightSamples{};
+    void PrepareFlight(const FlightSamples& flight, std::size_t slot) override {
+        prepared_[slot] = builder_.Prepare(flight);
+    }
+    void TakeFlight(FlightSamples& flight, std::size_t slot) override {
+        const std::string section = builder_.TakeFlight(std::move(prepared_[slot]), flight);
+        prepared_[slot] = PreparedFlight{};
         if (section.empty() || code_ != failure::kNone) return;
         code_ = files_.Write(tarvex::Channel::Csv, section);
         sectionBytes_ += section.size();
@@ -127,8 +132,18 @@ class ReportSink final : public DataFileSink {
     ReportBuilder& builder_;
     tarvex::FileSystem& files_;
     std::size_t& sectionBytes_;
+    std::vector<PreparedFlight> prepared_;
     std::uint16_t code_ = failure::kNone;
 };
+
+// Flights decoded side by side: one per processor, at most kMaxWorkers, each holding one
+// flight's samples, so memory stays bounded.
+constexpr unsigned kMaxWorkers = 10;
+
+unsigned Workers() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1U, kMaxWorkers);
+}
 
 // The page's output files: created only where no file of that name is, and removed again when
 // the page cannot be finished.
@@ -260,13 +275,14 @@ int main(int argc, char** argv) {
     options.allCharts = args.allCharts;
     ReportBuilder builder(options);
     std::vector<std::size_t> sectionBytes;
+    const DecodeOptions decoding{Workers()};
     int status = kExitWritten;
     for (const std::string& name : args.files) {
         sectionBytes.push_back(0);
-        ReportSink sink(builder, out.Files(), sectionBytes.back());
+        ReportSink sink(builder, out.Files(), sectionBytes.back(), decoding.workers);
         DataFileInfo info;
         try {
-            info = DecodeDataFile(name, sink);
+            info = DecodeDataFile(name, sink, decoding);
         } catch (const DataFileUnreadable& e) {
             Complain(name, e.what());
             return kExitFailure;

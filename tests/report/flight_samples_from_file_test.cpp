@@ -95,7 +95,7 @@ struct Collected final : DataFileSink {
     DataFileInfo header;
     std::vector<FlightSamples> flights;
     void TakeHeader(const DataFileInfo& info) override { header = info; }
-    void TakeFlight(FlightSamples&& flight) override { flights.push_back(std::move(flight)); }
+    void TakeFlight(FlightSamples& flight, std::size_t) override { flights.push_back(flight); }
 };
 
 class DecodeDataFileTest : public ::testing::Test {

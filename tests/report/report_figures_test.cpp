@@ -84,7 +84,7 @@ std::string DataFile(const std::string& alarmLine, const std::vector<std::string
 struct Collected final : DataFileSink {
     FileFlights file;
     void TakeHeader(const DataFileInfo& info) override { file.info = info; }
-    void TakeFlight(FlightSamples&& flight) override { file.flights.push_back(std::move(flight)); }
+    void TakeFlight(FlightSamples& flight, std::size_t) override { file.flights.push_back(flight); }
 };
 
 class DataFileOnDisk : public ::testing::Test {
