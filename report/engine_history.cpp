@@ -1,6 +1,7 @@
 #include "report/engine_history.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "report/number_text.h"
@@ -137,21 +138,32 @@ void AppendTotals(std::string& out, const std::vector<DataFileReport>& files) {
     out += "</tbody></table></div>\n";
 }
 
+// The repeats, one line per data file and the file each was first read from.
 void AppendRepeats(std::string& out, const std::vector<DataFileReport>& files) {
     std::string items;
     std::size_t n = 0;
     for (const DataFileReport& file : files) {
+        std::map<int, std::vector<int>> byFirstFile;
         for (const FlightSummary& f : file.flights) {
-            if (!f.HasSamples() || f.firstCopyFile < 0) continue;
-            if (++n > 20) continue;
-            items += "<li>Flight " + std::to_string(f.number) + " of " +
-                     Escape(file.info.fileName) + " is the flight already read from " +
-                     Escape(files[static_cast<std::size_t>(f.firstCopyFile)].info.fileName) +
+            if (f.HasSamples() && f.firstCopyFile >= 0)
+                byFirstFile[f.firstCopyFile].push_back(f.number);
+        }
+        for (const auto& [first, numbers] : byFirstFile) {
+            std::string list;
+            for (std::size_t i = 0; i < numbers.size() && i < 12; ++i) {
+                list += (i > 0 ? ", " : "") + std::to_string(numbers[i]);
+            }
+            if (numbers.size() > 12)
+                list += " and " + std::to_string(numbers.size() - 12) + " more";
+            items += "<li>" + Escape(file.info.fileName) + ": " +
+                     Plural(numbers.size(), "flight", "flights") + " (" + list +
+                     ") already read from " +
+                     Escape(files[static_cast<std::size_t>(first)].info.fileName) +
                      " (same number, date, time and bytes): counted once.</li>";
+            n += numbers.size();
         }
     }
     if (n == 0) return;
-    if (n > 20) items += "<li>and " + std::to_string(n - 20) + " more.</li>";
     out += "<p>" + Plural(n, "flight was", "flights were") +
            " downloaded more than once:</p><ul class=\"repeats\">" + items + "</ul>\n";
 }
@@ -165,7 +177,7 @@ void AppendLeftOut(std::string& out, const std::vector<DataFileReport>& files,
     if (leftOut == 0) return;
     out +=
         "<p class=\"left-out\">Charts of single flights are drawn for the flights with an "
-        "exceedance, a note or damaged data, and for the last " +
+        "exceedance, a note on a probe or damaged data, and for the last " +
         std::to_string(options.lastCharted) + " flights of each data file. " +
         Plural(leftOut, "flight has", "flights have") +
         " no charts on this page; they are in the tables. Run <code>tarvex-report "

@@ -499,7 +499,7 @@ std::string ReportBuilder::PageStart() const {
 
 std::string ReportBuilder::FileStart(std::size_t fileIndex) const {
     const DataFileReport& file = files_[fileIndex];
-    std::string out = "<article class=\"data-file\">\n";
+    std::string out = "<article class=\"data-file\" id=\"file" + std::to_string(fileIndex) + "\">\n";
     AppendHeader(out, file);
     AppendFlightsTable(out, file);
     AppendDamage(out, file);

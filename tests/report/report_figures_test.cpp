@@ -222,7 +222,7 @@ TEST(EngineHistory, OneRowPerFlightInTimeOrderAndARepeatCountedOnce) {
     // The same number, date and time with other bytes is another flight.
     const std::string page = ReportPage(files);
     EXPECT_NE(page.find("2 flights were downloaded more than once"), std::string::npos);
-    EXPECT_NE(page.find("Flight 3 of R030316A.DAT is the flight already read from R030316.DAT"),
+    EXPECT_NE(page.find("R030316A.DAT: 2 flights (3, 4) already read from R030316.DAT"),
               std::string::npos);
     FileFlights changed = files[2];
     changed.flights[0].bytesHash = 7;
