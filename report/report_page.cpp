@@ -174,9 +174,10 @@ void AppendFlightRows(std::string& out, const DataFileReport& file, const Flight
         const EngineStatistics& e = f.stats.engines[r];
         out += "<tr>";
         if (r == 0) {
-            out += "<td" + span + ">" + FlightCellText(f) + "</td><td" + span + ">" +
-                   DateText2(f.month, f.day, f.year) + " " + HourMinuteText(f.start) + "</td><td" +
-                   span + ">" + DurationText(f.durationHours) + "</td>";
+            out += "<td" + span + ">" + FlightCellText(f) + "</td>";
+            out += "<td" + span + ">" + DateText2(f.month, f.day, f.year) + " " +
+                   HourMinuteText(f.start) + "</td>";
+            out += "<td" + span + ">" + DurationText(f.durationHours) + "</td>";
         }
         if (file.info.twinEngine)
             out += std::string("<td class=\"l\">") + EngineName(e.side) + "</td>";
