@@ -189,73 +189,72 @@ std::string FlightLabel(const FlightSummary& f) {
     return "no. " + std::to_string(f.number);
 }
 
-// One chart of a per-cylinder peak across the flights of one engine, on one scale.
-Chart PeakChart(const std::vector<const FlightSummary*>& flights, EngineSide side, bool cht,
-                int cylinders, char unit) {
+const char* SideTitle(EngineSide side) {
+    return side == EngineSide::kLeft    ? ", left engine"
+           : side == EngineSide::kRight ? ", right engine"
+                                        : "";
+}
+
+// One line across the flights: the peak `pick` takes from the engine of each, a gap where a
+// flight has none.
+template <typename Pick>
+void AddSeriesAcross(Chart& chart, const std::vector<const FlightSummary*>& flights,
+                     EngineSide side, std::string name, int style, Pick pick) {
+    ChartSeries series;
+    series.name = std::move(name);
+    series.cylinder = style;
+    ChartRun run;
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const EngineStatistics* e = EngineOf(*flights[i], side);
+        const Peak* p = e == nullptr ? nullptr : &pick(*e);
+        if (p == nullptr || !p->present) {
+            if (!run.empty()) series.runs.push_back(std::move(run));
+            run.clear();
+            continue;
+        }
+        run.push_back({i, p->raw});
+    }
+    if (!run.empty()) series.runs.push_back(std::move(run));
+    if (!series.runs.empty()) chart.series.push_back(std::move(series));
+}
+
+Chart ChartAcross(const std::vector<const FlightSummary*>& flights, EngineSide side,
+                  const std::string& title, char unit) {
     Chart chart;
-    chart.title = std::string("Peak ") + (cht ? "CHT" : "EGT") +
-                  " per flight by cylinder (flights in time order)" +
-                  (side == EngineSide::kLeft    ? ", left engine"
-                   : side == EngineSide::kRight ? ", right engine"
-                                                : "");
+    chart.title = title + " (flights in time order)" + SideTitle(side);
     chart.unit = std::string("\u00B0") + unit;
     chart.side = side;
     chart.sampleCount = flights.size();
+    for (const FlightSummary* f : flights) chart.flightLabels.push_back(FlightLabel(*f));
+    return chart;
+}
+
+// Each cylinder's peak CHT or EGT across the flights of one engine, on one scale.
+Chart PeakChart(const std::vector<const FlightSummary*>& flights, EngineSide side, bool cht,
+                int cylinders, char unit) {
+    Chart chart =
+        ChartAcross(flights, side,
+                    std::string("Peak ") + (cht ? "CHT" : "EGT") + " per flight by cylinder", unit);
     for (int c = 0; c < cylinders; ++c) {
-        ChartSeries series;
-        series.name = std::to_string(c + 1);
-        series.cylinder = c + 1;
-        ChartRun run;
-        for (std::size_t i = 0; i < flights.size(); ++i) {
-            const EngineStatistics* e = EngineOf(*flights[i], side);
-            const Peak* p = e == nullptr ? nullptr
-                                         : &(cht ? e->chtByCylinder
-                                                 : e->egtByCylinder)[static_cast<std::size_t>(c)];
-            if (p == nullptr || !p->present) {
-                if (!run.empty()) series.runs.push_back(std::move(run));
-                run.clear();
-                continue;
-            }
-            run.push_back({i, p->raw});
-        }
-        if (!run.empty()) series.runs.push_back(std::move(run));
-        if (!series.runs.empty()) chart.series.push_back(std::move(series));
+        const auto at = static_cast<std::size_t>(c);
+        AddSeriesAcross(chart, flights, side, std::to_string(c + 1), c + 1,
+                        [cht, at](const EngineStatistics& e) -> const Peak& {
+                            return (cht ? e.chtByCylinder : e.egtByCylinder)[at];
+                        });
     }
     if (cht && !flights.empty()) {
         const std::int32_t limit = flights.back()->limits[kChi];
         chart.limits.push_back({kChi, "CHT limit " + std::to_string(limit), limit, true, true});
     }
-    for (const FlightSummary* f : flights) chart.flightLabels.push_back(FlightLabel(*f));
     return chart;
 }
 
 Chart OilChart(const std::vector<const FlightSummary*>& flights, EngineSide side, char unit) {
-    Chart chart;
-    chart.title = std::string("Oil temperature min and max per flight (flights in time order)") +
-                  (side == EngineSide::kLeft    ? ", left engine"
-                   : side == EngineSide::kRight ? ", right engine"
-                                                : "");
-    chart.unit = std::string("\u00B0") + unit;
-    chart.sampleCount = flights.size();
-    for (int which = 0; which < 2; ++which) {
-        ChartSeries series;
-        series.name = which == 0 ? "min" : "max";
-        series.cylinder = which == 0 ? 1 : 2;
-        ChartRun run;
-        for (std::size_t i = 0; i < flights.size(); ++i) {
-            const EngineStatistics* e = EngineOf(*flights[i], side);
-            const Peak* p = e == nullptr ? nullptr : which == 0 ? &e->oilLow : &e->oilHigh;
-            if (p == nullptr || !p->present) {
-                if (!run.empty()) series.runs.push_back(std::move(run));
-                run.clear();
-                continue;
-            }
-            run.push_back({i, p->raw});
-        }
-        if (!run.empty()) series.runs.push_back(std::move(run));
-        if (!series.runs.empty()) chart.series.push_back(std::move(series));
-    }
-    for (const FlightSummary* f : flights) chart.flightLabels.push_back(FlightLabel(*f));
+    Chart chart = ChartAcross(flights, side, "Oil temperature min and max per flight", unit);
+    AddSeriesAcross(chart, flights, side, "min", 1,
+                    [](const EngineStatistics& e) -> const Peak& { return e.oilLow; });
+    AddSeriesAcross(chart, flights, side, "max", 2,
+                    [](const EngineStatistics& e) -> const Peak& { return e.oilHigh; });
     return chart;
 }
 

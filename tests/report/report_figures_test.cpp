@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "built_flight.h"
+#include "encoded_file.h"
 #include "report/engine_history.h"
 #include "report/flight_notes.h"
 #include "report/flight_samples_from_file.h"
@@ -59,26 +60,12 @@ std::string FlightBlock(std::uint16_t number, const std::vector<Step>& steps) {
         for (const auto& [column, value] : step.changes) wanted[column] = value;
         block += encoder.Encode(wanted, step.repeatBefore);
     }
-    if (block.size() % 2 != 0) {
-        sample::RawRecord parity;  // changes nothing: gives the block its even length
-        parity.presence[3] = 0x80;
-        parity.values = {1};
-        block += sample::RecordBytes(parity);
-    }
+    testing::EvenOut(block);
     return block;
 }
 
 std::string DataFile(const std::string& alarmLine, const std::vector<std::string>& blocks) {
-    std::string text = sample::HeaderLine("U,N12345") + alarmLine +
-                       sample::HeaderLine("F,0,56,0,2950,0") +
-                       sample::HeaderLine("T,4,2,3,10,0,0") + sample::HeaderLine("C,700,1,1,0,213");
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        text += sample::HeaderLine("D," + std::to_string(i + 1) + "," +
-                                   std::to_string(blocks[i].size() / 2));
-    }
-    text += sample::HeaderLine("L,0");
-    for (const std::string& b : blocks) text += b;
-    return text + sample::HeaderLine("E,0");
+    return testing::DataFileOf(alarmLine, "700", blocks);
 }
 
 struct Collected final : DataFileSink {
@@ -143,7 +130,7 @@ TEST_F(DataFileOnDisk, CountsTheSamplesBeyondEachLimit) {
 TEST_F(DataFileOnDisk, ADamagedAlarmLineIsNamedAndItsMarksAreUnverified) {
     std::string damaged = kAlarmLine;
     damaged.replace(damaged.find("415"), 3, "915");  // the check digits no longer fit
-    std::string badName = sample::HeaderLine("U,N12345");
+    std::string badName = sample::HeaderLine("U,N4471T");
     badName.replace(badName.find('*') + 1, 2, "00");
     for (const bool alarmLineBad : {true, false}) {
         SCOPED_TRACE(alarmLineBad ? "A line damaged" : "U line damaged");
