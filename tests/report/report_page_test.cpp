@@ -99,6 +99,12 @@ TEST(ReportPage, ListsDamagedFlightsWithWhatHappened) {
     cut.damage.badRecords = 2;
     cut.damage.endedInsideRecord = true;
     const std::string page = PageOf({cut, badHeader});
+    // The damaged flight's values went beyond the CHT limit, but nothing is marked: they may
+    // come from garbage. The page says so instead.
+    const std::string article = page.substr(page.find("<article"));
+    EXPECT_EQ(article.find("class=\"over"), std::string::npos);
+    EXPECT_EQ(article.find("class=\"beyond\""), std::string::npos);
+    EXPECT_NE(article.find("not judged: damaged data"), std::string::npos);
     EXPECT_NE(page.find("<b>Flight listed 2 (number unknown)</b>: its flight header failed its "
                         "check (ERROR - Bad Flight Header CRC, LineCS=23)"),
               std::string::npos);
@@ -108,6 +114,29 @@ TEST(ReportPage, ListsDamagedFlightsWithWhatHappened) {
               std::string::npos);
     // The flight without samples has no row and no charts.
     EXPECT_EQ(Count(page, "<section class=\"flight\""), 1U);
+}
+
+TEST(ReportPage, MarksLowOilDashesMissingValuesAndShowsATwinsVoltageOnce) {
+    // Oil falls below 90 (Olo); no EGT, so no spread; the heads only warm, so no cooling.
+    const FlightSamples cold =
+        BuiltFlight({{"E1", 2}, {"C1", 11}, {"OIL", 20}, {"DIF", 32}, {"CLD", 33}},
+                    {{std::nullopt, 380, 95, 0, 2}, {std::nullopt, 385, 85, 0, 3}});
+    const std::string single = PageOf({cold});
+    const std::string table = single.substr(single.find("<h2>Flights</h2>"));
+    EXPECT_NE(table.find("<span class=\"mark\">&#9660;</span> 85</span>&#8211;95&#8239;&#176;F"),
+              std::string::npos);
+    // EGT max, EGT spread and CHT cooling: no value, a dash each.
+    EXPECT_EQ(Count(table.substr(0, table.find("</tbody>")), "<td>&#8211;</td>"), 3U);
+
+    FlightSamples twin = BuiltFlight({{"LC1", 11}, {"RC1", 11}, {"BAT", 0}},
+                                     {{380, 390, 120}, {381, 391, 121}, {382, 392, 140}}, true);
+    DataFileInfo info = FileInfo();
+    info.twinEngine = true;
+    const std::string page = ReportPage({{info, {twin}}});
+    const std::string flights = page.substr(page.find("<h2>Flights</h2>"));
+    // The aircraft's two samples below Vlo are counted once, in a cell of their own.
+    EXPECT_EQ(Count(flights.substr(0, flights.find("</tbody>")), "Volts low 0.2&#8239;min"), 1U);
+    EXPECT_NE(flights.find("<th class=\"l\">Volts beyond limits</th>"), std::string::npos);
 }
 
 }  // namespace
