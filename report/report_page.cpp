@@ -16,7 +16,7 @@ constexpr std::string_view kStyle = R"(
 :root{color-scheme:light}
 *{box-sizing:border-box}
 body{font:14px/1.4 system-ui,"Segoe UI",Roboto,"DejaVu Sans",Arial,sans-serif;color:#1d1d1d;margin:0;background:#fff}
-main{max-width:1280px;margin:0 auto;padding:14px 20px 40px}
+main{max-width:1600px;margin:0 auto;padding:14px 20px 40px}
 h1{font-size:22px;margin:4px 0 8px}
 h2{font-size:17px;margin:26px 0 8px;padding-bottom:3px;border-bottom:2px solid #1f5fa8}
 h3{font-size:15px;margin:18px 0 6px}
