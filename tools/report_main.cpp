@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/failure_codes.h"
+#include "platform/interrupts.h"
 #include "platform/system.h"
 #include "report/flight_samples_from_file.h"
 #include "report/flight_table_csv.h"
@@ -24,6 +25,7 @@ constexpr const char* kProgram = "tarvex-report";
 constexpr int kExitWritten = 0;
 constexpr int kExitDataFaults = 1;
 constexpr int kExitFailure = 2;
+constexpr int kExitSignalBase = 128;
 
 constexpr const char* kHelp =
     "Usage: tarvex-report [OPTION]... DATAFILE...\n"
@@ -43,7 +45,7 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when the page was written, 1 when it was written but a data file has\n"
     "damaged flights or header lines, 2 when a file could not be read or written or the\n"
-    "command line is wrong.\n";
+    "command line is wrong, 128+N when signal N stopped it (nothing is left behind).\n";
 
 constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
@@ -113,13 +115,18 @@ namespace failure = tarvex::failure;
 class ReportSink final : public DataFileSink {
   public:
     ReportSink(ReportBuilder& builder, tarvex::FileSystem& files, std::size_t& sectionBytes,
-               unsigned workers)
-        : builder_(builder), files_(files), sectionBytes_(sectionBytes), prepared_(workers) {}
+               unsigned workers, tarvex::InterruptWatch& interrupts)
+        : builder_(builder),
+          files_(files),
+          sectionBytes_(sectionBytes),
+          prepared_(workers),
+          interrupts_(interrupts) {}
     void TakeHeader(const DataFileInfo& info) override { builder_.StartFile(info); }
     void PrepareFlight(const FlightSamples& flight, std::size_t slot) override {
         prepared_[slot] = builder_.Prepare(flight);
     }
     void TakeFlight(FlightSamples& flight, std::size_t slot) override {
+        interrupts_.ThrowIfPending();
         const std::string section = builder_.TakeFlight(std::move(prepared_[slot]), flight);
         prepared_[slot] = PreparedFlight{};
         if (section.empty() || code_ != failure::kNone) return;
@@ -133,6 +140,7 @@ class ReportSink final : public DataFileSink {
     tarvex::FileSystem& files_;
     std::size_t& sectionBytes_;
     std::vector<PreparedFlight> prepared_;
+    tarvex::InterruptWatch& interrupts_;
     std::uint16_t code_ = failure::kNone;
 };
 
@@ -145,8 +153,9 @@ unsigned Workers() {
     return std::clamp(n, 1U, kMaxWorkers);
 }
 
-// The page's output files: created only where no file of that name is, and removed again when
-// the page cannot be finished.
+// The page's output files: created at the start, only where no file of that name is (so a
+// name taken or not writable is refused before any work), and removed again unless the page
+// and the table are finished.
 class PageFiles {
   public:
     explicit PageFiles(const Arguments& args)
@@ -154,20 +163,17 @@ class PageFiles {
     ~PageFiles() {
         files_->CloseAll();
         if (!sectionsName_.empty()) files_->Delete(sectionsName_);
+        if (finished_) return;
+        for (const std::string* name : created_) files_->Delete(*name);
     }
     tarvex::FileSystem& Files() { return *files_; }
 
-    // Refuses at once an output that exists, before any work; then opens the sections file.
     bool Start() {
-        for (const std::string* name : {&args_.output, &args_.table}) {
-            if (!name->empty() && files_->ProbeName(*name) == failure::kNone) {
-                Complain(*name, "exists already; it is kept (choose another name)");
-                return false;
-            }
-        }
+        if (!Create(kPage, args_.output, "--output")) return false;
+        if (!args_.table.empty() && !Create(kTable, args_.table, "--table")) return false;
         for (int n = 0; n < 100; ++n) {
             const std::string name = args_.output + ".sections" + std::to_string(n) + ".tmp";
-            const std::uint16_t code = files_->CreateNew(tarvex::Channel::Csv, name);
+            const std::uint16_t code = files_->CreateNew(kSections, name);
             if (code == failure::kFileExists) continue;
             if (code != failure::kNone) return Fail(name, code);
             sectionsName_ = name;
@@ -181,17 +187,10 @@ class PageFiles {
     // file, then its end.
     bool WritePage(const ReportBuilder& builder, const std::vector<std::size_t>& sectionBytes,
                    std::size_t& pageBytes) {
-        using tarvex::Channel;
-        std::uint16_t code = files_->Close(Channel::Csv);
+        std::uint16_t code = files_->Close(kSections);
         if (code != failure::kNone) return Fail(sectionsName_, code);
-        code = files_->OpenForReading(Channel::Data, sectionsName_);
+        code = files_->OpenForReading(kSectionsBack, sectionsName_);
         if (code != failure::kNone) return Fail(sectionsName_, code);
-        code = files_->CreateNew(Channel::Download, args_.output);
-        if (code == failure::kFileExists) {
-            Complain(args_.output, "exists already; it is kept (choose another --output)");
-            return false;
-        }
-        if (code != failure::kNone) return Fail(args_.output, code);
         code = Put(builder.PageStart(), pageBytes);
         for (std::size_t i = 0; i < sectionBytes.size() && code == failure::kNone; ++i) {
             code = Put(builder.FileStart(i), pageBytes);
@@ -199,59 +198,57 @@ class PageFiles {
             if (code == failure::kNone) code = Put(ReportBuilder::FileEnd(), pageBytes);
         }
         if (code == failure::kNone) code = Put(ReportBuilder::PageEnd(), pageBytes);
-        if (const std::uint16_t closed = files_->Close(Channel::Download); code == failure::kNone)
+        if (const std::uint16_t closed = files_->Close(kPage); code == failure::kNone)
             code = closed;
-        if (code != failure::kNone) {
-            files_->Delete(args_.output);
-            return Fail(args_.output, code);
-        }
-        return true;
+        return code == failure::kNone || Fail(args_.output, code);
     }
 
     bool WriteTable(const ReportBuilder& builder) {
         if (args_.table.empty()) return true;
-        using tarvex::Channel;
-        std::uint16_t code = files_->CreateNew(Channel::Csv, args_.table);
-        if (code == failure::kFileExists) {
-            Complain(args_.table, "exists already; it is kept (choose another --table)");
-            return false;
-        }
-        if (code == failure::kNone) code = files_->Write(Channel::Csv, FlightTableCsvHeading());
+        std::uint16_t code = files_->Write(kTable, FlightTableCsvHeading());
         for (const DataFileReport& file : builder.Files()) {
             if (code == failure::kNone) {
-                code = files_->Write(Channel::Csv, FlightTableCsvRows(file, builder.Files()));
+                code = files_->Write(kTable, FlightTableCsvRows(file, builder.Files()));
             }
         }
-        if (const std::uint16_t closed = files_->Close(Channel::Csv); code == failure::kNone)
+        if (const std::uint16_t closed = files_->Close(kTable); code == failure::kNone)
             code = closed;
-        if (code != failure::kNone) {
-            files_->Delete(args_.table);
-            return Fail(args_.table, code);
-        }
-        return true;
+        return code == failure::kNone || Fail(args_.table, code);
     }
+
+    // Both outputs are whole: they stay.
+    void Finish() { finished_ = true; }
 
   private:
     bool Fail(const std::string& name, std::uint16_t code) {
         Complain(name, std::string(tarvex::FileFailureReason(code)));
         return false;
     }
+    bool Create(tarvex::Channel channel, const std::string& name, const char* option) {
+        const std::uint16_t code = files_->CreateNew(channel, name);
+        if (code == failure::kFileExists) {
+            Complain(name,
+                     std::string("exists already; it is kept (choose another ") + option + ")");
+            return false;
+        }
+        if (code != failure::kNone) return Fail(name, code);
+        created_.push_back(&name);
+        return true;
+    }
     std::uint16_t Put(const std::string& text, std::size_t& pageBytes) {
         pageBytes += text.size();
-        return files_->Write(tarvex::Channel::Download, text);
+        return files_->Write(kPage, text);
     }
     std::uint16_t CopySections(std::size_t bytes, std::size_t& pageBytes) {
         std::vector<std::uint8_t> buffer(1 << 16);
         while (bytes > 0) {
             std::size_t got = 0;
             const std::size_t want = std::min(bytes, buffer.size());
-            if (const std::uint16_t code =
-                    files_->Read(tarvex::Channel::Data, buffer.data(), want, got)) {
+            if (const std::uint16_t code = files_->Read(kSectionsBack, buffer.data(), want, got)) {
                 return code;
             }
             if (got == 0) return failure::kReadPastEnd;
-            if (const std::uint16_t code =
-                    files_->Write(tarvex::Channel::Download, buffer.data(), got)) {
+            if (const std::uint16_t code = files_->Write(kPage, buffer.data(), got)) {
                 return code;
             }
             pageBytes += got;
@@ -260,15 +257,25 @@ class PageFiles {
         return failure::kNone;
     }
 
+    // The page and the table are written at once; the sections are gathered (a CSV channel)
+    // and read back on the data file's channel, which the decoding does not use.
+    static constexpr tarvex::Channel kPage = tarvex::Channel::Download;
+    static constexpr tarvex::Channel kTable = tarvex::CsvChannel(1);
+    static constexpr tarvex::Channel kSections = tarvex::Channel::Csv;
+    static constexpr tarvex::Channel kSectionsBack = tarvex::Channel::Data;
+
     const Arguments& args_;
     std::unique_ptr<tarvex::FileSystem> files_;
+    std::vector<const std::string*> created_;
     std::string sectionsName_;
+    bool finished_ = false;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const Arguments args = ParseArguments(argc, argv);
+// A stop request leaves through InterruptRequested, between flights: the files made so far
+// are removed on the way out.
+int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     PageFiles out(args);
     if (!out.Start()) return kExitFailure;
     PageOptions options;
@@ -279,7 +286,7 @@ int main(int argc, char** argv) {
     int status = kExitWritten;
     for (const std::string& name : args.files) {
         sectionBytes.push_back(0);
-        ReportSink sink(builder, out.Files(), sectionBytes.back(), decoding.workers);
+        ReportSink sink(builder, out.Files(), sectionBytes.back(), decoding.workers, interrupts);
         DataFileInfo info;
         try {
             info = DecodeDataFile(name, sink, decoding);
@@ -295,8 +302,10 @@ int main(int argc, char** argv) {
         if (HasDamage(builder.Files().back())) status = kExitDataFaults;
     }
     std::size_t pageBytes = 0;
+    interrupts.ThrowIfPending();
     if (!out.WritePage(builder, sectionBytes, pageBytes)) return kExitFailure;
     if (!out.WriteTable(builder)) return kExitFailure;
+    out.Finish();
     if (!args.quiet) {
         for (const DataFileReport& r : builder.Files()) {
             std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
@@ -307,4 +316,17 @@ int main(int argc, char** argv) {
         if (!args.table.empty()) std::printf("wrote %s\n", args.table.c_str());
     }
     return status;
+}
+
+int main(int argc, char** argv) {
+    const Arguments args = ParseArguments(argc, argv);
+    // Before any thread, so that every decoding thread leaves the signals to this one.
+    const std::unique_ptr<tarvex::InterruptWatch> interrupts = tarvex::WatchInterrupts();
+    try {
+        return MakeReport(args, *interrupts);
+    } catch (const tarvex::InterruptRequested& interrupt) {
+        std::fprintf(stderr, "%s: %s: no page written\n", kProgram,
+                     tarvex::InterruptName(interrupt.signal).c_str());
+        return kExitSignalBase + interrupt.signal;
+    }
 }

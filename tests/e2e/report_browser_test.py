@@ -16,9 +16,11 @@ for a person to see.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -156,6 +158,21 @@ class ReportProgram(unittest.TestCase):
             self.assertEqual(refused.returncode, 2, name)
             self.assertIn(reason, refused.stderr, name)
             self.assertFalse(os.path.exists(os.path.join(self.folder, "x.html")))
+
+    def test_a_signal_leaves_no_page_table_or_sections_behind(self):
+        big = os.path.join(self.folder, "R030401.DAT")
+        subprocess.run([SAMPLE, "--flights", "129", "--bytes-per-flight", "130000", "--output",
+                        big], check=True)
+        # the same large file five times over: long enough to be stopped in the middle
+        run = subprocess.Popen([REPORT, "--quiet", "--output", "stopped.html", "--table",
+                                "stopped.csv"] + ["R030401.DAT"] * 5, cwd=self.folder,
+                               stderr=subprocess.PIPE, text=True)
+        time.sleep(0.5)
+        run.send_signal(signal.SIGTERM)
+        _, err = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 128 + signal.SIGTERM, err)
+        self.assertIn("no page written", err)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["R030315.DAT", "R030401.DAT"])
 
     def test_a_flight_of_65000_lines_makes_a_small_page(self):
         with open(os.path.join(self.folder, "R030602.DAT"), "wb") as f:
