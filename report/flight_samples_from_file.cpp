@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <thread>
 #include <vector>
@@ -234,16 +235,22 @@ void DecodeFlight(const HeaderValues& values, const FlightBlock& block, std::siz
 }
 
 // A slot of the decoding: one flight's bytes and its samples.
+// Each reads its flight's bytes itself, through a reader of its own, so the reading is side by
+// side too.
 struct Slot {
+    std::unique_ptr<DataFileReader> reader;
     std::vector<std::uint8_t> bytes;
     FlightSamples flight;
 };
 
 // Decodes and prepares the flights of one batch side by side, each in its slot.
-void PrepareBatch(const DataFileLayout& layout, const std::vector<FlightPlace>& places,
-                  const std::vector<std::size_t>& batch, std::vector<Slot>& slots,
-                  DataFileSink& sink) {
+void PrepareBatch(const std::string& path, const DataFileLayout& layout,
+                  const std::vector<FlightPlace>& places, const std::vector<std::size_t>& batch,
+                  std::vector<Slot>& slots, DataFileSink& sink) {
     auto work = [&](std::size_t j) {
+        const FlightPlace& place = places[batch[j]];
+        if (!slots[j].reader) slots[j].reader = std::make_unique<DataFileReader>(path);
+        slots[j].reader->ReadAt(place.start, place.present, slots[j].bytes);
         const FlightBlock block{places[batch[j]].flightLength, slots[j].bytes};
         DecodeFlight(layout.values, block, batch[j], slots[j].flight);
         sink.PrepareFlight(slots[j].flight, j);
@@ -271,8 +278,17 @@ void PrepareBatch(const DataFileLayout& layout, const std::vector<FlightPlace>& 
 
 }  // namespace
 
-DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,
-                            const DecodeOptions& options) {
+struct DataFileDecoder::Slots {
+    std::vector<Slot> slots;
+};
+
+DataFileDecoder::DataFileDecoder(unsigned workers) : slots_(std::make_unique<Slots>()) {
+    slots_->slots.resize(std::max(1U, workers));
+}
+
+DataFileDecoder::~DataFileDecoder() = default;
+
+DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink) {
     DataFileReader file(path);
     std::vector<std::uint8_t> header;
     std::vector<FlightPlace> places;
@@ -281,14 +297,11 @@ DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,
     if (info.badHeaderLines > 0) info.badHeaderLetters = BadHeaderLetters(header);
     header = {};
     sink.TakeHeader(info);
-    const std::size_t workers = std::max(1U, options.workers);
-    std::vector<Slot> slots(workers);
+    std::vector<Slot>& slots = slots_->slots;
+    for (Slot& slot : slots) slot.reader.reset();  // the last file's
     std::vector<std::size_t> batch;
     auto finishBatch = [&] {
-        for (std::size_t j = 0; j < batch.size(); ++j) {
-            file.ReadAt(places[batch[j]].start, places[batch[j]].present, slots[j].bytes);
-        }
-        PrepareBatch(layout, places, batch, slots, sink);
+        PrepareBatch(path, layout, places, batch, slots, sink);
         for (std::size_t j = 0; j < batch.size(); ++j) sink.TakeFlight(slots[j].flight, j);
         batch.clear();
     };
@@ -297,10 +310,17 @@ DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,
         // Not a byte of this flight or the ones after it is in the file.
         if (places[i].present == 0) break;
         batch.push_back(i);
-        if (batch.size() == workers) finishBatch();
+        if (batch.size() == slots.size()) finishBatch();
     }
     if (!batch.empty()) finishBatch();
+    for (Slot& slot : slots) slot.reader.reset();
     return info;
+}
+
+DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,
+                            const DecodeOptions& options) {
+    DataFileDecoder decoder(options.workers);
+    return decoder.Decode(path, sink);
 }
 
 }  // namespace tarvex::report

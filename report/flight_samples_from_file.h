@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,23 @@ class DataFileSink {
 
 struct DecodeOptions {
     unsigned workers = 1;
+};
+
+// Decodes data files one after the other into sinks, `workers` flights side by side, each in
+// a slot whose room (the flight's bytes and samples) is kept from file to file, so that many
+// files take no more memory than one.
+class DataFileDecoder {
+  public:
+    explicit DataFileDecoder(unsigned workers = 1);
+    ~DataFileDecoder();
+    DataFileDecoder(const DataFileDecoder&) = delete;
+    DataFileDecoder& operator=(const DataFileDecoder&) = delete;
+    // As DecodeDataFile.
+    DataFileInfo Decode(const std::string& path, DataFileSink& sink);
+
+  private:
+    struct Slots;
+    std::unique_ptr<Slots> slots_;
 };
 
 // Reads the data file at path into sink, holding `workers` flights' bytes and samples at a time

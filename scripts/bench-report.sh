@@ -32,7 +32,9 @@ peak() {  # peak resident kB of a command
 }
 for n in 1 3 "$files"; do
     rm -f m.html
-    echo "tarvex-report, $n file(s): peak $(peak "$bin/tarvex-report" --quiet -o m.html "${names[@]:0:n}") kB"
+    start=$(date +%s.%N)
+    kb=$(peak "$bin/tarvex-report" --quiet -o m.html "${names[@]:0:n}")
+    echo "tarvex-report, $n file(s): peak $kb kB, $(echo "$(date +%s.%N) - $start" | bc) s"
 done
 
 seconds() {  # wall seconds of a command

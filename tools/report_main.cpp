@@ -146,7 +146,7 @@ class ReportSink final : public DataFileSink {
 
 // Flights decoded side by side: one per processor, at most kMaxWorkers, each holding one
 // flight's samples, so memory stays bounded.
-constexpr unsigned kMaxWorkers = 10;
+constexpr unsigned kMaxWorkers = 14;
 
 unsigned Workers() {
     const unsigned n = std::thread::hardware_concurrency();
@@ -282,14 +282,15 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     options.allCharts = args.allCharts;
     ReportBuilder builder(options);
     std::vector<std::size_t> sectionBytes;
-    const DecodeOptions decoding{Workers()};
+    const unsigned workers = Workers();
+    DataFileDecoder decoder(workers);
     int status = kExitWritten;
     for (const std::string& name : args.files) {
         sectionBytes.push_back(0);
-        ReportSink sink(builder, out.Files(), sectionBytes.back(), decoding.workers, interrupts);
+        ReportSink sink(builder, out.Files(), sectionBytes.back(), workers, interrupts);
         DataFileInfo info;
         try {
-            info = DecodeDataFile(name, sink, decoding);
+            info = decoder.Decode(name, sink);
         } catch (const DataFileUnreadable& e) {
             Complain(name, e.what());
             return kExitFailure;
