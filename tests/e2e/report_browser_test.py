@@ -163,11 +163,17 @@ class ReportProgram(unittest.TestCase):
         big = os.path.join(self.folder, "R030401.DAT")
         subprocess.run([SAMPLE, "--flights", "129", "--bytes-per-flight", "130000", "--output",
                         big], check=True)
-        # the same large file five times over: long enough to be stopped in the middle
+        # the same large file ten times over: long enough to be stopped in the middle, once
+        # its files are there
         run = subprocess.Popen([REPORT, "--quiet", "--output", "stopped.html", "--table",
-                                "stopped.csv"] + ["R030401.DAT"] * 5, cwd=self.folder,
+                                "stopped.csv"] + ["R030401.DAT"] * 10, cwd=self.folder,
                                stderr=subprocess.PIPE, text=True)
-        time.sleep(0.5)
+        sections = os.path.join(self.folder, "stopped.html.sections0.tmp")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(sections) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        time.sleep(0.1)
+        self.assertIsNone(run.poll(), "the report ended before it could be stopped")
         run.send_signal(signal.SIGTERM)
         _, err = run.communicate(timeout=60)
         self.assertEqual(run.returncode, 128 + signal.SIGTERM, err)
