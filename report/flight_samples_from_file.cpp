@@ -243,37 +243,13 @@ struct Slot {
     FlightSamples flight;
 };
 
-// Decodes and prepares the flights of one batch side by side, each in its slot.
-void PrepareBatch(const std::string& path, const DataFileLayout& layout,
-                  const std::vector<FlightPlace>& places, const std::vector<std::size_t>& batch,
-                  std::vector<Slot>& slots, DataFileSink& sink) {
-    auto work = [&](std::size_t j) {
-        const FlightPlace& place = places[batch[j]];
-        if (!slots[j].reader) slots[j].reader = std::make_unique<DataFileReader>(path);
-        slots[j].reader->ReadAt(place.start, place.present, slots[j].bytes);
-        const FlightBlock block{places[batch[j]].flightLength, slots[j].bytes};
-        DecodeFlight(layout.values, block, batch[j], slots[j].flight);
-        sink.PrepareFlight(slots[j].flight, j);
-    };
-    if (batch.size() == 1) {
-        work(0);
-        return;
-    }
-    std::vector<std::exception_ptr> failures(batch.size());
-    std::vector<std::thread> threads;
-    for (std::size_t j = 0; j < batch.size(); ++j) {
-        threads.emplace_back([&, j] {
-            try {
-                work(j);
-            } catch (...) {
-                failures[j] = std::current_exception();
-            }
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
+// Reads, decodes and prepares one flight in its slot.
+void PrepareInSlot(const std::string& path, const DataFileLayout& layout, const FlightPlace& place,
+                   std::size_t index, Slot& slot, std::size_t slotIndex, DataFileSink& sink) {
+    if (!slot.reader) slot.reader = std::make_unique<DataFileReader>(path);
+    slot.reader->ReadAt(place.start, place.present, slot.bytes);
+    DecodeFlight(layout.values, FlightBlock{place.flightLength, slot.bytes}, index, slot.flight);
+    sink.PrepareFlight(slot.flight, slotIndex);
 }
 
 }  // namespace
@@ -299,20 +275,34 @@ DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink
     sink.TakeHeader(info);
     std::vector<Slot>& slots = slots_->slots;
     for (Slot& slot : slots) slot.reader.reset();  // the last file's
-    std::vector<std::size_t> batch;
-    auto finishBatch = [&] {
-        PrepareBatch(path, layout, places, batch, slots, sink);
-        for (std::size_t j = 0; j < batch.size(); ++j) sink.TakeFlight(slots[j].flight, j);
-        batch.clear();
+    // Flight k goes to slot k % n; before it starts there, flight k - n is taken from it, so
+    // the flights are taken in order while the next ones are being prepared.
+    std::vector<std::exception_ptr> failures(slots.size());
+    std::vector<std::size_t> inSlot(slots.size());
+    std::vector<std::jthread> running(slots.size());  // joined on every way out
+    auto takeFrom = [&](std::size_t j) {
+        if (!running[j].joinable()) return;
+        running[j].join();
+        if (failures[j]) std::rethrow_exception(failures[j]);
+        sink.TakeFlight(slots[j].flight, j);
     };
+    std::size_t k = 0;
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (places[i].flightLength == 0) continue;
         // Not a byte of this flight or the ones after it is in the file.
         if (places[i].present == 0) break;
-        batch.push_back(i);
-        if (batch.size() == slots.size()) finishBatch();
+        const std::size_t j = k++ % slots.size();
+        takeFrom(j);
+        inSlot[j] = i;
+        running[j] = std::jthread([&, j] {
+            try {
+                PrepareInSlot(path, layout, places[inSlot[j]], inSlot[j], slots[j], j, sink);
+            } catch (...) {
+                failures[j] = std::current_exception();
+            }
+        });
     }
-    if (!batch.empty()) finishBatch();
+    for (std::size_t n = 0; n < slots.size(); ++n) takeFrom((k + n) % slots.size());
     for (Slot& slot : slots) slot.reader.reset();
     return info;
 }

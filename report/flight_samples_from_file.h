@@ -15,10 +15,11 @@ struct DataFileUnreadable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Receives a data file as it is decoded: its header first, then each listed flight. Flights are
-// decoded in batches of up to `workers`, one slot (0 .. workers - 1) each: PrepareFlight runs on
-// the decoding threads, every flight of a batch at once; then TakeFlight is called for each, in
-// the file's order, on the calling thread. The two never run at the same time.
+// Receives a data file as it is decoded: its header first, then each listed flight. Up to
+// `workers` flights are decoded side by side, one slot (0 .. workers - 1) each: PrepareFlight
+// runs on the decoding threads, for several flights at once and beside TakeFlight, which is
+// called for each flight in the file's order on the calling thread once its PrepareFlight is
+// done. PrepareFlight may only read what TakeFlight does not change.
 class DataFileSink {
   public:
     virtual ~DataFileSink() = default;

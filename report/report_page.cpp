@@ -411,10 +411,9 @@ void ReportBuilder::StartFile(const DataFileInfo& info) {
 }
 
 PreparedFlight ReportBuilder::Prepare(const FlightSamples& flight) const {
-    const DataFileReport& file = files_.back();
-    // The limits' unit is that of the file's first flight with samples; before it is known,
-    // this flight's own is the likely one (TakeFlight prepares again if it was not).
-    return PrepareIn(flight, file.limitUnitKnown ? file.limitUnit : flight.engineUnit);
+    // The limits' unit is that of the file's first flight with samples, which TakeFlight
+    // learns; this flight's own is the likely one (TakeFlight prepares again if it was not).
+    return PrepareIn(flight, flight.engineUnit);
 }
 
 PreparedFlight ReportBuilder::PrepareIn(const FlightSamples& flight, char limitUnit) const {
@@ -500,7 +499,8 @@ std::string ReportBuilder::PageStart() const {
 
 std::string ReportBuilder::FileStart(std::size_t fileIndex) const {
     const DataFileReport& file = files_[fileIndex];
-    std::string out = "<article class=\"data-file\" id=\"file" + std::to_string(fileIndex) + "\">\n";
+    std::string out =
+        "<article class=\"data-file\" id=\"file" + std::to_string(fileIndex) + "\">\n";
     AppendHeader(out, file);
     AppendFlightsTable(out, file);
     AppendDamage(out, file);

@@ -76,7 +76,8 @@ class ReportBuilder {
 
     void StartFile(const DataFileInfo& info);
     // Summarises a flight of the current file and makes its section when it is charted. Any
-    // number may run at once, but not beside TakeFlight or StartFile.
+    // number may run at once, and beside TakeFlight (it reads only the file's header values),
+    // but not beside StartFile.
     PreparedFlight Prepare(const FlightSamples& flight) const;
     // Adds the flight to the current file, in the file's order: a repeat of a flight already
     // read counts once, the cylinder notes look at the flights before. Returns its charts
