@@ -230,6 +230,28 @@ TEST(FlightFigures, NoValueIsShownAsADashAndLimitsFollowTheFlightsUnit) {
     EXPECT_EQ(LimitsInUnit(celsius, 'C', 'C'), celsius);
 }
 
+TEST(FlightFigures, AFlightInTheOtherUnitIsJudgedAgainstTheLimitsConverted) {
+    // The monitor's limits are in the unit of the file's first flight: Celsius here.
+    DataFileInfo info;
+    info.alarmLimits = LimitsInUnit(testing::kLimits, 'F', 'C');  // CHT 213 C
+    FlightSamples celsius = testing::BuiltFlight({{"C1", 11}}, {{200}, {214}});
+    celsius.engineUnit = 'C';
+    FlightSamples fahrenheit = testing::BuiltFlight({{"C1", 11}}, {{414}, {416}, {420}});
+    fahrenheit.number = 8;
+    ReportBuilder builder;
+    builder.StartFile(info);
+    // Prepared side by side before the first is taken: the second takes its own unit for the
+    // limits' until it is taken.
+    PreparedFlight first = builder.Prepare(celsius);
+    PreparedFlight second = builder.Prepare(fahrenheit);
+    builder.TakeFlight(std::move(first), celsius);
+    builder.TakeFlight(std::move(second), fahrenheit);
+    const auto& flights = builder.Files().back().flights;
+    EXPECT_EQ(flights[0].stats.samplesBeyond[kChi], 1U);
+    EXPECT_EQ(flights[1].limits[kChi], 415);
+    EXPECT_EQ(flights[1].stats.samplesBeyond[kChi], 2U);
+}
+
 TEST(FlightNotes, DropoutsAndJumpsAreNotedByTheirStatedRules) {
     std::vector<testing::Row> rows;
     for (int s = 0; s < 40; ++s) {
