@@ -273,7 +273,9 @@ void AppendDirectLabel(std::string& out, const Chart& chart, const ChartSeries& 
     for (auto run = series.runs.rbegin(); run != series.runs.rend(); ++run) {
         if (run->empty()) continue;
         const ChartPoint& p = run->back();
-        const double x = std::min(X(chart, p.sample) + 3, static_cast<double>(kWidth - 8));
+        const double x =
+            std::min(X(chart, p.sample) + 3,
+                     static_cast<double>(kWidth - 2 - 7 * static_cast<int>(series.name.size())));
         out += "<text class=\"direct\" fill=\"";
         out += ColourOf(series);
         out += "\" x=\"" + Fixed(x, 1) + "\" y=\"" +
@@ -288,7 +290,7 @@ void AppendLegend(std::string& out, const Chart& chart) {
     // Right-aligned: the last series is placed first.
     for (std::size_t i = chart.series.size(); i-- > 0;) {
         const ChartSeries& series = chart.series[i];
-        x -= 34;
+        x -= 26 + 7 * static_cast<int>(series.name.size());
         out += "<line class=\"key\" x1=\"" + std::to_string(x) + "\" x2=\"" +
                std::to_string(x + 18) + "\" y1=\"12\" y2=\"12\" stroke=\"";
         out += ColourOf(series);
