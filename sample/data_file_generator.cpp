@@ -75,7 +75,7 @@ constexpr PhaseTargets kDescent{1330, 315, 175, 65, 2100, 180, 45, 62};
 
 // The limits a flight may cross, and how far the generator takes it past them.
 enum class Exceedance { kNone, kHotCylinder, kOil, kShockCooling };
-constexpr int kHotCylinderRise = 70;   // a cylinder's cruise CHT above its neighbours'
+constexpr int kHotCylinderRise = 90;   // above its cruise CHT: past 415 whatever its offset
 constexpr int kOilRise = 55;           // cruise oil temperature above the usual
 constexpr int kOilPressureDrop = 35;   // psi lost in the cruise
 constexpr int kShockCoolingStep = 14;  // degrees a sample the heads may fall in the descent
