@@ -61,9 +61,12 @@ echo "page: $(stat -c %s page.html) bytes"
 
 browser=$(command -v chromium || command -v chromium-browser || true)
 if [ -n "$browser" ]; then
+    # Chromium will not start as root without --no-sandbox; an ordinary user keeps its sandbox.
+    sandbox=()
+    if [ "$(id -u)" -eq 0 ]; then sandbox=(--no-sandbox); fi
     echo '<!DOCTYPE html><title>empty</title>' >empty.html
     open_page() {
-        seconds "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+        seconds "$browser" --headless "${sandbox[@]}" --disable-gpu --hide-scrollbars \
             --user-data-dir="$work/profile" --window-size=1280,1000 --screenshot="$work/shot.png" \
             "file://$work/$1" 2>/dev/null
     }

@@ -9,6 +9,9 @@ cmake --build --preset dev -j6 --target tarvex-report tarvex-sample >/dev/null
 bin=$PWD/build/dev/tools
 docs=$PWD/docs
 browser=$(command -v chromium || command -v chromium-browser)
+# Chromium will not start as root without --no-sandbox; an ordinary user keeps its sandbox.
+sandbox=()
+if [ "$(id -u)" -eq 0 ]; then sandbox=(--no-sandbox); fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +25,7 @@ cp R030317.DAT R030317A.DAT
 
 shot() {  # shot PAGE PICTURE: the page in a frame 1100 px wide, opened at its fragment
     printf '<!DOCTYPE html><body style="margin:0"><iframe src="%s" style="width:1100px;height:1500px;border:0"></iframe></body>' "$1" >frame.html
-    "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$work/profile" \
+    "$browser" --headless "${sandbox[@]}" --disable-gpu --hide-scrollbars --user-data-dir="$work/profile" \
         --allow-file-access-from-files --virtual-time-budget=3000 --window-size=1100,1500 \
         --screenshot="$2" "file://$work/frame.html" 2>/dev/null
 }
