@@ -69,7 +69,7 @@ const char* MessageForState(const ProgramState& ps) {
 // While the port is missing the status row says why; once it is back, the usual text returns.
 void ShowPortCondition(ProgramState& ps) {
     if (!ps.serial().IsOpen()) {
-        ShowStatus(ps, ps.serial().OpenFailureText());
+        ShowStatus(ps, ps.portTroubleText);
         ps.portTroubleShown = true;
     } else if (ps.portTroubleShown) {
         ShowStatus(ps, MessageForState(ps));

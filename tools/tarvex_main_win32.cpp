@@ -12,15 +12,17 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tarvex [--help | --version]\n"
+    "Usage: tarvex [--help | --version | --list-ports]\n"
     "\n"
     "Receives engine-monitor flight logs over a serial line into data files (R*.DAT) and\n"
     "de-compresses data files into one CSV file per flight (F*.CSV). Every file is read and\n"
     "written in the current folder; run tarvex.exe in your data folder, in a console of at\n"
     "least 80 x 25.\n"
     "\n"
-    "Environment: TARVEX_COM1 .. TARVEX_COM4 name the serial devices of COM1 .. COM4\n"
-    "(default \\\\.\\COM1 .. \\\\.\\COM4).\n";
+    "COM1 .. COM4 stand for their own ports where these exist; the others take the system's\n"
+    "further ports (COM5 and up) in order. --list-ports lists them.\n"
+    "\n"
+    "Environment: TARVEX_COM1 .. TARVEX_COM4 name the serial devices of COM1 .. COM4.\n";
 
 // What the user did, in the console's own words, rather than the signal names the batch tools
 // print: the console watch reports a closed window as SIGTERM.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "download/port_binding.h"
 #include "platform/interrupts.h"
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
@@ -15,6 +16,13 @@ namespace {
 constexpr int kExitSignalBase = 128;
 constexpr int kExitUnexpected = 2;
 
+// One line for each serial port found, and for each TARVEX_COMn setting.
+void ListSerialPorts() {
+    for (const auto& line : PortListLines(FindSerialPorts(SerialPortsRoot()))) {
+        std::printf("%s\n", line.c_str());
+    }
+}
+
 }  // namespace
 
 bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus) {
@@ -22,6 +30,9 @@ bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus) {
     std::string option = argv[1];
     if (argc == 2 && option == "--help") {
         std::fputs(usage, stdout);
+        exitStatus = 0;
+    } else if (argc == 2 && option == "--list-ports") {
+        ListSerialPorts();
         exitStatus = 0;
     } else if (argc == 2 && option == "--version") {
         std::printf("tarvex %.*s\n", static_cast<int>(kVersionNumber.size()),

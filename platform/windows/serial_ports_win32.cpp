@@ -1,0 +1,107 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/serial_ports.h"
+#include "platform/windows/win32_text.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr DWORD kLongestDeviceList = 1U << 20;
+
+// The number of a name of the form COMn, 0 for any other name.
+int ComNumber(const std::wstring& name) {
+    if (name.size() < 4 || name.compare(0, 3, L"COM") != 0) return 0;
+    int number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < L'0' || name[i] > L'9' || number > 999) return 0;
+        number = number * 10 + (name[i] - L'0');
+    }
+    return number;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    std::string text;
+    return win32::FromWide(wide.c_str(), text) ? text : std::string();
+}
+
+// What a DOS device name stands for (\Device\Serial0, \Device\VCP0), "" when it names nothing.
+std::wstring DeviceTarget(const std::wstring& name) {
+    std::vector<wchar_t> target(1024);
+    DWORD length =
+        ::QueryDosDeviceW(name.c_str(), target.data(), static_cast<DWORD>(target.size()));
+    return length == 0 ? std::wstring() : std::wstring(target.data());
+}
+
+// Every DOS device name: the system's own list, which the Wine prefix's dosdevices links join.
+std::vector<std::wstring> DosDeviceNames() {
+    std::vector<wchar_t> names(16384);
+    for (;;) {
+        DWORD length = ::QueryDosDeviceW(nullptr, names.data(), static_cast<DWORD>(names.size()));
+        if (length != 0) break;
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || names.size() >= kLongestDeviceList) {
+            return {};
+        }
+        names.resize(names.size() * 2);
+    }
+    std::vector<std::wstring> list;
+    for (const wchar_t* name = names.data(); *name != L'\0'; name += wcslen(name) + 1) {
+        list.emplace_back(name);
+    }
+    return list;
+}
+
+// The ports the drivers have registered: value name the device, value data its COM name.
+void AddRegisteredPorts(std::map<int, std::wstring>& ports) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                        &key) != ERROR_SUCCESS) {
+        return;
+    }
+    for (DWORD index = 0;; ++index) {
+        wchar_t device[256];
+        wchar_t comName[64];
+        DWORD deviceLength = 256;
+        DWORD comBytes = sizeof comName - sizeof(wchar_t);
+        DWORD type = 0;
+        LONG status = ::RegEnumValueW(key, index, device, &deviceLength, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(comName), &comBytes);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS || type != REG_SZ) continue;
+        comName[comBytes / sizeof(wchar_t)] = L'\0';
+        if (int number = ComNumber(comName)) ports.emplace(number, device);
+    }
+    ::RegCloseKey(key);
+}
+
+}  // namespace
+
+std::vector<FoundSerialPort> FindSerialPorts(const std::string& /*root*/) {
+    std::map<int, std::wstring> targets;  // in the order of their numbers
+    for (const auto& name : DosDeviceNames()) {
+        if (int number = ComNumber(name)) targets[number] = DeviceTarget(name);
+    }
+    AddRegisteredPorts(targets);
+    std::vector<FoundSerialPort> ports;
+    for (const auto& [number, target] : targets) {
+        FoundSerialPort port;
+        port.ownComNumber = number;
+        port.node = "COM" + std::to_string(number);
+        port.devicePath = "\\\\.\\" + port.node;
+        port.driver = Narrow(target);
+        ports.push_back(std::move(port));
+    }
+    NumberSerialPorts(ports);
+    return ports;
+}
+
+std::string SerialPortsRoot() {
+    return {};
+}
+
+}  // namespace tarvex
