@@ -13,6 +13,8 @@ namespace tarvex {
 namespace {
 
 constexpr DWORD kLongestDeviceList = 1U << 20;
+// Windows numbers its ports up to COM256.
+constexpr int kHighestAskedNumber = 256;
 
 // The number of a name of the form COMn, 0 for any other name.
 int ComNumber(const std::wstring& name) {
@@ -56,37 +58,23 @@ std::vector<std::wstring> DosDeviceNames() {
     return list;
 }
 
-// The ports the drivers have registered: value name the device, value data its COM name.
-void AddRegisteredPorts(std::map<int, std::wstring>& ports) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                        &key) != ERROR_SUCCESS) {
-        return;
-    }
-    for (DWORD index = 0;; ++index) {
-        wchar_t device[256];
-        wchar_t comName[64];
-        DWORD deviceLength = 256;
-        DWORD comBytes = sizeof comName - sizeof(wchar_t);
-        DWORD type = 0;
-        LONG status = ::RegEnumValueW(key, index, device, &deviceLength, nullptr, &type,
-                                      reinterpret_cast<BYTE*>(comName), &comBytes);
-        if (status == ERROR_NO_MORE_ITEMS) break;
-        if (status != ERROR_SUCCESS || type != REG_SZ) continue;
-        comName[comBytes / sizeof(wchar_t)] = L'\0';
-        if (int number = ComNumber(comName)) ports.emplace(number, device);
-    }
-    ::RegCloseKey(key);
-}
-
 }  // namespace
 
 std::vector<FoundSerialPort> FindSerialPorts(const std::string& /*root*/) {
+    // The system's list of device names holds the ports of most drivers; some (and Wine's
+    // dosdevices links) answer only when asked by name, so the usual numbers are asked too.
+    // A name counts only while it stands for a device.
     std::map<int, std::wstring> targets;  // in the order of their numbers
+    auto addIfPresent = [&targets](int number) {
+        std::wstring target = DeviceTarget(L"COM" + std::to_wstring(number));
+        if (!target.empty()) targets[number] = std::move(target);
+    };
     for (const auto& name : DosDeviceNames()) {
-        if (int number = ComNumber(name)) targets[number] = DeviceTarget(name);
+        if (int number = ComNumber(name)) addIfPresent(number);
     }
-    AddRegisteredPorts(targets);
+    for (int number = 1; number <= kHighestAskedNumber; ++number) {
+        if (targets.count(number) == 0) addIfPresent(number);
+    }
     std::vector<FoundSerialPort> ports;
     for (const auto& [number, target] : targets) {
         FoundSerialPort port;
