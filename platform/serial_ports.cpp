@@ -1,7 +1,6 @@
 #include "platform/serial_ports.h"
 
 #include <algorithm>
-#include <array>
 
 namespace tarvex {
 
@@ -23,21 +22,20 @@ void AppendField(std::string& line, const char* label, const std::string& value)
 }  // namespace
 
 void NumberSerialPorts(std::vector<FoundSerialPort>& ports) {
-    std::array<bool, kMenuPorts + 1> taken{};
-    for (auto& port : ports) {
-        port.comNumber = 0;
-        if (IsMenuNumber(port.ownComNumber) && !taken[port.ownComNumber]) {
-            port.comNumber = port.ownComNumber;
-            taken[port.ownComNumber] = true;
-        }
+    std::vector<int> freeNumbers;
+    for (int number = 1; number <= kMenuPorts; ++number) {
+        const bool own = std::any_of(ports.begin(), ports.end(), [number](const auto& port) {
+            return port.ownComNumber == number;
+        });
+        if (!own) freeNumbers.push_back(number);
     }
-    int next = 1;
+    auto next = freeNumbers.begin();
     for (auto& port : ports) {
-        if (port.comNumber != 0 || IsMenuNumber(port.ownComNumber)) continue;
-        while (next <= kMenuPorts && taken[next]) ++next;
-        if (next > kMenuPorts) return;
-        port.comNumber = next;
-        taken[next] = true;
+        if (IsMenuNumber(port.ownComNumber)) {
+            port.comNumber = port.ownComNumber;
+        } else {
+            port.comNumber = next != freeNumbers.end() ? *next++ : 0;
+        }
     }
 }
 
