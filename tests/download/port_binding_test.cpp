@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial_ports.h"
+#include "platform/system.h"
 
 namespace tarvex::testing {
 namespace {
@@ -55,11 +56,12 @@ TEST(PortTrouble, TheStatusRowSaysWhatIsWrongAndNamesTheAdaptersFound) {
          "COM3: no such port; found COM1 (FT232R USB UART), COM2 (ttyS0)"},
         {1, adapter, OpenTrouble::NoDevice, "COM1 (FT232R USB UART) is gone; plug it in again"},
         {1, fallback, OpenTrouble::NoDevice,
-         "COM1 (/dev/ttyS0): no port behind it, and no USB adapter found"},
+         "COM1 (" + DefaultSerialDevice(1) + "): no port behind it, and no USB adapter found"},
         {1, adapter, OpenTrouble::Denied,
          "COM1: permission denied; join the dialout group, then log in again"},
         {1, fallback, OpenTrouble::Denied,
-         "COM1 (/dev/ttyS0): permission denied; join the dialout group, then log in again"},
+         "COM1 (" + DefaultSerialDevice(1) +
+             "): permission denied; join the dialout group, then log in again"},
         {1, fallback, OpenTrouble::Other, "/dev/ttyS0: in use by another program"},
     };
     for (const auto& c : cases) {
