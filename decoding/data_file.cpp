@@ -20,6 +20,17 @@ std::string_view NextLine(std::span<const std::uint8_t> file, std::size_t& pos, 
 
 }  // namespace
 
+bool LooksLikeDataFile(std::span<const std::uint8_t> firstBytes) {
+    const std::span<const std::uint8_t> probe =
+        firstBytes.first(std::min(firstBytes.size(), kDataFileProbeBytes));
+    std::size_t pos = 0;
+    while (pos < probe.size()) {
+        bool complete = false;
+        if (CheckHeaderLine(NextLine(probe, pos, complete)).xorChecksum == 0) return true;
+    }
+    return false;
+}
+
 DataFileLayout ReadDataFileLayout(std::span<const std::uint8_t> file, HeaderValues startFrom) {
     DataFileLayout layout;
     layout.values = std::move(startFrom);

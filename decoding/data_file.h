@@ -31,6 +31,17 @@ struct DataFileLayout {
 // keeps where its lines do not set them), and finds the flights that follow.
 DataFileLayout ReadDataFileLayout(std::span<const std::uint8_t> file, HeaderValues startFrom = {});
 
+// How much of a file's start is looked at to tell a data file from any other file. A data file
+// begins with its header lines, each well under a hundred bytes, so a sound one shows several
+// whole lines in this span, and a damaged one at least one line that passes its check.
+inline constexpr std::size_t kDataFileProbeBytes = 4096;
+
+// Whether a file that begins with these bytes (its first kDataFileProbeBytes, or all of a shorter
+// file) is a data file: the bytes, cut after each line feed, hold at least one header line that
+// passes its check ("$", a letter, the fields, "*" and two matching check digits). A CSV file, a
+// text or an empty file has none; a data file with some damaged lines still has one.
+bool LooksLikeDataFile(std::span<const std::uint8_t> firstBytes);
+
 // What became of one flight decoded with DecodeFlightToCsv.
 struct FlightResult {
     bool headerRead = false;    // false: the data ended inside the flight header

@@ -126,7 +126,7 @@ FlightEnd FlightDecoder::DecodeRecords(ByteSink* csv, FlightObserver& observer) 
     } catch (const FlightAbandoned&) {
         return reader_.bufferOverrun != 0 ? FlightEnd::Overrun : FlightEnd::CutShort;
     }
-    return FlightEnd::Ended;
+    return reader_.endOfFlight == 0 ? FlightEnd::LineLimit : FlightEnd::Ended;
 }
 
 }  // namespace tarvex

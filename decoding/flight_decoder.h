@@ -16,9 +16,11 @@
 namespace tarvex {
 
 enum class FlightEnd : std::uint8_t {
-    Ended,     // the last record's check byte was the flight's last byte, or the line limit
-    CutShort,  // the data ended where it may not end (endOfFlight 2)
-    Overrun,   // the flight is longer than the four buffers hold (bufferOverrun 1)
+    Ended,      // the last record's check byte was the flight's last byte
+    CutShort,   // the data ended where it may not end (endOfFlight 2)
+    Overrun,    // the flight is longer than the four buffers hold (bufferOverrun 1)
+    LineLimit,  // the line limit was passed with bytes of the flight left unread: its CSV file
+                // holds the lines of a sound flight, but not all of them
 };
 
 class FlightDecoder {
@@ -43,7 +45,7 @@ class FlightDecoder {
     FlightEnd DecodeRecords(ByteSink* csv, FlightObserver& observer);
 
     std::uint16_t SampleCount() const { return lines_.SampleCount(); }
-    // The flight ended at the line limit (FlightEnd::Ended) with records left unread.
+    // The line writer reached its limit (with or without records left: FlightEnd tells).
     bool LineLimitPassed() const { return lines_.LineLimitPassed(); }
     FlightProgress Progress() const;
 

@@ -53,8 +53,15 @@ constexpr int kPercentColumn = 57;
 class CsvFileSink final : public ByteSink {
   public:
     // lastPosition: what Position() gives when the file cannot tell.
-    CsvFileSink(DecompressEnvironment& env, bool open, std::int64_t lastPosition)
-        : env_(env), open_(open), position_(lastPosition) {}
+    CsvFileSink(DecompressEnvironment& env, const CsvFileChoice& choice, std::int64_t lastPosition)
+        : env_(env),
+          name_(choice.csvFileName),
+          open_(choice.csvFileOpen),
+          position_(lastPosition) {}
+
+    const std::string& Name() const { return name_; }
+    // Until the file is closed whole; a failure on the way leaves it open here.
+    bool IsOpen() const { return open_; }
 
     void Write(std::string_view bytes) override {
         if (!open_) return;
@@ -86,6 +93,7 @@ class CsvFileSink final : public ByteSink {
 
   private:
     DecompressEnvironment& env_;
+    std::string name_;
     bool open_;
     std::int64_t position_;
 };
@@ -353,6 +361,9 @@ class DecompressRun {
     void MarkInterrupted();
     void ShowFuelSettings();
     void WaitForContinue();
+    bool StartsAsDataFile();
+    void ConvertOpenedFile();
+    ProgramEnd NamingFileCutShort(ProgramEnd end);
 
     DecompressEnvironment& env_;
     const std::string& dataFileName_;
@@ -381,7 +392,8 @@ std::size_t DecompressRun::TakeAhead(std::uint8_t* buffer, std::size_t count) {
 
 // Reads the next block of the file ahead; false at the end of the file or on a failure.
 bool DecompressRun::FillAhead() {
-    constexpr std::size_t kAheadBlock = 4096;
+    // The first block is the one that tells a data file from another file.
+    constexpr std::size_t kAheadBlock = kDataFileProbeBytes;
     ahead_.resize(kAheadBlock);
     aheadPos_ = 0;
     std::size_t got = 0;
@@ -519,7 +531,8 @@ bool DecompressRun::StartFlightOutput(FlightDecoder& decoder, ProgressRow& row) 
     decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
     memory_.hasFuelFlow = decoder.Columns().hasFuelFlow;
     const CsvFileChoice choice = MakeCsvFileName(env_, header.flightNumber, dataFileName_);
-    csv_ = std::make_unique<CsvFileSink>(env_, choice.csvFileOpen, csvDurationPos_);
+    if (!choice.csvFileOpen) result_.flightsWithoutFile.push_back(header.flightNumber);
+    csv_ = std::make_unique<CsvFileSink>(env_, choice, csvDurationPos_);
     const CalendarDate today = env_.clock.Today();
     const CsvHeaderFields fields =
         CsvHeaderFieldsOf(values_, today.month, today.day, today.year, choice.csvSuffix);
@@ -542,7 +555,11 @@ void DecompressRun::MarkInterrupted() {
 
 // How a flight ended, as both ways of decoding it show it.
 void DecompressRun::ShowFlightEnd(FlightEnd end) {
-    if (end != FlightEnd::Ended) ++result_.flightsCutShort;
+    if (end == FlightEnd::LineLimit) {
+        ++result_.flightsAtLineLimit;  // the screen shows nothing of it
+    } else if (end != FlightEnd::Ended) {
+        ++result_.flightsCutShort;
+    }
     if (end == FlightEnd::Overrun) {
         // The message stands on a line of its own, below the flight's progress row.
         if (env_.console.CursorColumn() != 1) env_.console.WriteLine();
@@ -758,8 +775,10 @@ void DecompressRun::ShowFuelSettings() {
 }
 
 void DecompressRun::WaitForContinue() {
-    env_.console.WriteLine("Press any key to continue");
-    WaitForKey(env_.console);
+    if (env_.waitForKey) env_.console.WriteLine("Press any key to continue");
+    // Below the prompt, where the screen has nothing else: the flights written nowhere.
+    for (const std::string& text : FlightsWithoutFileTexts(result_)) env_.console.WriteLine(text);
+    if (env_.waitForKey) WaitForKey(env_.console);
 }
 
 DecompressResult DecompressRun::Run() {
@@ -783,6 +802,28 @@ DecompressResult DecompressRun::Run() {
         ShowTitle(env_.console);
         return result_;
     }
+    if (env_.refuseOtherFiles && !StartsAsDataFile()) {
+        result_.notDataFile = true;
+        env_.files.Close(Channel::Data);
+        return result_;
+    }
+    try {
+        ConvertOpenedFile();
+    } catch (const ProgramEnd& end) {
+        throw NamingFileCutShort(end);
+    }
+    WaitForContinue();
+    ShowTitle(env_.console);
+    return result_;
+}
+
+// The first block of the file, which the header lines are then read from.
+bool DecompressRun::StartsAsDataFile() {
+    FillAhead();
+    return LooksLikeDataFile(ahead_);
+}
+
+void DecompressRun::ConvertOpenedFile() {
     values_.StartDataFile();
     if (ReadHeaderSection()) {
         ShowSummary();
@@ -793,12 +834,35 @@ DecompressResult DecompressRun::Run() {
     }
     ShowFuelSettings();
     env_.failures.Succeeded(env_.files.Close(Channel::Data), kCloseDataFile);
-    WaitForContinue();
-    ShowTitle(env_.console);
-    return result_;
+}
+
+// A failure that ends the program while a CSV file is written leaves that file cut off, perhaps
+// inside a line and without its duration: its name goes on the row below the failure's
+// message, and with the message that stays when the program has ended.
+ProgramEnd DecompressRun::NamingFileCutShort(ProgramEnd end) {
+    if (!csv_ || !csv_->IsOpen()) return end;
+    end.note = "Left incomplete: " + csv_->Name();
+    env_.console.WriteLine(end.note);
+    env_.console.Present();
+    return end;
 }
 
 }  // namespace
+
+std::vector<std::string> FlightsWithoutFileTexts(const DecompressResult& result) {
+    std::vector<std::string> texts;
+    std::vector<std::uint16_t> numbers = result.flightsWithoutFile;
+    for (auto it = numbers.begin(); it != numbers.end(); it = numbers.erase(it)) {
+        const std::uint16_t number = *it;
+        const auto copies = std::count(it, numbers.end(), number);
+        numbers.erase(std::remove(it + 1, numbers.end(), number), numbers.end());
+        const std::string which =
+            copies == 1 ? "Flight " + std::to_string(number)
+                        : std::to_string(copies) + " flights numbered " + std::to_string(number);
+        texts.push_back(which + ": no CSV file written, all 53 names are taken");
+    }
+    return texts;
+}
 
 DecompressResult DeCompressDataFile(DecompressEnvironment& env, const std::string& dataFileName,
                                     DecompressMemory& memory, RunProgress* progress) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decompress/decompress_environment.h"
 #include "decompress/decompress_memory.h"
@@ -14,9 +15,19 @@ struct DecompressResult {
     // Wide enough never to wrap: a count that wrapped to 0 would report a damaged file as sound.
     std::uint64_t badCheckValues = 0;   // header lines, flight headers and records that failed
     std::uint64_t flightsCutShort = 0;  // flights that ended inside a record or overran
-    bool dataFileIncomplete = false;    // the file ended before its header or its flights did
-    bool dataFileMissing = false;       // the data file could not be opened
+    // Flights that stopped at the line limit with records left: the CSV file holds the
+    // flight's first 65,001 or 65,002 lines, not all of it.
+    std::uint64_t flightsAtLineLimit = 0;
+    // The numbers of the flights that got no CSV file (all their names taken), in their order.
+    std::vector<std::uint16_t> flightsWithoutFile;
+    bool notDataFile = false;         // refused (refuseOtherFiles): nothing was shown or written
+    bool dataFileIncomplete = false;  // the file ended before its header or its flights did
+    bool dataFileMissing = false;     // the data file could not be opened
 };
+
+// One text per flight number in flightsWithoutFile, saying which flights got no CSV file: the
+// closing rows of the run, and the batch converter's complaint.
+std::vector<std::string> FlightsWithoutFileTexts(const DecompressResult& result);
 
 // Where a run is, for a caller that shows it while the rows go by.
 struct RunProgress {

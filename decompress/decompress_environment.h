@@ -20,6 +20,10 @@ struct DecompressEnvironment {
     // Flights decoded side by side: 1 decodes each flight in its turn, 0 uses one thread per
     // CPU this process may run on. What the run shows and writes is the same for every number.
     int flightJobs = 0;
+    // The batch converter's run: a file that is not a data file is refused before anything is
+    // shown or written, and the run ends without its key prompt, as nobody is there to answer.
+    bool refuseOtherFiles = false;
+    bool waitForKey = true;
 };
 
 }  // namespace tarvex

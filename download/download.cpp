@@ -112,14 +112,28 @@ void WriteReceivedBytes(ProgramState& ps) {
     }
 }
 
-// Takes what still waits in the port's queue into the file. Esc and a signal keep what has
-// been received, so a user who stops just after the monitor has finished loses nothing.
+// Takes what the port has accepted into the file, however the download ends: Esc and a
+// signal keep what has been received, so a user who stops just after the monitor has
+// finished loses nothing. The port is read until it has been empty for kDrainQuietMs: a tty
+// reports at most 4,095 bytes waiting and takes more from its driver only once they are read,
+// so an empty queue right after a read does not mean that nothing more is there. A monitor
+// still sending holds the end back by kDrainLongestMs at most.
 // showLength is false on the way out after a signal, when the screen is not to be touched.
 void KeepEverythingReceived(ProgramState& ps, bool showLength) {
-    bool more = true;
-    while (more && ps.arrivalEvent.enabled && ps.serial().IsOpen() && PortHasBytes(ps)) {
+    constexpr std::int64_t kDrainQuietMs = 100;
+    constexpr std::int64_t kDrainLongestMs = 1000;
+    constexpr int kDrainPollMs = 10;
+    const std::int64_t start = ps.clock().MonotonicMs();
+    std::int64_t lastBytes = start;
+    for (std::int64_t now = start; now - lastBytes < kDrainQuietMs && now - start < kDrainLongestMs;
+         now = ps.clock().MonotonicMs()) {
+        if (!ps.arrivalEvent.enabled || !ps.serial().IsOpen()) break;
+        if (!PortHasBytes(ps)) {
+            ps.waiter().Sleep(kDrainPollMs);
+            continue;
+        }
         OnSerialData(ps);
-        more = static_cast<std::size_t>(ps.bytesWaiting) >= kReceiveQueueSize;
+        lastBytes = ps.clock().MonotonicMs();
         if (showLength) {
             FlushReceiveBuffer(ps);
         } else {
@@ -153,7 +167,10 @@ void RunReceiveLoop(ProgramState& ps) {
             if (ps.downloadState == ComOff) ps.downloadState = FileDone;
             FlushReceiveBuffer(ps);
         }
-        if (ps.downloadState == FileDone) return;
+        if (ps.downloadState == FileDone) {
+            KeepEverythingReceived(ps, true);
+            return;
+        }
     }
 }
 
@@ -174,7 +191,12 @@ bool CloseDataFile(ProgramState& ps) {
 // Ctrl+C, a closed terminal or SIGTERM end the program, but the download first ends as it
 // would have: everything received is in the file and the 25-byte rule applies.
 void EndInterruptedDownload(ProgramState& ps) {
-    KeepEverythingReceived(ps, false);
+    try {
+        KeepEverythingReceived(ps, false);
+    } catch (const InterruptRequested&) {
+        // A second signal ends the reading at once; the first one ends the program.
+        if (!ps.receiveBuffer.empty()) WriteReceivedBytes(ps);
+    }
     if (CloseDataFile(ps)) ps.newDataFileName.clear();
     ps.serial().Close();
     ps.reopenDueMs = 0;

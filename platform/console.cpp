@@ -20,7 +20,7 @@ void Console::MoveCursor(int row, int column) {
 
 void Console::PutByte(std::uint8_t byte) {
     if (cursorColumn_ > kScreenColumns) {
-        OnLineEnd(cursorRow_);
+        OnRowWrapped(cursorRow_);
         LineEnd();
     }
     grid_[cursorRow_ - 1][cursorColumn_ - 1] = ScreenCell{byte, colours_};

@@ -66,10 +66,12 @@ class Console {
     }
 
   protected:
-    // Called after every change of the grid, and with the row that a line end (or a write
-    // running past column 80) leaves.
+    // Called after every change of the grid, and with the row that a line end leaves.
     virtual void OnChanged() {}
     virtual void OnLineEnd(int /*row*/) {}
+    // A write ran past column 80 of the row and goes on at column 1 of the next: the screen
+    // ends the row there, a stream of rows may join the two.
+    virtual void OnRowWrapped(int row) { OnLineEnd(row); }
     virtual void OnCleared() {}
 
   private:

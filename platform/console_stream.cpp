@@ -49,9 +49,22 @@ void StreamConsole::OnLineEnd(int row) {
         return;
     }
     utf8_.clear();
-    AppendRowAsUtf8(RowText(row), utf8_);
+    wrapped_ += RowText(row);
+    AppendRowAsUtf8(wrapped_, utf8_);
+    wrapped_.clear();
     ++rowsEmitted_;
     if (sink_) sink_(utf8_);
+}
+
+void StreamConsole::OnRowWrapped(int row) {
+    if (titlePending_) {
+        OnLineEnd(row);
+        return;
+    }
+    // The row is full to column 80 and its blanks are part of the text.
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        wrapped_.push_back(static_cast<char>(Cell(row, column).character));
+    }
 }
 
 }  // namespace tarvex

@@ -1,5 +1,6 @@
 // The screen as a stream of finished rows, for running the de-compress steps without a
-// terminal: each row is handed on when a line end is written on it.
+// terminal: each row is handed on when a line end is written on it. A text that ran past
+// column 80 is handed on whole, as one row: a stream has no width to wrap at.
 #pragma once
 
 #include <functional>
@@ -33,12 +34,17 @@ class StreamConsole final : public Console {
   protected:
     // The first line after a clear is the title line, which is not passed on.
     void OnLineEnd(int row) override;
-    void OnCleared() override { titlePending_ = true; }
+    void OnRowWrapped(int row) override;
+    void OnCleared() override {
+        titlePending_ = true;
+        wrapped_.clear();
+    }
 
   private:
     RowSink sink_;
     std::function<void()> onPresent_;
     std::string utf8_;
+    std::string wrapped_;  // the screen bytes of the rows the current text ran over
     bool titlePending_ = true;
     int rowsEmitted_ = 0;
     int keyWaits_ = 0;

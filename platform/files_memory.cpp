@@ -7,25 +7,44 @@
 namespace tarvex {
 
 namespace {
-// Hidden names (a leading dot) are left out, as the real file systems leave them out.
+
+// The longest name of one file a file system takes: 255 bytes on the Linux ones, 255
+// characters on NTFS.
+constexpr std::size_t kLongestName = 255;
+
+// Where a name's own part starts, after the folders it is in.
+std::size_t OwnPartStart(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// A name no file can have: an empty one, or one too long for a file system.
+bool IsBadName(const std::string& name) {
+    const std::size_t length = name.size() - OwnPartStart(name);
+    return length == 0 || length > kLongestName;
+}
+
+// The search lists the working folder only, and leaves hidden names (a leading dot) out as the
+// real file systems do.
 bool IsListedDataFile(const std::string& name) {
-    return !name.empty() && name[0] != '.' && HasDataExtension(name);
+    return OwnPartStart(name) == 0 && name[0] != '.' && HasDataExtension(name);
 }
 }  // namespace
 
 std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     Close(channel);
+    if (IsBadName(name) || folders.count(name) != 0) return failure::kBadFileName;
     if (auto it = unopenable.find(name); it != unopenable.end()) return it->second;
     if (files.count(name) == 0) return failure::kFileNotFound;
-    open_[static_cast<int>(channel)] = OpenFile{name, 0, false};
+    open_[static_cast<int>(channel)] = OpenFile{name, 0, false, std::nullopt};
     return failure::kNone;
 }
 
 std::uint16_t MemoryFileSystem::ProbeName(const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    return files.count(name) != 0 || unopenable.count(name) != 0 ? failure::kNone
-                                                                 : failure::kFileNotFound;
+    if (IsBadName(name)) return failure::kBadFileName;
+    return IsTaken(name) ? failure::kNone : failure::kFileNotFound;
 }
 
 std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
@@ -34,12 +53,11 @@ std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std:
     got = 0;
     auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
-    auto it = files.find(file->name);
-    if (it == files.end()) return failure::kMediaError;  // deleted while open
-    const std::string& content = it->second;
-    if (file->position < content.size()) {
-        got = std::min(count, content.size() - file->position);
-        std::copy_n(content.data() + file->position, got, buffer);
+    const std::string* content = ContentOf(*file);
+    if (content == nullptr) return failure::kMediaError;  // taken from under the open file
+    if (file->position < content->size()) {
+        got = std::min(count, content->size() - file->position);
+        std::copy_n(content->data() + file->position, got, buffer);
         file->position += got;
     }
     return failure::kNone;
@@ -50,9 +68,10 @@ std::uint16_t MemoryFileSystem::CreateNew(Channel channel, const std::string& na
     Close(channel);
     if (everyCreateFails != 0) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
-    if (files.count(name) != 0 || unopenable.count(name) != 0) return failure::kFileExists;
+    if (std::uint16_t code = CheckNewName(name)) return code;
+    if (IsTaken(name)) return failure::kFileExists;
     files[name] = std::string();
-    open_[static_cast<int>(channel)] = OpenFile{name, 0, true};
+    open_[static_cast<int>(channel)] = OpenFile{name, 0, true, std::nullopt};
     return failure::kNone;
 }
 
@@ -61,25 +80,20 @@ std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file || !file->writable) return failure::kBadFileName;
+    std::uint16_t code = failure::kNone;
     if (writeBudget) {
         if (*writeBudget < count) {
             count = *writeBudget;  // what fits is written, as on a real full disk
-            std::string& content = files[file->name];
-            if (content.size() < file->position + count) content.resize(file->position + count);
-            std::copy_n(bytes, count, content.begin() + static_cast<long>(file->position));
-            file->position += count;
-            budgetUsed_[file->name] += count;
-            *writeBudget = 0;
-            return writeFailure;
+            code = writeFailure;
         }
         *writeBudget -= count;
         budgetUsed_[file->name] += count;
     }
-    std::string& content = files[file->name];
+    std::string& content = file->detached ? *file->detached : files[file->name];
     if (content.size() < file->position + count) content.resize(file->position + count);
     std::copy_n(bytes, count, content.begin() + static_cast<long>(file->position));
     file->position += count;
-    return failure::kNone;
+    return code;
 }
 
 std::uint16_t MemoryFileSystem::WritePosition(Channel channel, std::int64_t& position) {
@@ -102,7 +116,7 @@ std::uint16_t MemoryFileSystem::Sync(Channel channel) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     const auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
-    synced[file->name] = files[file->name];
+    if (!file->detached) synced[file->name] = files[file->name];
     return failure::kNone;
 }
 
@@ -114,6 +128,8 @@ std::uint16_t MemoryFileSystem::Close(Channel channel) {
 
 std::uint16_t MemoryFileSystem::Delete(const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (IsBadName(name) || folders.count(name) != 0) return failure::kBadFileName;
+    DetachOpenFiles(name);
     // A deleted file gives its room back, as on a disk.
     if (auto used = budgetUsed_.find(name); used != budgetUsed_.end()) {
         if (writeBudget) *writeBudget += used->second;
@@ -126,6 +142,9 @@ std::uint16_t MemoryFileSystem::ReplaceWhole(const std::string& name, const std:
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (everyCreateFails != 0) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
+    if (std::uint16_t code = CheckNewName(name)) return code;
+    if (folders.count(name) != 0) return failure::kBadFileName;
+    DetachOpenFiles(name);
     files[name] = content;
     return failure::kNone;
 }
@@ -144,6 +163,44 @@ std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
         if (IsListedDataFile(entry.first)) names.push_back(entry.first);
     }
     return failure::kNone;
+}
+
+bool MemoryFileSystem::IsTaken(const std::string& name) const {
+    return files.count(name) != 0 || unopenable.count(name) != 0 || folders.count(name) != 0;
+}
+
+// A folder exists when it was made or holds something.
+bool MemoryFileSystem::FolderExists(const std::string& folder) const {
+    if (folder.empty() || folders.count(folder) != 0) return true;
+    const std::string prefix = folder + "/";
+    auto inside = [&prefix](const std::string& name) { return name.rfind(prefix, 0) == 0; };
+    return std::any_of(folders.begin(), folders.end(), inside) ||
+           std::any_of(files.begin(), files.end(),
+                       [&inside](const auto& entry) { return inside(entry.first); });
+}
+
+std::uint16_t MemoryFileSystem::CheckNewName(const std::string& name) const {
+    if (IsBadName(name)) return failure::kBadFileName;
+    const std::size_t start = OwnPartStart(name);
+    return FolderExists(start == 0 ? std::string() : name.substr(0, start - 1))
+               ? failure::kNone
+               : failure::kPathNotFound;
+}
+
+const std::string* MemoryFileSystem::ContentOf(const OpenFile& file) const {
+    if (file.detached) return &*file.detached;
+    auto it = files.find(file.name);
+    return it == files.end() ? nullptr : &it->second;
+}
+
+// A file whose name is deleted or replaced while it is open stays what it was for the channel
+// that has it open, as open files do on the disk.
+void MemoryFileSystem::DetachOpenFiles(const std::string& name) {
+    auto it = files.find(name);
+    if (it == files.end()) return;
+    for (auto& file : open_) {
+        if (file && !file->detached && file->name == name) file->detached = it->second;
+    }
 }
 
 void MemoryFileSystem::CloseAll() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "platform/files.h"
 
@@ -28,6 +29,10 @@ class MemoryFileSystem final : public FileSystem {
     // Names that exist but cannot be opened for reading, with the failure of the open: a folder
     // or a FIFO (kBadFileName), a file the user may not read (kWriteProtected).
     std::map<std::string, std::uint16_t> unopenable;
+    // Folders: names that are taken, open as no file, and are neither replaced nor deleted as
+    // files are. A file is made in a folder ("FLIGHTS/F00001.CSV") only when the folder is
+    // here or holds a file already, as the disk refuses a path through a missing folder.
+    std::set<std::string> folders;
     // When set, the directory search fails with this code (a folder that cannot be listed).
     std::uint16_t listFailure = 0;
     std::string folderName = "/data";
@@ -59,7 +64,16 @@ class MemoryFileSystem final : public FileSystem {
         std::string name;
         std::size_t position = 0;
         bool writable = false;
+        // Its content once the name was deleted or replaced while the file was open.
+        std::optional<std::string> detached;
     };
+    bool IsTaken(const std::string& name) const;
+    bool FolderExists(const std::string& folder) const;
+    // kBadFileName, kPathNotFound (its folder does not exist) or kNone for a name to create.
+    std::uint16_t CheckNewName(const std::string& name) const;
+    const std::string* ContentOf(const OpenFile& file) const;
+    void DetachOpenFiles(const std::string& name);
+
     std::array<std::optional<OpenFile>, kChannelSlots> open_{};
     // Flights converted side by side write from several threads at once.
     std::recursive_mutex lock_;

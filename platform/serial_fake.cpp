@@ -37,7 +37,7 @@ std::uint16_t FakeSerialPort::BytesWaiting(std::size_t& count) {
         return code;
     }
     Deliver();
-    count = std::min(queue_.size(), kReceiveQueueSize);
+    count = std::min({queue_.size(), kReceiveQueueSize, reportsAtMost});
     return failure::kNone;
 }
 
@@ -45,7 +45,7 @@ std::uint16_t FakeSerialPort::Read(std::uint8_t* buffer, std::size_t count, std:
     got = 0;
     if (!open_) return failure::kDeviceIo;
     Deliver();
-    got = std::min(count, queue_.size());
+    got = std::min({count, queue_.size(), reportsAtMost});
     std::copy_n(queue_.begin(), got, buffer);
     queue_.erase(0, got);
     return failure::kNone;

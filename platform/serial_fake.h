@@ -48,6 +48,10 @@ class FakeSerialPort final : public SerialPort {
     // The time of the next scripted arrival, or -1.
     std::int64_t NextArrivalMs() const { return script_.empty() ? -1 : script_.front().atMs; }
 
+    // At most this many bytes are reported waiting and handed to one read, as a Linux tty
+    // reports no more than 4,095 however many it holds.
+    std::size_t reportsAtMost = kReceiveQueueSize;
+
     std::vector<std::string> openedPaths;
     std::vector<int> openedBauds;
     int closeCount = 0;

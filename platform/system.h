@@ -16,4 +16,7 @@ std::string DefaultSerialDevice(int portNumber);
 // The working directory's files through the system's own calls.
 std::unique_ptr<FileSystem> MakeSystemFileSystem();
 
+// Standard output passes bytes unchanged (a page or file written there keeps its line ends).
+void MakeStandardOutputBinary();
+
 }  // namespace tarvex

@@ -16,4 +16,8 @@ std::unique_ptr<FileSystem> MakeSystemFileSystem() {
     return std::make_unique<PosixFileSystem>();
 }
 
+void MakeStandardOutputBinary() {
+    // Every stream on this system is binary already.
+}
+
 }  // namespace tarvex

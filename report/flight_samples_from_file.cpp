@@ -135,7 +135,9 @@ FlightSamples DecodeFlight(const HeaderValues& values, const FlightBlock& block,
                       values.fuelFlowFormat == 0, flight);
     switch (decoder.DecodeRecords(nullptr, taker)) {
         case FlightEnd::Ended:
-            flight.damage.lineLimit = decoder.LineLimitPassed();
+            break;
+        case FlightEnd::LineLimit:
+            flight.damage.lineLimit = true;
             break;
         case FlightEnd::CutShort:
             flight.damage.endedInsideRecord = true;
@@ -151,6 +153,7 @@ FlightSamples DecodeFlight(const HeaderValues& values, const FlightBlock& block,
 
 DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    if (!LooksLikeDataFile(bytes)) throw DataFileUnreadable("not a data file");
     const DataFileLayout layout = ReadDataFileLayout(bytes);
     DataFileInfo info = FileInfoOf(path, layout);
     sink.TakeHeader(info);

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tarvex need, when missing.
-#   scripts/install-deps.sh           the Linux build and its checks
+#   scripts/install-deps.sh run       what scripts/run.sh needs to build the programs and show
+#                                     the demo: a C++ compiler, CMake, Ninja and ncurses
+#   scripts/install-deps.sh           the Linux build and every check of scripts/test.sh
 #   scripts/install-deps.sh windows   also the Windows cross build and Wine to test it
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config
-    libncurses-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    tmux socat python3 time
-    chromium
-    clang libclang-rt-14-dev clang-tidy cppcheck clang-format
-)
+run_packages=(g++ cmake ninja-build libncurses-dev)
+case "${1:-}" in
+    run) packages=("${run_packages[@]}") ;;
+    "" | windows)
+        packages=(
+            "${run_packages[@]}"
+            build-essential pkg-config
+            libgtest-dev libgmock-dev libbenchmark-dev
+            tmux socat python3 time
+            chromium
+            clang libclang-rt-14-dev clang-tidy cppcheck clang-format
+        )
+        ;;
+    *)
+        echo "usage: $0 [run | windows]" >&2
+        exit 2
+        ;;
+esac
 if [ "${1:-}" = windows ]; then
     # MinGW-w64 with POSIX threads (std::thread, the C++ library's clocks), Wine to run the
     # tests, and GoogleTest's sources to build it with the cross compiler.

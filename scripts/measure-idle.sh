@@ -18,8 +18,10 @@ def cpu_seconds(pid):
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
+# COM1 names no device, so no port is ever opened: the download screen's status row says
+# "Com Idle" whatever it shows about the device, and Esc leaves it for the main menu.
 with Terminal(sys.argv[1], env={"TARVEX_COM1": "/dev/tarvex-idle-missing"}) as term:
-    term.wait_for("Waiting to Download Data")
+    term.wait_for("Com Idle")
     term.send("Escape")
     term.wait_for("End Program")
     pid = term.pid()

@@ -2,12 +2,13 @@
 # Builds Tarvex and shows its main job with no hardware: the monitor simulator sends a generated
 # data file through a pseudo-terminal, and tarvex, started in demo/ with COM1 pointed at it,
 # receives it into a new data file there. "De-Compress New Data" then makes its CSV files.
+# It installs only what that needs (scripts/install-deps.sh run) and builds the programs alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-tools=$PWD/build/release/tools
+scripts/install-deps.sh run
+cmake --preset programs >/dev/null
+cmake --build --preset programs -j "$(nproc)"
+tools=$PWD/build/programs/tools
 
 # The simulated monitor's own files stay out of the data folder's list (a hidden folder).
 mkdir -p demo/.monitor

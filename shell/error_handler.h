@@ -16,6 +16,7 @@ namespace tarvex {
 struct ProgramEnd {
     int exitStatus;
     std::string lastMessage;
+    std::string note = {};  // a second line that says more, below the message (or empty)
 };
 
 // Acts on failure codes by the program's one table: go on (after marking a missing file, after

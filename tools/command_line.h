@@ -1,12 +1,20 @@
-// The command-line conventions the companion programs share: getopt_long with --help,
-// --version, and a wrong command line answered by one line on standard error and status 2.
+// The command-line conventions the programs share: getopt_long with --help, --version, and a
+// wrong command line answered by one line on standard error and status 2; numbers read whole;
+// data files read from regular files only.
 #pragma once
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <type_traits>
 
 #include "tarvex_version.h"
 
@@ -22,6 +30,39 @@ struct ProgramTexts {
 [[noreturn]] inline void UsageError(const ProgramTexts& texts, const std::string& message) {
     std::fprintf(stderr, "%s: %s (see %s --help)\n", texts.name, message.c_str(), texts.name);
     std::exit(kExitUsage);
+}
+
+// The whole of text as a number: nothing before it, nothing after it ("19200xyz" and " 5" are
+// refused), and for seconds a finite value. A refusal names the option and what was given.
+template <typename Number>
+Number NumberOption(const ProgramTexts& texts, const char* option, const char* text) {
+    Number value{};
+    const char* end = text + std::strlen(text);
+    const auto [rest, error] = std::from_chars(text, end, value);
+    bool usable = error == std::errc() && rest == end && rest != text;
+    if constexpr (std::is_floating_point_v<Number>) usable = usable && std::isfinite(value);
+    if (!usable) {
+        UsageError(texts, std::string("invalid number for ") + option + ": '" + text + "'");
+    }
+    return value;
+}
+
+// Why a data file named on the command line cannot be read, or "" when it can. The flights are
+// found by their places in the file, so only a regular file is read: standard input ("-"), a
+// pipe or a device is refused (opening a FIFO would wait for a writer that may never come).
+inline std::string DataFileRefusal(const std::string& name) {
+    if (name == "-") return "standard input is not read: give the data file's name";
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(name, error).type();
+    if (error) return "cannot be opened: " + error.message();
+    if (type == std::filesystem::file_type::directory) return "is not a file: it is a directory";
+    if (type != std::filesystem::file_type::regular) {
+        return "is not a file: a pipe or device is not read";
+    }
+    std::FILE* opened = std::fopen(name.c_str(), "rb");
+    if (opened == nullptr) return std::string("cannot be opened: ") + std::strerror(errno);
+    std::fclose(opened);
+    return "";
 }
 
 // Walks the options of argv, handing each of the program's own to take(code, argument);

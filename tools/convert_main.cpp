@@ -1,11 +1,9 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +60,10 @@ constexpr const char* kHelp =
     "  -V, --version         show the version and exit\n"
     "\n"
     "Exit status: 0 when every file was converted and every check value passed, 1 when a\n"
-    "check value failed or a flight was cut short, 2 when a file could not be read or\n"
-    "written (standard output included) or the command line is wrong, 128+N when signal N\n"
-    "ended the run.\n";
+    "check value failed or a flight was cut short (the line limit included), 2 when a file\n"
+    "could not be read or written (standard output included), a FILE is not a data file,\n"
+    "a flight got no CSV file or the command line is wrong, 128+N when signal N ended\n"
+    "the run.\n";
 
 constexpr tools::ProgramTexts kTexts{kProgram, kHelp};
 
@@ -74,10 +73,8 @@ void Complain(const std::string& file, const std::string& message) {
 
 int ParseJobs(const char* text) {
     constexpr int kMostJobs = 1024;
-    int jobs = 0;
-    const char* end = text + std::strlen(text);
-    const auto [rest, error] = std::from_chars(text, end, jobs);
-    if (error != std::errc() || rest != end || jobs < 1 || jobs > kMostJobs) {
+    const int jobs = tools::NumberOption<int>(kTexts, "--jobs", text);
+    if (jobs < 1 || jobs > kMostJobs) {
         tools::UsageError(kTexts,
                           std::string("--jobs needs a whole number from 1 to 1024: ") + text);
     }
@@ -107,14 +104,8 @@ Arguments ParseArguments(int argc, char** argv) {
 std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     std::vector<DataFile> found;
     for (const std::string& name : args.files) {
-        struct stat info {};
-        if (::stat(name.c_str(), &info) != 0) {
-            Complain(name, std::strerror(errno));
-            status = kExitFailure;
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            Complain(name, "is a directory");
+        if (std::string refusal = tools::DataFileRefusal(name); !refusal.empty()) {
+            Complain(name, refusal);
             status = kExitFailure;
             continue;
         }
@@ -180,6 +171,10 @@ std::string FaultSummary(const DecompressResult& result) {
     if (result.flightsCutShort > 0) {
         add(std::to_string(result.flightsCutShort) + " flights cut short");
     }
+    if (result.flightsAtLineLimit > 0) {
+        add(std::to_string(result.flightsAtLineLimit) +
+            " flights stopped at the line limit with records left");
+    }
     if (result.dataFileIncomplete) add("the file is incomplete");
     return text;
 }
@@ -240,6 +235,8 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     std::uint8_t fileExists = 0;
     FailureHandler failures(console, *files, nullptr, fileExists, kLayoutRows);
     DecompressEnvironment env{console, *files, clock, failures, nullptr, run.jobs};
+    env.refuseOtherFiles = true;
+    env.waitForKey = false;
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -247,6 +244,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     } catch (const ProgramEnd& end) {
         files->CloseAll();
         Complain(file.given, end.lastMessage);
+        if (!end.note.empty()) Complain(file.given, end.note);
         return kExitFailure;
     } catch (const InterruptRequested&) {
         files->CloseAll();
@@ -256,10 +254,22 @@ int ConvertFile(const DataFile& file, RunContext& run) {
         Complain(file.given, "cannot be opened");
         return kExitFailure;
     }
+    if (result.notDataFile) {
+        Complain(file.given, "not a data file");
+        return kExitFailure;
+    }
+    int status = kExitConverted;
     std::string faults = FaultSummary(result);
-    if (faults.empty()) return kExitConverted;
-    Complain(file.given, faults);
-    return kExitDataFaults;
+    if (!faults.empty()) {
+        Complain(file.given, faults);
+        status = kExitDataFaults;
+    }
+    // A flight written nowhere is a file that could not be written.
+    for (const std::string& text : FlightsWithoutFileTexts(result)) {
+        Complain(file.given, text);
+        status = kExitFailure;
+    }
+    return status;
 }
 
 }  // namespace
@@ -272,7 +282,8 @@ int main(int argc, char** argv) {
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
     if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
-        Complain(args.outputDir, std::strerror(errno));
+        std::fprintf(stderr, "%s: --output-dir %s: %s\n", kProgram, args.outputDir.c_str(),
+                     std::strerror(errno));
         return kExitFailure;
     }
     ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);
@@ -281,6 +292,8 @@ int main(int argc, char** argv) {
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());
+            // With several files, a row names each before its rows.
+            if (files.size() > 1) rows.Print("Data file: " + files[i].given);
             status = std::max(status, ConvertFile(files[i], run));
         }
     } catch (const InterruptRequested& interrupt) {

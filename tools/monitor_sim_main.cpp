@@ -4,7 +4,6 @@
 // makes itself, paced like a real line at the chosen baud rate (8N1: ten bits a byte), with an
 // optional pause, a disconnect and a reconnect in the middle.
 #include <fcntl.h>
-#include <getopt.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -13,16 +12,32 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tools/command_line.h"
+
 namespace {
+
+enum LongOnly {
+    kPauseAt = 256,
+    kPauseSeconds,
+    kDisconnectAt,
+    kReconnectAfter,
+    kBurst,
+    kStart,
+    kLinger
+};
 
 struct Options {
     std::string file;
@@ -45,14 +60,16 @@ constexpr const char* kPtySlavePrefix = "/dev/pts/";
 // A pseudo-terminal drops what its reader has not taken when its master closes.
 constexpr double kSettleSeconds = 0.3;
 
-const char* const kUsage =
+constexpr const char* kUsage =
     "Usage: tarvex-monitor-sim [OPTIONS] FILE\n"
-    "Sends FILE the way an engine monitor sends a download: paced at the baud rate.\n"
+    "Sends FILE (- for standard input) the way an engine monitor sends a download: paced at\n"
+    "the baud rate.\n"
     "\n"
     "  -d, --device PATH          write to this serial device (or pseudo-terminal)\n"
     "  -p, --create-pty LINK      make a pseudo-terminal pair, publish its slave as the\n"
     "                             symlink LINK, wait until it is opened, then send; LINK\n"
-    "                             must be free or a link to a pseudo-terminal\n"
+    "                             must be free or a link to a pseudo-terminal, and is\n"
+    "                             removed at the end if it still points at this one\n"
     "  -b, --baud RATE            9600 or 19200 (default 19200): bytes a second = RATE / 10\n"
     "      --pause-at BYTES       stop sending after BYTES bytes for --pause-seconds\n"
     "      --pause-seconds S      length of that pause\n"
@@ -61,14 +78,60 @@ const char* const kUsage =
     "      --burst                send as fast as the device takes it, unpaced\n"
     "      --start-delay S        wait S seconds after the receiver opened the pty (default 1)\n"
     "      --linger S             keep the device open S seconds after the last byte (default 8)\n"
-    "  -h, --help                 show this help\n";
+    "  -h, --help                 show this help and exit\n"
+    "  -V, --version              show the version and exit\n";
 
-double Seconds(const char* text) {
-    return std::strtod(text, nullptr);
+constexpr tarvex::tools::ProgramTexts kTexts{"tarvex-monitor-sim", kUsage};
+
+double Seconds(const char* option, const char* text) {
+    const auto seconds = tarvex::tools::NumberOption<double>(kTexts, option, text);
+    if (seconds < 0) tarvex::tools::UsageError(kTexts, std::string(option) + " is 0 or more");
+    return seconds;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-    enum { kPauseAt = 256, kPauseSeconds, kDisconnectAt, kReconnectAfter, kBurst, kStart, kLinger };
+long ByteCount(const char* option, const char* text) {
+    const auto bytes = tarvex::tools::NumberOption<long>(kTexts, option, text);
+    if (bytes < 0) tarvex::tools::UsageError(kTexts, std::string(option) + " is 0 or more");
+    return bytes;
+}
+
+void TakeOption(Options& options, int c, const char* value) {
+    switch (c) {
+        case 'd':
+            options.device = value;
+            break;
+        case 'p':
+            options.ptyLink = value;
+            break;
+        case 'b':
+            options.baud = tarvex::tools::NumberOption<long>(kTexts, "--baud", value);
+            break;
+        case kPauseAt:
+            options.pauseAt = ByteCount("--pause-at", value);
+            break;
+        case kPauseSeconds:
+            options.pauseSeconds = Seconds("--pause-seconds", value);
+            break;
+        case kDisconnectAt:
+            options.disconnectAt = ByteCount("--disconnect-at", value);
+            break;
+        case kReconnectAfter:
+            options.reconnectAfter = Seconds("--reconnect-after", value);
+            break;
+        case kBurst:
+            options.burst = true;
+            break;
+        case kStart:
+            options.startDelay = Seconds("--start-delay", value);
+            break;
+        case kLinger:
+            options.linger = Seconds("--linger", value);
+            break;
+    }
+}
+
+// A wrong command line ends the program here with one line on standard error (status 2).
+Options ParseOptions(int argc, char** argv) {
     static const option kLong[] = {
         {"device", required_argument, nullptr, 'd'},
         {"create-pty", required_argument, nullptr, 'p'},
@@ -81,58 +144,25 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         {"start-delay", required_argument, nullptr, kStart},
         {"linger", required_argument, nullptr, kLinger},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    for (int c; (c = getopt_long(argc, argv, "d:p:b:h", kLong, nullptr)) != -1;) {
-        switch (c) {
-            case 'd':
-                options.device = optarg;
-                break;
-            case 'p':
-                options.ptyLink = optarg;
-                break;
-            case 'b':
-                options.baud = std::strtol(optarg, nullptr, 10);
-                break;
-            case kPauseAt:
-                options.pauseAt = std::strtol(optarg, nullptr, 10);
-                break;
-            case kPauseSeconds:
-                options.pauseSeconds = Seconds(optarg);
-                break;
-            case kDisconnectAt:
-                options.disconnectAt = std::strtol(optarg, nullptr, 10);
-                break;
-            case kReconnectAfter:
-                options.reconnectAfter = Seconds(optarg);
-                break;
-            case kBurst:
-                options.burst = true;
-                break;
-            case kStart:
-                options.startDelay = Seconds(optarg);
-                break;
-            case kLinger:
-                options.linger = Seconds(optarg);
-                break;
-            case 'h':
-                std::fputs(kUsage, stdout);
-                std::exit(0);
-            default:
-                return false;
-        }
+    Options options;
+    const int first =
+        tarvex::tools::ParseOptions(argc, argv, kTexts, "d:p:b:", kLong,
+                                    [&](int c, const char* v) { TakeOption(options, c, v); });
+    if (first == argc) tarvex::tools::UsageError(kTexts, "no FILE given");
+    if (first + 1 != argc) {
+        tarvex::tools::UsageError(kTexts, std::string("unexpected argument: ") + argv[first + 1]);
     }
-    if (optind + 1 != argc) return false;
-    options.file = argv[optind];
+    options.file = argv[first];
     if (options.device.empty() == options.ptyLink.empty()) {
-        std::fputs("tarvex-monitor-sim: give exactly one of --device and --create-pty\n", stderr);
-        return false;
+        tarvex::tools::UsageError(kTexts, "give exactly one of --device and --create-pty");
     }
     if (options.baud != 9600 && options.baud != 19200) {
-        std::fputs("tarvex-monitor-sim: the baud rate is 9600 or 19200\n", stderr);
-        return false;
+        tarvex::tools::UsageError(kTexts, "--baud is 9600 or 19200");
     }
-    return true;
+    return options;
 }
 
 long long NowNs() {
@@ -165,9 +195,64 @@ void MakeRaw(int fd, long baud) {
     tcsetattr(fd, TCSANOW, &tio);
 }
 
+// The --create-pty link as this run published it. It is removed when the run ends, however it
+// ends, but only while it still points at this run's pty: left behind, it would lead a later
+// program to whatever terminal the kernel hands that number to next. A name someone replaced
+// since is theirs and is left alone.
+class PublishedLink {
+  public:
+    PublishedLink() = default;
+    ~PublishedLink() { RemoveIfOurs(); }
+    PublishedLink(const PublishedLink&) = delete;
+    PublishedLink& operator=(const PublishedLink&) = delete;
+
+    // Moves the ready link at temporary onto name, in one step.
+    bool Publish(const std::string& temporary, const std::string& name, const std::string& target) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (::rename(temporary.c_str(), name.c_str()) != 0) return false;
+        name_ = name;
+        target_ = target;
+        return true;
+    }
+
+    void RemoveIfOurs() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (name_.empty()) return;
+        std::string now(PATH_MAX, '\0');
+        ssize_t n = ::readlink(name_.c_str(), now.data(), now.size());
+        if (n > 0 && now.compare(0, static_cast<std::size_t>(n), target_) == 0 &&
+            static_cast<std::size_t>(n) == target_.size()) {
+            ::unlink(name_.c_str());
+        }
+        name_.clear();
+    }
+
+  private:
+    std::mutex mutex_;  // the signal thread and the main thread both end the link
+    std::string name_;
+    std::string target_;
+};
+
+// SIGTERM, SIGINT and SIGHUP are taken by a thread of their own (the main thread sleeps and
+// blocks in writes): it removes the link and ends the program by the same signal.
+void EndOnSignalsRemoving(PublishedLink& link) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops, &link] {
+        int signal = 0;
+        if (sigwait(&stops, &signal) != 0) return;
+        link.RemoveIfOurs();
+        std::signal(signal, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+        std::raise(signal);
+    }).detach();
+}
+
 class Line {
   public:
-    explicit Line(const Options& options) : options_(options) {}
+    Line(const Options& options, PublishedLink& link) : options_(options), link_(link) {}
     ~Line() { Close(); }
 
     bool Open() {
@@ -224,7 +309,7 @@ class Line {
         if (::symlink(slavePath.c_str(), temporary.c_str()) != 0) {
             return Fail("cannot publish " + options_.ptyLink);
         }
-        if (::rename(temporary.c_str(), options_.ptyLink.c_str()) != 0) {
+        if (!link_.Publish(temporary, options_.ptyLink, slavePath)) {
             ::unlink(temporary.c_str());
             return Fail("cannot publish " + options_.ptyLink);
         }
@@ -263,13 +348,26 @@ class Line {
     }
 
     const Options& options_;
+    PublishedLink& link_;
     int fd_ = -1;
 };
 
+// The whole file, or all of standard input for "-" (tarvex-sample -o - | tarvex-monitor-sim ... -).
 std::vector<char> ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream file;
+    if (path != "-") file.open(path, std::ios::binary);
+    std::istream& in = path == "-" ? std::cin : file;
     ok = static_cast<bool>(in);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!ok) return {};
+    try {
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        ok = !in.bad();
+        return bytes;
+    } catch (const std::ios_base::failure&) {
+        ok = false;  // a read failed (a folder opens, then fails its first read); errno says why
+        return {};
+    }
 }
 
 // The next byte count at which sending stops for a pause or a disconnect.
@@ -309,18 +407,17 @@ bool SendPaced(Line& line, const Options& options, const std::vector<char>& data
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const Options options = ParseOptions(argc, argv);
     bool ok = false;
     std::vector<char> data = ReadFile(options.file, ok);
     if (!ok) {
-        std::fprintf(stderr, "tarvex-monitor-sim: cannot read %s\n", options.file.c_str());
+        std::fprintf(stderr, "tarvex-monitor-sim: %s: cannot be read: %s\n", options.file.c_str(),
+                     std::strerror(errno));
         return 1;
     }
-    Line line(options);
+    PublishedLink link;
+    EndOnSignalsRemoving(link);
+    Line line(options, link);
     if (!line.Open()) return 1;
     const long long began = NowNs();
     std::size_t sent = 0;

@@ -11,6 +11,7 @@
 #include "report/flight_samples_from_file.h"
 #include "report/report_page.h"
 #include "tools/command_line.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ constexpr const char* kHelp =
     "network and prints on A4 or Letter. No CSV file is read or written.\n"
     "\n"
     "  -o, --output FILE  write the page to FILE (default: the first DATAFILE's name with\n"
-    "                     .html); an existing file is never replaced\n"
+    "                     .html); an existing file is never replaced; - writes it to\n"
+    "                     standard output (and the summary to standard error)\n"
     "  -q, --quiet        print nothing but failures\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -39,6 +41,9 @@ constexpr const char* kHelp =
     "command line is wrong.\n";
 
 constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
+
+// The --output name that means standard output.
+constexpr const char* kStandardOutput = "-";
 
 struct Arguments {
     std::string output;
@@ -70,6 +75,17 @@ Arguments ParseArguments(int argc, char** argv) {
     if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
     if (args.output.empty()) args.output = DefaultOutputName(args.files.front());
     return args;
+}
+
+// Every data file is looked at before any is decoded, so one refusal names the file and why.
+bool AllReadable(const std::vector<std::string>& files) {
+    for (const std::string& name : files) {
+        if (std::string refusal = tarvex::tools::DataFileRefusal(name); !refusal.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), refusal.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 void Complain(const std::string& file, const std::string& message) {
@@ -114,6 +130,7 @@ class ReportSink final : public DataFileSink {
 // Creates the page's file exclusively, through the program's own file layer (binary on every
 // system): an existing file is never written to, and a cut-off page is not left behind.
 bool WritePage(const std::string& name, const std::string& page) {
+    if (name == kStandardOutput) return tarvex::tools::PrintWhole(kProgram, page);
     namespace failure = tarvex::failure;
     std::unique_ptr<tarvex::FileSystem> files = tarvex::MakeSystemFileSystem();
     std::uint16_t code = files->CreateNew(tarvex::Channel::Download, name);
@@ -138,6 +155,7 @@ bool WritePage(const std::string& name, const std::string& page) {
 
 int main(int argc, char** argv) {
     const Arguments args = ParseArguments(argc, argv);
+    if (!AllReadable(args.files)) return kExitFailure;
     std::vector<DataFileReport> reports;
     int status = kExitWritten;
     for (const std::string& name : args.files) {
@@ -155,12 +173,17 @@ int main(int argc, char** argv) {
     const std::string page = ReportPage(reports);
     if (!WritePage(args.output, page)) return kExitFailure;
     if (!args.quiet) {
+        // Beside a page on standard output, the summary goes to standard error.
+        std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
         for (const DataFileReport& r : reports) {
-            std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
-                        r.flights.size(), r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
-                        HasDamage(r) ? ", damaged data listed" : "");
+            std::fprintf(summary, "%s: %zu flight%s, %zu beyond an alarm limit%s\n",
+                         r.info.fileName.c_str(), r.flights.size(),
+                         r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
+                         HasDamage(r) ? ", damaged data listed" : "");
         }
-        std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), page.size());
+        const bool printed = args.output == kStandardOutput;
+        std::fprintf(summary, "wrote %s (%zu bytes)\n",
+                     printed ? "standard output" : args.output.c_str(), page.size());
     }
     return status;
 }

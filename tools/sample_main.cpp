@@ -1,16 +1,15 @@
 // tarvex-sample: writes a generated data file, for trying the program and for tests.
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "platform/failure_codes.h"
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
 #include "tools/command_line.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -28,7 +27,8 @@ constexpr const char* kHelp =
     "  -s, --seed S              seed of the generated values (default 1)\n"
     "      --first-flight N      number of the first flight (default 1)\n"
     "      --no-fuel             flights without fuel flow\n"
-    "  -o, --output FILE         the file to write; an existing file is kept\n"
+    "  -o, --output FILE         the file to write; an existing file is kept; - writes\n"
+    "                            the data file to standard output\n"
     "  -f, --force               replace FILE if it exists\n"
     "  -h, --help                show this help and exit\n"
     "  -V, --version             show the version and exit\n";
@@ -37,14 +37,7 @@ constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
 template <typename Number>
 Number ParseNumber(const char* text, const char* option) {
-    Number value{};
-    std::string_view s(text);
-    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc{} || end != s.data() + s.size() || s.empty()) {
-        tarvex::tools::UsageError(kTexts,
-                                  std::string("invalid number for ") + option + ": '" + text + "'");
-    }
-    return value;
+    return tarvex::tools::NumberOption<Number>(kTexts, option, text);
 }
 
 struct Arguments {
@@ -154,6 +147,7 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         tarvex::tools::UsageError(kTexts, e.what());
     }
+    if (args.output == "-") return tarvex::tools::PrintWhole(kProgram, file) ? 0 : kExitFile;
     if (std::uint16_t code = WriteOutput(args, file)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, args.output.c_str(),
                      FailureText(code).c_str());

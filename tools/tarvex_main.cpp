@@ -11,11 +11,15 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tarvex [--help | --version | --list-ports]\n"
+    "Usage: tarvex [OPTION]\n"
     "\n"
     "Receives engine-monitor flight logs over a serial line into data files (R*.DAT) and\n"
     "de-compresses data files into one CSV file per flight (F*.CSV). Every file is read and\n"
     "written in the current working directory; run tarvex in your data folder.\n"
+    "\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "      --list-ports  list the serial ports and the COM numbers they take, and exit\n"
     "\n"
     "COM1 .. COM4 stand for the serial ports found: UARTs first, then USB adapters in the\n"
     "order of their /dev/serial/by-id names; --list-ports lists them. With none found they\n"

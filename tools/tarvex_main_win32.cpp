@@ -12,12 +12,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tarvex [--help | --version | --list-ports]\n"
+    "Usage: tarvex [OPTION]\n"
     "\n"
     "Receives engine-monitor flight logs over a serial line into data files (R*.DAT) and\n"
     "de-compresses data files into one CSV file per flight (F*.CSV). Every file is read and\n"
     "written in the current folder; run tarvex.exe in your data folder, in a console of at\n"
     "least 80 x 25.\n"
+    "\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "      --list-ports  list the serial ports and the COM numbers they take, and exit\n"
     "\n"
     "COM1 .. COM4 stand for their own ports where these exist; the others take the system's\n"
     "further ports (COM5 and up) in order. --list-ports lists them.\n"

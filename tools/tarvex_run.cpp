@@ -7,7 +7,7 @@
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
 #include "shell/program_state.h"
-#include "tarvex_version.h"
+#include "tools/command_line.h"
 
 namespace tarvex {
 
@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kExitSignalBase = 128;
 constexpr int kExitUnexpected = 2;
+// The option value getopt gives --list-ports, which has no short form.
+constexpr int kListPorts = 256;
 
 // One line for each serial port found, and for each TARVEX_COMn setting.
 void ListSerialPorts() {
@@ -26,23 +28,21 @@ void ListSerialPorts() {
 }  // namespace
 
 bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus) {
-    if (argc < 2) return false;
-    std::string option = argv[1];
-    if (argc == 2 && option == "--help") {
-        std::fputs(usage, stdout);
-        exitStatus = 0;
-    } else if (argc == 2 && option == "--list-ports") {
-        ListSerialPorts();
-        exitStatus = 0;
-    } else if (argc == 2 && option == "--version") {
-        std::printf("tarvex %.*s\n", static_cast<int>(kVersionNumber.size()),
-                    kVersionNumber.data());
-        exitStatus = 0;
-    } else {
-        std::fprintf(stderr, "tarvex: unknown argument '%s'\n\n%s", argv[1], usage);
-        exitStatus = kExitUsage;
-    }
-    return true;
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"list-ports", no_argument, nullptr, kListPorts},
+        {nullptr, 0, nullptr, 0},
+    };
+    const tools::ProgramTexts texts{"tarvex", usage};
+    bool listPorts = false;
+    // -h and -V end the program in the parser; a wrong command line too (status 2).
+    const int first = tools::ParseOptions(argc, argv, texts, "", kOptions,
+                                          [&listPorts](int, const char*) { listPorts = true; });
+    if (first < argc) tools::UsageError(texts, std::string("unexpected argument: ") + argv[first]);
+    exitStatus = 0;
+    if (listPorts) ListSerialPorts();
+    return listPorts;
 }
 
 Outcome RunMainProgram(Platform& platform, InterruptNamer interruptName) {
@@ -51,7 +51,8 @@ Outcome RunMainProgram(Platform& platform, InterruptNamer interruptName) {
     try {
         MainProgram(ps);
     } catch (const ProgramEnd& end) {
-        outcome = {end.exitStatus, end.lastMessage};
+        outcome = {end.exitStatus,
+                   end.note.empty() ? end.lastMessage : end.lastMessage + "\n" + end.note};
     } catch (const InterruptRequested& interrupt) {
         outcome = {kExitSignalBase + interrupt.signal,
                    interruptName(interrupt.signal) + " -Program Interrupted"};

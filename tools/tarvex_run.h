@@ -17,7 +17,9 @@ struct Outcome {
     std::string lastMessage;
 };
 
-// Options are handled before the screen is touched; returns true when the program is done.
+// Options are handled before the screen is touched: -h/--help and -V/--version answer and end
+// the program, anything else is refused with one line (status 2). Returns true when an option
+// has done the program's work, with its status in exitStatus.
 bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus);
 
 // The name of a stop request for its message ("Interrupt -Program Interrupted").

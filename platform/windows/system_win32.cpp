@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 #include "platform/system.h"
 #include "platform/windows/files_win32.h"
 
@@ -11,6 +16,12 @@ std::string DefaultSerialDevice(int portNumber) {
 
 std::unique_ptr<FileSystem> MakeSystemFileSystem() {
     return std::make_unique<Win32FileSystem>();
+}
+
+// Text mode would turn each LF into CR LF.
+void MakeStandardOutputBinary() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 }  // namespace tarvex

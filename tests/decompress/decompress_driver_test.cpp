@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "decoding/byte_reader.h"
+#include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "platform/keys.h"
 #include "sample/flight_encoder.h"
@@ -415,6 +416,67 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDr
     EXPECT_EQ(rows[rows.size() - 3], "GPH   MAIN= 50   AUX= 20   KF= 2900");
     EXPECT_GE(t.clock.MonotonicMs(), 1500);  // 'x' was waited for: Esc did not answer
     EXPECT_EQ(t.console.ReadKeyCode(0), 0);
+}
+
+// A flight whose names are all taken is written nowhere; the closing rows say so, one row per
+// flight number, below the key prompt.
+TEST(DeCompressDataFile, TheClosingRowsNameTheFlightsThatGotNoFile) {
+    TestPlatform t;
+    const std::string block7 = FlightBlock(7, 2);
+    const std::string block8 = FlightBlock(8, 2);
+    t.files.files["R.DAT"] = StandardFile({block7, block8, block7, block7}).Bytes();
+    for (int n = 0; n < 53; ++n) {
+        t.files.files["F00007" + NameSuffix(n) + ".CSV"] = "old";
+        t.files.files["F00008" + NameSuffix(n) + ".CSV"] = "old";
+    }
+    t.files.files.erase("F00008AZ.CSV");  // flight 8 gets the last name
+    const auto before = t.files.files;
+    t.console.PushKey('x');
+    const DecompressResult result = t.DeCompress("R.DAT");
+    EXPECT_EQ(result.flightsWithoutFile, (std::vector<std::uint16_t>{7, 7, 7}));
+    const auto& rows = t.console.lineLog;
+    ASSERT_GE(rows.size(), 3U);
+    // The last row logged is the title line drawn after the key.
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end() - 1),
+              (std::vector<std::string>{
+                  "Press any key to continue",
+                  "3 flights numbered 7: no CSV file written, all 53 names are taken"}));
+    for (const auto& [name, content] : before) EXPECT_EQ(t.files.files.at(name), content) << name;
+    EXPECT_EQ(t.files.files.count("F00008AZ.CSV"), 1U);
+}
+
+// The disk fills while a CSV file is written: below the failure's message the file left cut
+// off is named, and the message that stays after the end names it too.
+TEST(DeCompressDataFile, AFailureThatEndsTheRunNamesTheCsvFileItCutShort) {
+    const std::string bytes = StandardFile({FlightBlock(1, 40), FlightBlock(2, 40)}).Bytes();
+    TestPlatform whole;
+    whole.files.files["R.DAT"] = bytes;
+    whole.console.PushKey('x');
+    whole.DeCompress("R.DAT");
+    const std::size_t first = whole.files.files.at("F00001.CSV").size();
+    struct Case {
+        std::size_t budget;  // bytes the disk takes
+        std::string cut;     // the file named ("" for none)
+    };
+    const std::vector<Case> cases = {{first / 2, "F00001.CSV"}, {first + 100, "F00002.CSV"}};
+    for (const Case& c : cases) {
+        for (int jobs : {1, 2}) {
+            SCOPED_TRACE(c.cut + " jobs " + std::to_string(jobs));
+            TestPlatform t;
+            t.flightJobs = jobs;
+            t.files.files["R.DAT"] = bytes;
+            t.files.writeBudget = c.budget;
+            try {
+                t.DeCompress("R.DAT");
+                ADD_FAILURE() << "the run went on";
+            } catch (const ProgramEnd& end) {
+                EXPECT_EQ(end.lastMessage, "Disk full -Program Interrupted");
+                EXPECT_EQ(end.note, "Left incomplete: " + c.cut);
+            }
+            EXPECT_EQ(t.console.RowText(23), "Disk full -Program Interrupted");
+            EXPECT_EQ(t.console.RowText(24), "Left incomplete: " + c.cut);
+        }
+    }
 }
 
 }  // namespace

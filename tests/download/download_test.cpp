@@ -257,6 +257,67 @@ TEST_F(DownloadRun, EscDuringATransferKeepsEverythingReceived) {
     EXPECT_EQ(ps.newDataFileName, kName);
 }
 
+// A tty reports at most 4,095 bytes waiting and takes more from its driver only as they are
+// read. Esc or a signal right after a burst keeps every byte the port had accepted, including
+// those that reach the queue within 100 ms of the one before; a monitor that goes on sending
+// holds the end back by about a second.
+TEST_F(DownloadRun, TheEndOfADownloadReadsThePortUntilItStaysEmpty) {
+    struct Arrival {
+        std::int64_t atMs;
+        std::string bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Arrival> arrivals;
+        bool signal;  // SIGTERM instead of Esc, at 2600
+        std::size_t kept;
+    };
+    const std::string burst = Bytes(11776);
+    std::vector<Arrival> stillSending;
+    for (int i = 0; i < 200; ++i) stillSending.push_back({2600 + 50 * i, Bytes(100)});
+    const std::vector<Case> cases = {
+        {"11,776 bytes as Esc is pressed", {{2600, burst}}, false, 11776},
+        {"the same before a signal", {{2600, burst}}, true, 11776},
+        {"the rest reaching the queue later",
+         {{2600, burst.substr(0, 4095)},
+          {2630, burst.substr(4095, 4095)},
+          {2720, burst.substr(8190)}},
+         false,
+         11776},
+        {"bytes after 100 quiet ms",
+         {{2600, burst.substr(0, 4095)}, {2750, burst.substr(4095)}},
+         false,
+         4095},
+        // Read from 2600 until 3600: the 100 bytes of 2600, 2650, ... 3550.
+        {"a monitor still sending", stillSending, false, 2000},
+    };
+    serial.reportsAtMost = 4095;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.files.clear();
+        const std::int64_t start = clock.MonotonicMs();
+        std::string sent;
+        for (const Arrival& a : c.arrivals) {
+            serial.Schedule(start + a.atMs, a.bytes);
+            sent += a.bytes;
+        }
+        if (c.signal) {
+            waiter.At(start + 2600, [] { throw InterruptRequested{SIGTERM}; });
+        } else {
+            console.PushKey(keys::kEsc, start + 2600);
+        }
+        try {
+            DownloadNewData(ps);
+            EXPECT_FALSE(c.signal);
+        } catch (const InterruptRequested&) {
+            EXPECT_TRUE(c.signal);
+        }
+        ASSERT_EQ(files.files.count(kName), 1U);
+        EXPECT_EQ(files.files[kName], sent.substr(0, c.kept));
+        clock.AdvanceMs(20000);
+    }
+}
+
 TEST_F(DownloadRun, DeviceLostMidTransferIsReopenedOnceASecondIntoTheSameFile) {
     serial.Schedule(1000, Bytes(80, 'a'));
     serial.Schedule(4200, Bytes(80, 'A'));

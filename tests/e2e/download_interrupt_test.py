@@ -32,14 +32,14 @@ class SignalDuringADownload(unittest.TestCase):
     def tearDown(self):
         subprocess.run(["rm", "-rf", self.work])
 
-    def start(self, count):
+    def start(self, count, delay=0.3, sent=None):
         """tarvex on a simulator that sends the first `count` bytes at once and then stops."""
         log = open(os.path.join(self.work, "simulator.log"), "w")
         self.addCleanup(log.close)
         options = ["--burst", "--pause-at", str(count), "--pause-seconds", "60",
-                   "--start-delay", "0.3"] if count else ["--start-delay", "60"]
+                   "--start-delay", str(delay)] if count else ["--start-delay", "60"]
         simulator = subprocess.Popen(
-            [SIMULATOR, "--create-pty", self.link, *options, self.sent], stderr=log)
+            [SIMULATOR, "--create-pty", self.link, *options, sent or self.sent], stderr=log)
         self.addCleanup(simulator.wait, 30)
         self.addCleanup(simulator.kill)
         term = Terminal(TARVEX, env={"TARVEX_COM1": self.link})
@@ -84,6 +84,42 @@ class SignalDuringADownload(unittest.TestCase):
                     self.assertTrue(received == self.sent_bytes[:count], "bytes differ")
                 else:
                     self.assertEqual(kept, [])
+                term.close()
+
+    def test_a_burst_just_before_esc_or_a_signal_is_kept_whole(self):
+        # The burst and the key (or signal) are both waiting when tarvex goes on: it is stopped
+        # while they come. A tty reports at most 4,095 bytes waiting at a time.
+        big = os.path.join(self.work, "big.DAT")
+        subprocess.run([SAMPLE, "--flights", "3", "--bytes-per-flight", "6000",
+                        "--output", big], check=True, capture_output=True)
+        with open(big, "rb") as f:
+            big_bytes = f.read()
+        count = 11776
+        self.assertGreater(len(big_bytes), count)
+        for how, status in [("Escape", None), (signal.SIGTERM, 128 + signal.SIGTERM)]:
+            with self.subTest(how=how):
+                term = self.start(count, delay=1.0, sent=big)
+                term.wait_for("Waiting to Download Data.  Press 'ESC' to Abort.")
+                os.kill(term.pid(), signal.SIGSTOP)
+                time.sleep(2.0)  # the simulator writes its burst meanwhile
+                if how == "Escape":
+                    term.send("Escape")
+                else:
+                    os.kill(term.pid(), how)
+                time.sleep(0.2)
+                os.kill(term.pid(), signal.SIGCONT)
+                if status is None:
+                    term.wait_for("New Download File", timeout=10)
+                    term.send("Escape")
+                    term.wait_for_exit()
+                else:
+                    self.assertEqual(term.wait_for_exit(), status)
+                kept = glob.glob(os.path.join(term.folder, "R*.DAT"))
+                self.assertEqual(len(kept), 1, kept)
+                with open(kept[0], "rb") as f:
+                    received = f.read()
+                self.assertEqual(len(received), count)
+                self.assertTrue(received == big_bytes[:count], "bytes differ")
                 term.close()
 
 

@@ -101,8 +101,17 @@ class DiskFaults(ProgramTest):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn("Disk full -Program Interrupted", result.stderr)
                 left[jobs] = self.check_cut_short(out)
+                # The one file that is not whole is named.
+                cut = [name for name, content in left[jobs].items()
+                       if content != self.reference_bytes(name)]
+                self.assertEqual(len(cut), 1, cut)
+                self.assertIn(": Left incomplete: %s\n" % cut[0], result.stderr)
         for jobs in (2, 8, None):
             self.assertEqual(left[jobs], left[1], "--jobs %s" % jobs)
+
+    def reference_bytes(self, name):
+        with open(os.path.join(self.reference, name), "rb") as f:
+            return f.read()
 
     def check_cut_short(self, out):
         written = sorted(os.listdir(out))
@@ -135,6 +144,9 @@ class DiskFaults(ProgramTest):
         self.assertIn("Disk full -Program Interrupted", term.screen())
         csvs = [n for n in os.listdir(term.folder) if n.endswith(".CSV")]
         self.assertTrue(csvs)
+        # The message on the screen after the end names the file left cut short: the last one.
+        last = max(csvs, key=lambda n: os.path.getmtime(os.path.join(term.folder, n)))
+        self.assertIn("Left incomplete: " + last, term.screen())
         self.assertTrue(all(os.path.getsize(os.path.join(term.folder, n)) > 0 for n in csvs))
 
     def test_read_only_folder(self):

@@ -114,11 +114,13 @@ class Signals(unittest.TestCase):
                 self.assertLess(len(left), 129, "the run ended before the signal")
 
     def test_a_header_that_never_ends(self):
-        # Gigabytes of zero bytes without a line feed: the header is still being read when the
-        # signal comes. Sparse, so the file costs no disk.
+        # One sound header line (so that the file is taken for a data file), then gigabytes of
+        # zero bytes without a line feed: the header is still being read when the signal comes.
+        # Sparse, so the file costs no disk.
         with tempfile.TemporaryDirectory() as work:
             endless = os.path.join(work, "R031230.DAT")
             with open(endless, "wb") as f:
+                f.write(b"$U,AB*7A\r\n")
                 f.truncate(4 << 30)
             with self.subTest(program="tarvex-convert"):
                 run = subprocess.Popen([CONVERT, "--output-dir", work, endless],

@@ -23,7 +23,6 @@
 #include "platform/serial_termios.h"
 #include "platform/signal_watch.h"
 #include "platform/waiter_poll.h"
-#include "tests/support/every_csv_channel.h"
 
 namespace tarvex {
 namespace {
@@ -58,78 +57,6 @@ class PosixFiles : public ::testing::Test {
     fs::path previous_;
 };
 
-TEST_F(PosixFiles, CreateNewNeverOverwritesAnExistingFile) {
-    Make("R031231.DAT", "keep me");
-    EXPECT_EQ(files.CreateNew(Channel::Download, "R031231.DAT"), failure::kFileExists);
-    EXPECT_EQ(files.Write(Channel::Download, std::string("lost")), failure::kBadFileName);
-    files.CloseAll();
-    EXPECT_EQ(Content("R031231.DAT"), "keep me");
-}
-
-TEST_F(PosixFiles, PatchAtAnEarlierWritePositionKeepsEverythingElse) {
-    ASSERT_EQ(files.CreateNew(Channel::Csv, "F00012.CSV"), failure::kNone);
-    ASSERT_EQ(files.Write(Channel::Csv, std::string("Duration ??.??\r\n")), failure::kNone);
-    std::int64_t durationAt = -1;
-    ASSERT_EQ(files.WritePosition(Channel::Csv, durationAt), failure::kNone);
-    EXPECT_EQ(durationAt, 16);      // counts bytes still gathered in memory
-    std::string body(100000, 'x');  // more than one gathered block
-    ASSERT_EQ(files.Write(Channel::Csv, body), failure::kNone);
-    ASSERT_EQ(files.MoveWritePosition(Channel::Csv, 9), failure::kNone);
-    ASSERT_EQ(files.Write(Channel::Csv, std::string("01.30")), failure::kNone);
-    ASSERT_EQ(files.Close(Channel::Csv), failure::kNone);
-    EXPECT_EQ(Content("F00012.CSV"), "Duration 01.30\r\n" + body);
-}
-
-TEST_F(PosixFiles, EveryCsvChannelWrittenFromItsOwnThreadAtOnceKeepsItsOwnBytes) {
-    const std::vector<unsigned> failures = testing::WriteOnEveryCsvChannelAtOnce(files);
-    for (int k = 0; k < kCsvChannelCount; ++k) {
-        EXPECT_EQ(failures[static_cast<std::size_t>(k)], 0U) << "channel " << k;
-        EXPECT_EQ(Content(testing::CsvChannelFileName(k)), testing::CsvChannelContent(k))
-            << "channel " << k;
-    }
-}
-
-TEST_F(PosixFiles, DownloadBytesReachTheDiskAtOnce) {
-    // Received bytes exist nowhere else: a program killed after the write must not lose them.
-    ASSERT_EQ(files.CreateNew(Channel::Download, "R031231.DAT"), failure::kNone);
-    ASSERT_EQ(files.Write(Channel::Download, std::string(71, '\x1a')), failure::kNone);
-    EXPECT_EQ(fs::file_size("R031231.DAT"), 71U);
-    ASSERT_EQ(files.Write(Channel::Download, std::string(3, '\r')), failure::kNone);
-    EXPECT_EQ(Content("R031231.DAT"), std::string(71, '\x1a') + "\r\r\r");
-}
-
-TEST_F(PosixFiles, ReadingGivesTheBytesUnchangedAndZeroAtTheEnd) {
-    const std::string bytes("\x00\x1A\r\n\xFF", 5);
-    Make("R1.DAT", bytes);
-    ASSERT_EQ(files.OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
-    std::uint8_t buffer[16];
-    std::size_t got = 0;
-    ASSERT_EQ(files.Read(Channel::Data, buffer, sizeof buffer, got), failure::kNone);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), bytes);
-    ASSERT_EQ(files.Read(Channel::Data, buffer, sizeof buffer, got), failure::kNone);
-    EXPECT_EQ(got, 0u);
-    EXPECT_EQ(files.OpenForReading(Channel::Data, "MISSING.DAT"), failure::kFileNotFound);
-}
-
-TEST_F(PosixFiles, DataFileSearchMatchesAnyCaseAndLeavesOutFoldersAndHiddenFiles) {
-    for (const char* name : {"R990512.DAT", "r990513.dat", "Mixed.Dat", "notes.txt", "DAT",
-                             ".HIDDEN.DAT", "R.DAT.bak"}) {
-        Make(name, "x");
-    }
-    fs::create_directory("FOLDER.DAT");
-    std::vector<std::string> names;
-    ASSERT_EQ(files.ListDataFiles(names), failure::kNone);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Mixed.Dat", "R990512.DAT", "r990513.dat"}));
-}
-
-TEST_F(PosixFiles, ReplaceWholeLeavesNoTemporaryBehind) {
-    Make("TARVEX.CFG", "COM1: 19200");
-    ASSERT_EQ(files.ReplaceWhole("TARVEX.CFG", "COM2: 9600"), failure::kNone);
-    EXPECT_EQ(Content("TARVEX.CFG"), "COM2: 9600");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
-}
-
 TEST_F(PosixFiles, ANameTooLongForTheFileSystemIsABadFileName) {
     EXPECT_EQ(files.CreateNew(Channel::Csv, std::string(NAME_MAX + 1, 'F')), failure::kBadFileName);
     EXPECT_EQ(files.CreateNew(Channel::Csv, "NO_SUCH_FOLDER/F1.CSV"), failure::kFileNotFound);
@@ -153,10 +80,8 @@ TEST_F(PosixFiles, ReplaceWholeNeverFollowsALinkPlantedAtATemporaryName) {
 
 TEST_F(PosixFiles, OnlyARegularFileIsOpenedAndNothingElseHoldsTheOpen) {
     ASSERT_EQ(::mkfifo("TARVEX.CFG", 0644), 0);  // no writer: a blocking open would wait for ever
-    fs::create_directory("R031231.DAT");
     ::alarm(10);
     EXPECT_EQ(files.OpenForReading(Channel::Config, "TARVEX.CFG"), failure::kBadFileName);
-    EXPECT_EQ(files.OpenForReading(Channel::Data, "R031231.DAT"), failure::kBadFileName);
     EXPECT_EQ(files.OpenForReading(Channel::Data, "/dev/zero"), failure::kBadFileName);
     ::alarm(0);
     std::uint8_t byte = 0;
@@ -166,14 +91,12 @@ TEST_F(PosixFiles, OnlyARegularFileIsOpenedAndNothingElseHoldsTheOpen) {
 
 TEST_F(PosixFiles, ANameThatExistsInAnyFormIsTaken) {
     ASSERT_EQ(::mkfifo("FIFO.DAT", 0644), 0);
-    fs::create_directory("FOLDER.DAT");
     Make("LOCKED.DAT", "x");
     fs::permissions("LOCKED.DAT", fs::perms::none);
     fs::create_symlink(folder_ / "nowhere", "DANGLING.DAT");
-    for (const char* name : {"FIFO.DAT", "FOLDER.DAT", "LOCKED.DAT", "DANGLING.DAT"}) {
+    for (const char* name : {"FIFO.DAT", "LOCKED.DAT", "DANGLING.DAT"}) {
         EXPECT_EQ(files.ProbeName(name), failure::kNone) << name;
     }
-    EXPECT_EQ(files.ProbeName("FREE.DAT"), failure::kFileNotFound);
 }
 
 // The real file layer with some of its system calls replaced, each recorded in `log`.

@@ -5,9 +5,11 @@
 #include <functional>
 #include <map>
 
+#include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "platform/console_stream.h"
 #include "sample/data_file_generator.h"
+#include "sample/flight_encoder.h"
 #include "support/test_platform.h"
 #include "tools/data_file_walk.h"
 #include "tools/run_program.h"
@@ -77,7 +79,10 @@ TEST(Convert, PrintsTheProgramsRowsAndWritesItsCsvFiles) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
-    const Interactive expected = RunInteractive(data);
+    // The screen's rows but its key prompt: nobody is there to press a key.
+    Interactive expected = RunInteractive(data);
+    ASSERT_EQ(expected.rows.back(), "Press any key to continue");
+    expected.rows.pop_back();
     EXPECT_EQ(Lines(run.out), expected.rows);
     ASSERT_EQ(CsvFilesIn(dir.path),
               (std::vector<std::string>{"F00001.CSV", "F00002.CSV", "F00003.CSV"}));
@@ -94,15 +99,43 @@ TEST(Convert, SeveralFilesInOneRunNeverOverwriteAnOutputFile) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(CsvFilesIn(dir.path),
               (std::vector<std::string>{"F00001.CSV", "F00001A.CSV", "F00002.CSV", "F00002A.CSV"}));
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
-              2 * static_cast<long>(RunInteractive(SampleFile(2)).rows.size()));
+    // Each file's rows follow a row that names it.
+    const std::vector<std::string> lines = Lines(run.out);
+    const std::size_t perFile = RunInteractive(SampleFile(2)).rows.size();  // less the prompt, +1
+    ASSERT_EQ(lines.size(), 2 * perFile);
+    EXPECT_EQ(lines[0], "Data file: A.DAT");
+    EXPECT_EQ(lines[perFile], "Data file: B.DAT");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Data file: A.DAT"), 1);
 }
 
-// Offset of the first record's check byte in the first flight.
-std::size_t FirstRecordCheckByte(const std::string& data) {
+// Offset of the check byte of record `index` (from 0) of the first flight.
+std::size_t RecordCheckByte(const std::string& data, std::size_t index = 0) {
     std::size_t blockStart = data.find('\n', data.find("$L,")) + 1;
     const auto walked = testing::WalkDataFile(data);
-    return blockStart + 15 + testing::RecordLength(walked.flights.at(0).records.at(0)) - 1;
+    std::size_t end = blockStart + 15;
+    for (std::size_t r = 0; r <= index; ++r) {
+        end += testing::RecordLength(walked.flights.at(0).records.at(r));
+    }
+    return end - 1;
+}
+
+// A text the screen wraps at column 80 is one row: the record check message behind a
+// progress row can be found with grep.
+TEST(Convert, AMessageBehindTheProgressRowIsPrintedWhole) {
+    TempDir dir;
+    std::string data = SampleFile();
+    // Behind the first record the message fits the row; from the second on it runs past it.
+    data[RecordCheckByte(data, 1)] ^= 0x01;
+    WriteFile(dir.path / kDataName, data);
+    const RunResult run = RunProgram(kConvert, {kDataName}, dir.path);
+    const std::vector<std::string> lines = Lines(run.out);
+    const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("ERROR - Bad Record") != std::string::npos;
+    });
+    ASSERT_NE(row, lines.end()) << run.out;
+    EXPECT_EQ(row->rfind("Flt# 1 -    F00001.CSV", 0), 0U) << *row;
+    EXPECT_GT(row->size(), 80U);
+    EXPECT_EQ(row->substr(row->size() - 22), "ERROR - Bad Record CRC");
 }
 
 struct StatusCase {
@@ -116,7 +149,7 @@ const std::vector<StatusCase> kStatusCases = {
     {"badRecordCheckByte",
      [](const fs::path& dir) {
          std::string data = SampleFile();
-         data[FirstRecordCheckByte(data)] ^= 0x01;
+         data[RecordCheckByte(data)] ^= 0x01;
          WriteFile(dir / kDataName, data);
          return std::vector<std::string>{kDataName};
      },
@@ -193,7 +226,7 @@ TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
     TempDir dir;
     std::string data = SampleFile();
     WriteFile(dir.path / "good.DAT", data);
-    data[FirstRecordCheckByte(data)] ^= 0x01;
+    data[RecordCheckByte(data)] ^= 0x01;
     WriteFile(dir.path / "bad.DAT", data);
 
     RunResult run = RunProgram(kConvert, {"--quiet", "good.DAT"}, dir.path);
@@ -210,12 +243,79 @@ TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
 // The count of failed check values decides the exit status: it must not wrap to 0.
 TEST(Convert, SixtyFiveThousandFiveHundredAndThirtySixBadLinesAreNotASuccess) {
     TempDir dir;
-    std::string badLines;
+    // One sound line first: a file whose first kilobytes hold no sound line is no data file.
+    std::string badLines = sample::HeaderLine("U,N1");
     for (int i = 0; i < 65536; ++i) badLines += "$Z,1*00\r\n";
     WriteFile(dir.path / kDataName, badLines + SampleFile(1));
     const RunResult run = RunProgram(kConvert, {"--quiet", kDataName}, dir.path);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(": 65536 check values failed"), std::string::npos) << run.err;
+}
+
+// A data file of `copies` flights that all carry the same number, one record each.
+std::string FlightsNumbered(std::uint16_t number, int copies) {
+    sample::FlightStart start;
+    start.flightNumber = number;
+    start.month = 3;
+    start.day = 15;
+    start.year = 103;
+    sample::RawRecord change;  // one value byte at position 3.7, so the block's length is even
+    change.presence[3] = 0x80;
+    change.values = {1};
+    const std::string block = sample::FlightHeaderBytes(start) +
+                              sample::RecordBytes(sample::RawRecord{}) +
+                              sample::RecordBytes(change);
+    EXPECT_EQ(block.size() % 2, 0U);
+    std::string file = sample::HeaderLine("U,N1") + sample::HeaderLine("C,700,1,2,3,1.23");
+    for (int i = 0; i < copies; ++i) {
+        file += sample::HeaderLine("D," + std::to_string(i + 1) + "," +
+                                   std::to_string(block.size() / 2));
+    }
+    file += sample::HeaderLine("L,0");
+    for (int i = 0; i < copies; ++i) file += block;
+    return file + sample::HeaderLine("E,0");
+}
+
+// With every name of its number taken, a flight is written nowhere and nothing is overwritten;
+// the run fails and says which flights, whether rows are printed or not, for every --jobs.
+TEST(Convert, AFlightWithEveryNameTakenFailsTheRunAndIsNamed) {
+    struct Case {
+        int copies;
+        std::vector<std::string> options;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {1, {"-q"}, "Flight 2: no CSV file written, all 53 names are taken"},
+        {20, {"-q", "--jobs", "1"}, "20 flights numbered 2: no CSV file written"},
+        {20, {"--jobs", "4"}, "20 flights numbered 2: no CSV file written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copies);
+        TempDir dir;
+        WriteFile(dir.path / kDataName, FlightsNumbered(2, c.copies));
+        std::vector<std::string> taken;
+        for (int n = 0; n < 53; ++n) {
+            taken.push_back("F00002" + NameSuffix(n) + ".CSV");
+            WriteFile(dir.path / taken.back(), "kept");
+        }
+        std::vector<std::string> args = c.options;
+        args.push_back(kDataName);
+        const RunResult run = RunProgram(kConvert, args, dir.path);
+        EXPECT_EQ(run.status, 2);
+        const std::vector<std::string> errLines = Lines(run.err);
+        ASSERT_EQ(errLines.size(), 1U) << run.err;
+        EXPECT_NE(errLines[0].find(std::string(kDataName) + ": " + c.says), std::string::npos)
+            << run.err;
+        if (c.options[0] != "-q") {
+            EXPECT_NE(run.out.find("Remove Multiple Flight Files named: F00002$$.CSV"),
+                      std::string::npos);
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        }
+        std::vector<std::string> sorted = taken;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(CsvFilesIn(dir.path), sorted);
+        for (const std::string& name : taken) EXPECT_EQ(ReadFile(dir.path / name), "kept");
+    }
 }
 
 // Runs the converter with its standard output a pipe whose reader has gone, as with `| head -1`

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -98,6 +99,68 @@ TEST(MonitorSimulator, ReplacesTheLinkAnEarlierRunLeftAndSendsThroughIt) {
     EXPECT_GE(fd, 0) << "the link was not replaced";
     EXPECT_EQ(received, sent);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Starts the simulator on --create-pty port in dir and waits until the link points at a pty.
+pid_t StartPublishing(const fs::path& dir, const char* linger) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::execl(kSimulator.c_str(), kSimulator.c_str(), "--create-pty", "port", "--burst",
+                "--start-delay", "0", "--linger", linger, "sent.DAT", nullptr);
+        ::_exit(127);
+    }
+    std::error_code ignored;
+    for (int tries = 0; tries < 250; ++tries) {
+        if (fs::read_symlink(dir / "port", ignored).string().rfind("/dev/pts/", 0) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return child;
+}
+
+TEST(MonitorSimulator, RemovesItsLinkHoweverItEnds) {
+    struct Case {
+        const char* what;
+        int signal;  // 0: the receiver takes the file and the run ends by itself
+    };
+    const Case cases[] = {
+        {"normal end", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir.path / "sent.DAT", "$A,1*00\r\n");
+        const pid_t child = StartPublishing(dir.path, "0");
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(fs::is_symlink(dir.path / "port"));
+        int fd = -1;
+        if (c.signal == 0) {
+            fd = ::open((dir.path / "port").c_str(), O_RDONLY | O_NOCTTY);
+        } else {
+            ::kill(child, c.signal);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (fd >= 0) ::close(fd);
+        if (c.signal == 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / "port"))) << "the link was left";
+    }
+}
+
+TEST(MonitorSimulator, LeavesALinkSomeoneReplacedAlone) {
+    TempDir dir;
+    WriteFile(dir.path / "sent.DAT", "$A,1*00\r\n");
+    const pid_t child = StartPublishing(dir.path, "0");
+    ASSERT_GT(child, 0);
+    fs::create_symlink("/dev/pts/someone-else", dir.path / "theirs");
+    fs::rename(dir.path / "theirs", dir.path / "port");
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(fs::read_symlink(dir.path / "port"), "/dev/pts/someone-else");
 }
 
 }  // namespace

@@ -45,15 +45,17 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
     std::ofstream(path, std::ios::binary) << content;
 }
 
-// Runs program with args in folder cwd; standard input is empty, the outputs are captured.
+// Runs program with args in folder cwd; standard input is empty (or the file input), the
+// outputs are captured.
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::filesystem::path& cwd) {
+                            const std::filesystem::path& cwd,
+                            const std::string& input = "/dev/null") {
     TempDir capture;
     const std::string outPath = (capture.path / "out").string();
     const std::string errPath = (capture.path / "err").string();
     pid_t pid = ::fork();
     if (pid == 0) {
-        int in = ::open("/dev/null", O_RDONLY);
+        int in = ::open(input.c_str(), O_RDONLY);
         int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);

@@ -1,0 +1,11 @@
+#include "platform/files_posix.h"
+#include "tests/platform/files_contract.h"
+
+namespace tarvex::testing {
+
+std::vector<FilesBackend> FilesBackends() {
+    return {MemoryBackend(),
+            DiskBackend("Posix", [] { return std::make_unique<PosixFileSystem>(); })};
+}
+
+}  // namespace tarvex::testing

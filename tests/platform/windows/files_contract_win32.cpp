@@ -1,0 +1,11 @@
+#include "platform/windows/files_win32.h"
+#include "tests/platform/files_contract.h"
+
+namespace tarvex::testing {
+
+std::vector<FilesBackend> FilesBackends() {
+    return {MemoryBackend(),
+            DiskBackend("Win32", [] { return std::make_unique<Win32FileSystem>(); })};
+}
+
+}  // namespace tarvex::testing

@@ -1,0 +1,23 @@
+// A whole file written to standard output in place of a named file ("-o -").
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/system.h"
+
+namespace tarvex::tools {
+
+// Writes bytes unchanged (binary on every system); false, having said why on standard error,
+// when they could not all be written.
+inline bool PrintWhole(const char* program, std::string_view bytes) {
+    MakeStandardOutputBinary();
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "%s: standard output: %s\n", program, std::strerror(errno));
+    return false;
+}
+
+}  // namespace tarvex::tools
