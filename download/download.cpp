@@ -34,6 +34,7 @@ constexpr int kLongestWaitMs = 100;
 // rather than a hundred, which keeps the length shown running smoothly. At 19200 baud that is
 // about 100 bytes, far below what any serial driver queues.
 constexpr int kGatherMs = 50;
+constexpr std::int16_t kMostGatheredBytes = 1024;
 
 constexpr std::array<const char*, 4> kStateTexts = {"Com Idle   ", "Com Active ", "Com Off    ",
                                                     "File Done  "};
@@ -160,7 +161,9 @@ void RunReceiveLoop(ProgramState& ps) {
             return;
         }
         ServiceDownloadEvents(ps);
-        bytesCame = !ps.receiveBuffer.empty();
+        // A pass that found the queue well filled is not waited on: the line runs faster than
+        // gathering was meant for (a pseudo-terminal unpaced), and the queue must not stand full.
+        bytesCame = !ps.receiveBuffer.empty() && ps.bytesWaiting < kMostGatheredBytes;
         // Every byte goes to the file as it arrives: it exists nowhere else, and a program
         // killed outright keeps what it had written.
         if (!ps.receiveBuffer.empty() || ps.downloadState == ComOff) {
