@@ -16,6 +16,8 @@ namespace tarvex {
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kPrintZoneWidth = 14;
+// Shown on the last row of a terminal or console window that cannot show the whole screen.
+inline constexpr char kTooSmallNote[] = "Enlarge the terminal to 80 x 25";
 
 enum class Colours : std::uint8_t {
     Normal,     // light grey on black

@@ -23,7 +23,6 @@ constexpr std::int64_t kRenderIntervalMs = 33;
 constexpr int kEscDelayMs = 25;
 constexpr short kNormalPair = 1;
 constexpr short kHighlightPair = 2;
-constexpr char kTooSmallNote[] = "Enlarge the terminal to 80 x 25";
 
 std::int64_t NowMs() {
     using namespace std::chrono;

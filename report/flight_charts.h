@@ -48,11 +48,26 @@ struct Chart {
     // of a quantity share one scale, so the engines compare at a glance.
     bool hasSharedRange = false;
     double sharedLow = 0, sharedHigh = 0;
+    // Samples at which the pilot pressed MARK: a tick on the time axis.
+    std::vector<std::size_t> marks;
+    // Marks resting on alarm limits whose header line failed its check.
+    bool limitsUnverified = false;
+    // A chart across flights: x counts flights, labelled by these texts (one per point).
+    std::vector<std::string> flightLabels;
 };
 
-// EGT and CHT per cylinder, oil temperature, then RPM, MAP, fuel flow, voltage and OAT where
-// the flight has them; a twin's engine charts come left then right, chart by chart.
-std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const AlarmLimits& limits,
-                                     const std::string& fuelUnit);
+// How a flight's charts are drawn. A flight whose decoding reports damage gets no marks
+// beyond its limits: its values may come from garbage.
+struct ChartOptions {
+    AlarmLimits limits{};  // in the flight's own unit
+    std::string fuelUnit = "GPH";
+    bool judged = true;
+    bool limitsUnverified = false;
+};
+
+// Every recorded channel: EGT and CHT per cylinder, TIT, oil temperature and pressure, CDT,
+// IAT, head cooling, then RPM, MAP, HP, fuel flow and used, voltage and OAT where the flight
+// has them; a twin's engine charts come left then right, chart by chart.
+std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const ChartOptions& options);
 
 }  // namespace tarvex::report

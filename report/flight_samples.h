@@ -66,6 +66,7 @@ struct DataFileInfo {
     std::string fuelUnit = "GPH";
     int flightsListed = 0;
     int badHeaderLines = 0;         // lines whose check digits failed; their values were used
+    std::string badHeaderLetters;   // the record letter of each such line, in file order
     bool headerIncomplete = false;  // the file ended before its "L" line
     bool shorterThanDirectory = false;
 };
@@ -100,6 +101,23 @@ struct FlightSamples {
     std::vector<std::int32_t> values;
     std::vector<std::uint8_t> notAvailable;
     FlightDamage damage;
+    // The flight's bytes as stored: the same flight downloaded twice has the same ones.
+    std::size_t byteCount = 0;
+    std::uint64_t bytesHash = 0;
+
+    // Empties the flight for another, keeping the room its samples had.
+    void Reset() {
+        std::vector<ColumnInfo> keptColumns = std::move(columns);
+        std::vector<std::int32_t> keptValues = std::move(values);
+        std::vector<std::uint8_t> keptNotAvailable = std::move(notAvailable);
+        *this = FlightSamples{};
+        keptColumns.clear();
+        keptValues.clear();
+        keptNotAvailable.clear();
+        columns = std::move(keptColumns);
+        values = std::move(keptValues);
+        notAvailable = std::move(keptNotAvailable);
+    }
 
     std::size_t SampleCount() const { return columns.empty() ? 0 : values.size() / columns.size(); }
     std::int32_t Value(std::size_t sample, std::size_t column) const {

@@ -1,8 +1,11 @@
 // Decoding a data file into the report's model: the one place that knows the decoder.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "report/flight_samples.h"
 
@@ -12,17 +15,47 @@ struct DataFileUnreadable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Receives a data file as it is decoded: its header first, then each listed flight in order.
+// Receives a data file as it is decoded: its header first, then each listed flight. Up to
+// `workers` flights are decoded side by side, one slot (0 .. workers - 1) each: PrepareFlight
+// runs on the decoding threads, for several flights at once and beside TakeFlight, which is
+// called for each flight in the file's order on the calling thread once its PrepareFlight is
+// done. PrepareFlight may only read what TakeFlight does not change.
 class DataFileSink {
   public:
     virtual ~DataFileSink() = default;
     virtual void TakeHeader(const DataFileInfo& info) = 0;
-    virtual void TakeFlight(FlightSamples&& flight) = 0;
+    // The work on a flight that needs no other flight.
+    virtual void PrepareFlight(const FlightSamples& /*flight*/, std::size_t /*slot*/) {}
+    // The flight's samples are the slot's: they are reused for a later flight.
+    virtual void TakeFlight(FlightSamples& flight, std::size_t slot) = 0;
 };
 
-// Reads the data file at path into sink, holding one flight's samples at a time. Returns the
-// header's values with what was found about the whole file (shorter than its directory).
+struct DecodeOptions {
+    unsigned workers = 1;
+};
+
+// Decodes data files one after the other into sinks, `workers` flights side by side, each in
+// a slot whose room (the flight's bytes and samples) is kept from file to file, so that many
+// files take no more memory than one.
+class DataFileDecoder {
+  public:
+    explicit DataFileDecoder(unsigned workers = 1);
+    ~DataFileDecoder();
+    DataFileDecoder(const DataFileDecoder&) = delete;
+    DataFileDecoder& operator=(const DataFileDecoder&) = delete;
+    // As DecodeDataFile.
+    DataFileInfo Decode(const std::string& path, DataFileSink& sink);
+
+  private:
+    struct Slots;
+    std::unique_ptr<Slots> slots_;
+};
+
+// Reads the data file at path into sink, holding `workers` flights' bytes and samples at a time
+// (never the whole file). Returns
+// the header's values with what was found about the whole file (shorter than its directory).
 // Throws DataFileUnreadable when the file cannot be read.
-DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink);
+DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,
+                            const DecodeOptions& options = {});
 
 }  // namespace tarvex::report

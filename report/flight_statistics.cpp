@@ -16,63 +16,6 @@ void TakeLow(Peak& peak, const ColumnInfo& column, std::int32_t raw, std::size_t
     peak = {true, raw, DisplayValue(column, raw), column.cylinder, sample};
 }
 
-// The alarm limits that a column's value is beyond.
-std::array<bool, kAlarmLimitCount> AlarmsOf(const ColumnInfo& column, std::int32_t raw,
-                                            const AlarmLimits& limits) {
-    std::array<bool, kAlarmLimitCount> beyond{};
-    switch (column.quantity) {
-        case Quantity::kVolts:
-            beyond[kVhi] = raw > limits[kVhi];
-            beyond[kVlo] = raw < limits[kVlo];
-            break;
-        case Quantity::kEgtSpread:
-            beyond[kDif] = raw > limits[kDif];
-            break;
-        case Quantity::kCht:
-            beyond[kChi] = raw > limits[kChi];
-            break;
-        case Quantity::kCoolingRate:
-            beyond[kCld] = -raw > limits[kCld];
-            break;
-        case Quantity::kTit:
-            beyond[kThi] = raw > limits[kThi];
-            break;
-        case Quantity::kOil:
-            beyond[kOhi] = raw > limits[kOhi];
-            beyond[kOlo] = raw < limits[kOlo];
-            break;
-        default:
-            break;
-    }
-    return beyond;
-}
-
-void TakePeaks(EngineStatistics& engine, const ColumnInfo& column, std::int32_t raw,
-               std::size_t sample) {
-    switch (column.quantity) {
-        case Quantity::kEgt:
-            TakeHigh(engine.egtHigh, column, raw, sample);
-            break;
-        case Quantity::kCht:
-            TakeHigh(engine.chtHigh, column, raw, sample);
-            break;
-        case Quantity::kTit:
-            TakeHigh(engine.titHigh, column, raw, sample);
-            break;
-        case Quantity::kOil:
-            TakeHigh(engine.oilHigh, column, raw, sample);
-            break;
-        case Quantity::kEgtSpread:
-            TakeHigh(engine.spreadHigh, column, raw, sample);
-            break;
-        case Quantity::kCoolingRate:
-            TakeHigh(engine.coolingFastest, column, -raw, sample);
-            break;
-        default:
-            break;
-    }
-}
-
 std::vector<EngineStatistics> EnginesOf(const FlightSamples& flight) {
     bool twin = std::any_of(flight.columns.begin(), flight.columns.end(), [](const ColumnInfo& c) {
         return c.side == EngineSide::kLeft || c.side == EngineSide::kRight;
@@ -85,7 +28,32 @@ std::vector<EngineStatistics> EnginesOf(const FlightSamples& flight) {
     return engines;
 }
 
+// The spread is the difference of the EGT readings: without one it means nothing, whatever
+// the column holds.
+void DropSpreadWithoutEgt(EngineStatistics& engine) {
+    if (!engine.egtHigh.present) engine.spreadHigh = {};
+}
+
+std::int32_t Rounded(double v) {
+    return static_cast<std::int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
 }  // namespace
+
+AlarmLimits LimitsInUnit(const AlarmLimits& limits, char limitUnit, char flightUnit) {
+    if (limitUnit == flightUnit) return limits;
+    const bool toCelsius = flightUnit == 'C';
+    auto temperature = [toCelsius](std::int32_t v) {
+        return Rounded(toCelsius ? (v - 32) * 5.0 / 9.0 : v * 9.0 / 5.0 + 32);
+    };
+    auto difference = [toCelsius](std::int32_t v) {
+        return Rounded(toCelsius ? v * 5.0 / 9.0 : v * 9.0 / 5.0);
+    };
+    AlarmLimits out = limits;
+    for (AlarmLimit a : {kChi, kThi, kOhi, kOlo}) out[a] = temperature(limits[a]);
+    for (AlarmLimit a : {kDif, kCld}) out[a] = difference(limits[a]);
+    return out;
+}
 
 bool PeakBeyond(const Peak& peak, AlarmLimit limit, const AlarmLimits& limits) {
     if (!peak.present) return false;
@@ -93,40 +61,160 @@ bool PeakBeyond(const Peak& peak, AlarmLimit limit, const AlarmLimits& limits) {
     return peak.raw > limits[limit];
 }
 
+namespace {
+
+// What one column's values feed: the peaks they may set and the limits they may be beyond, as
+// bits of the sample's flags of the engine (or of the aircraft) the column belongs to.
+struct ColumnPlan {
+    Peak* high = nullptr;
+    Peak* low = nullptr;
+    Peak* cylinder = nullptr;
+    Peak* cooling = nullptr;  // a CLD column: its cooling, the value with its sign turned
+    int highLimit = -1, lowLimit = -1;
+    std::int32_t highAt = 0, lowAt = 0;  // beyond: above highAt, below lowAt
+    std::uint8_t* flags = nullptr;
+};
+
+void PlanLimits(ColumnPlan& plan, const ColumnInfo& column, const AlarmLimits& limits) {
+    auto high = [&](AlarmLimit a) {
+        plan.highLimit = a;
+        plan.highAt = limits[a];
+    };
+    auto low = [&](AlarmLimit a, std::int32_t at) {
+        plan.lowLimit = a;
+        plan.lowAt = at;
+    };
+    switch (column.quantity) {
+        case Quantity::kVolts:
+            high(kVhi);
+            low(kVlo, limits[kVlo]);
+            break;
+        case Quantity::kEgtSpread:
+            high(kDif);
+            break;
+        case Quantity::kCht:
+            high(kChi);
+            break;
+        case Quantity::kCoolingRate:
+            low(kCld, -limits[kCld]);  // cooling faster than CLD: a value below -CLD
+            break;
+        case Quantity::kTit:
+            high(kThi);
+            break;
+        case Quantity::kOil:
+            high(kOhi);
+            low(kOlo, limits[kOlo]);
+            break;
+        default:
+            break;
+    }
+}
+
+void PlanPeaks(ColumnPlan& plan, const ColumnInfo& column, EngineStatistics& engine) {
+    const auto cylinder = static_cast<std::size_t>(column.cylinder - 1);
+    const bool hasCylinder = column.cylinder >= 1 && column.cylinder <= kMaxCylinders;
+    switch (column.quantity) {
+        case Quantity::kEgt:
+            plan.high = &engine.egtHigh;
+            if (hasCylinder) plan.cylinder = &engine.egtByCylinder[cylinder];
+            break;
+        case Quantity::kCht:
+            plan.high = &engine.chtHigh;
+            if (hasCylinder) plan.cylinder = &engine.chtByCylinder[cylinder];
+            break;
+        case Quantity::kTit:
+            plan.high = &engine.titHigh;
+            break;
+        case Quantity::kOil:
+            plan.high = &engine.oilHigh;
+            plan.low = &engine.oilLow;
+            break;
+        case Quantity::kOilPressure:
+            plan.low = &engine.oilPressureLow;
+            break;
+        case Quantity::kCdt:
+            plan.high = &engine.cdtHigh;
+            break;
+        case Quantity::kIat:
+            plan.high = &engine.iatHigh;
+            break;
+        case Quantity::kFuelUsed:
+            plan.high = &engine.fuelUsed;
+            break;
+        case Quantity::kEgtSpread:
+            plan.high = &engine.spreadHigh;
+            break;
+        case Quantity::kCoolingRate:
+            plan.cooling = &engine.coolingFastest;
+            break;
+        default:
+            break;
+    }
+}
+
+// The engine a column's values count for, or null for the aircraft's columns (only the
+// voltage of which has peaks and limits).
+EngineStatistics* EngineOfColumn(const ColumnInfo& column, std::vector<EngineStatistics>& engines) {
+    for (EngineStatistics& e : engines) {
+        if (column.side == e.side) return &e;
+    }
+    return nullptr;
+}
+
+void Count(std::array<std::size_t, kAlarmLimitCount>& counts, std::uint8_t flags) {
+    for (std::size_t a = 0; a < counts.size(); ++a) counts[a] += (flags >> a) & 1U;
+}
+
+void TakeValue(const ColumnPlan& plan, const ColumnInfo& column, std::int32_t raw,
+               std::size_t sample) {
+    if (plan.high != nullptr) TakeHigh(*plan.high, column, raw, sample);
+    if (plan.low != nullptr) TakeLow(*plan.low, column, raw, sample);
+    if (plan.cylinder != nullptr) TakeHigh(*plan.cylinder, column, raw, sample);
+    if (plan.cooling != nullptr && raw < 0) TakeHigh(*plan.cooling, column, -raw, sample);
+    if (plan.highLimit >= 0 && raw > plan.highAt) *plan.flags |= 1U << plan.highLimit;
+    if (plan.lowLimit >= 0 && raw < plan.lowAt) *plan.flags |= 1U << plan.lowLimit;
+}
+
+}  // namespace
+
 FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const AlarmLimits& limits) {
     FlightStatistics stats;
     stats.engines = EnginesOf(flight);
+    std::vector<std::uint8_t> engineFlags(stats.engines.size());
+    std::uint8_t aircraftFlags = 0;
+    std::vector<ColumnPlan> plans(flight.columns.size());
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        const ColumnInfo& column = flight.columns[c];
+        ColumnPlan& plan = plans[c];
+        EngineStatistics* engine = EngineOfColumn(column, stats.engines);
+        if (engine != nullptr) {
+            PlanPeaks(plan, column, *engine);
+            plan.flags = &engineFlags[static_cast<std::size_t>(engine - stats.engines.data())];
+            PlanLimits(plan, column, limits);
+        } else if (column.quantity == Quantity::kVolts) {
+            plan.high = &stats.voltsHigh;
+            plan.low = &stats.voltsLow;
+            plan.flags = &aircraftFlags;
+            PlanLimits(plan, column, limits);
+        }
+    }
     const std::size_t columns = flight.columns.size();
     for (std::size_t s = 0; s < flight.SampleCount(); ++s) {
-        std::array<bool, kAlarmLimitCount> sampleBeyond{};
-        for (auto& engine : stats.engines) {
-            std::array<bool, kAlarmLimitCount> engineBeyond{};
-            for (std::size_t c = 0; c < columns; ++c) {
-                const ColumnInfo& column = flight.columns[c];
-                if (column.side != engine.side || !flight.Available(s, c)) continue;
-                const std::int32_t raw = flight.Value(s, c);
-                TakePeaks(engine, column, raw, s);
-                const auto beyond = AlarmsOf(column, raw, limits);
-                for (int a = 0; a < kAlarmLimitCount; ++a) engineBeyond[a] |= beyond[a];
-            }
-            for (int a = 0; a < kAlarmLimitCount; ++a) {
-                engine.samplesBeyond[a] += engineBeyond[a] ? 1 : 0;
-                sampleBeyond[a] |= engineBeyond[a];
-            }
-        }
+        std::fill(engineFlags.begin(), engineFlags.end(), 0);
+        aircraftFlags = 0;
         for (std::size_t c = 0; c < columns; ++c) {
-            const ColumnInfo& column = flight.columns[c];
-            if (column.quantity != Quantity::kVolts || !flight.Available(s, c)) continue;
-            const std::int32_t raw = flight.Value(s, c);
-            TakeLow(stats.voltsLow, column, raw, s);
-            TakeHigh(stats.voltsHigh, column, raw, s);
-            const auto beyond = AlarmsOf(column, raw, limits);
-            sampleBeyond[kVhi] |= beyond[kVhi];
-            sampleBeyond[kVlo] |= beyond[kVlo];
+            if (plans[c].flags == nullptr || !flight.Available(s, c)) continue;
+            TakeValue(plans[c], flight.columns[c], flight.Value(s, c), s);
         }
-        for (int a = 0; a < kAlarmLimitCount; ++a)
-            stats.samplesBeyond[a] += sampleBeyond[a] ? 1 : 0;
+        // Per limit, a sample counts once however many channels of it were beyond.
+        std::uint8_t sampleFlags = aircraftFlags;
+        for (std::size_t e = 0; e < stats.engines.size(); ++e) {
+            Count(stats.engines[e].samplesBeyond, engineFlags[e]);
+            sampleFlags |= engineFlags[e];
+        }
+        Count(stats.samplesBeyond, sampleFlags);
     }
+    for (EngineStatistics& engine : stats.engines) DropSpreadWithoutEgt(engine);
     return stats;
 }
 

@@ -18,10 +18,17 @@ struct Peak {
     std::size_t sample = 0;
 };
 
+inline constexpr int kMaxCylinders = 9;
+
 struct EngineStatistics {
     EngineSide side = EngineSide::kSingle;
-    Peak egtHigh, chtHigh, titHigh, oilHigh, spreadHigh;
-    Peak coolingFastest;  // degrees per minute of cooling: the CLD value with its sign turned
+    Peak egtHigh, chtHigh, titHigh, oilHigh, oilLow, spreadHigh, oilPressureLow;
+    Peak cdtHigh, iatHigh;
+    // Degrees per minute of cooling: the CLD value with its sign turned. Only cooling counts:
+    // a flight whose heads only warmed has none.
+    Peak coolingFastest;
+    Peak fuelUsed;  // the highest fuel-used reading: what the flight burned
+    std::array<Peak, kMaxCylinders> egtByCylinder{}, chtByCylinder{};
     // Samples beyond each limit that this engine's channels crossed (not Vhi and Vlo).
     std::array<std::size_t, kAlarmLimitCount> samplesBeyond{};
 };
@@ -33,9 +40,16 @@ struct FlightStatistics {
     std::array<std::size_t, kAlarmLimitCount> samplesBeyond{};
 };
 
-inline double MinutesOf(std::size_t samples) {
-    return static_cast<double>(samples) * kSampleSeconds / 60.0;
+// The time a count of samples stands for within a flight of sampleCount samples: six seconds
+// each, but never more than the flight lasted ((sampleCount - 1) x 6 s).
+inline double MinutesOf(std::size_t samples, std::size_t sampleCount) {
+    const std::size_t intervals = sampleCount > 0 ? sampleCount - 1 : 0;
+    return static_cast<double>(samples < intervals ? samples : intervals) * kSampleSeconds / 60.0;
 }
+
+// The alarm limits as they apply to a flight recorded in flightUnit, when the monitor's limits
+// are in limitUnit: temperatures converted, rates and spreads scaled, volts unchanged.
+AlarmLimits LimitsInUnit(const AlarmLimits& limits, char limitUnit, char flightUnit);
 
 // Whether a peak lies beyond its limit (above a high limit, below Vlo).
 bool PeakBeyond(const Peak& peak, AlarmLimit limit, const AlarmLimits& limits);

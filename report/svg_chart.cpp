@@ -14,20 +14,43 @@ namespace tarvex::report {
 namespace {
 
 constexpr int kWidth = 480;
-constexpr int kHeight = 210;
+constexpr int kHeight = 214;
 constexpr int kLeft = 48;
-constexpr int kTop = 24;
+constexpr int kTop = 28;
 constexpr int kBottom = 186;
 constexpr int kPlotHeight = kBottom - kTop;
 
-// Colours told apart on screen and on a grey printout; red is kept for the limits.
-constexpr std::array<std::string_view, 10> kSeriesColours = {
-    "#1a1a6e", "#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd",
-    "#8c564b", "#17becf", "#e377c2", "#555555", "#bcbd22"};
+// Okabe and Ito's colours, which stay apart under the common colour-vision deficiencies, each
+// with its own dash pattern, so cylinders are told apart without colour too; red is kept for
+// the limits and the vermilion, nearest to it, comes last.
+struct SeriesStyle {
+    std::string_view colour;
+    std::string_view dashes;  // empty: a solid line
+};
+constexpr std::array<SeriesStyle, 10> kSeriesStyles = {{
+    {"#1a1a6e", ""},
+    {"#0072b2", ""},
+    {"#e69f00", "7 3"},
+    {"#009e73", "2 2.5"},
+    {"#cc79a7", "9 3 2 3"},
+    {"#56b4e9", "4 2"},
+    {"#000000", "1.5 3"},
+    {"#b59a00", "12 3"},
+    {"#d55e00", "5 2 1 2"},
+    {"#555555", "3 4"},
+}};
+
+const SeriesStyle& StyleOf(const ChartSeries& series) {
+    return kSeriesStyles[static_cast<std::size_t>(std::clamp(series.cylinder, 0, 9))];
+}
 
 std::string_view ColourOf(const ChartSeries& series) {
-    const auto index = static_cast<std::size_t>(std::clamp(series.cylinder, 0, 9));
-    return kSeriesColours[index];
+    return StyleOf(series).colour;
+}
+
+std::string DashAttribute(const ChartSeries& series) {
+    const std::string_view dashes = StyleOf(series).dashes;
+    return dashes.empty() ? "" : " stroke-dasharray=\"" + std::string(dashes) + "\"";
 }
 
 double Shown(std::int32_t raw, bool tenths) {
@@ -72,17 +95,9 @@ bool ShowsLimit(const Chart& chart, const Range& data, std::size_t l) {
 
 struct Scale {
     double low = 0, high = 1, step = 1;
+    int decimals = 0;
     double Y(double v) const { return kBottom - (v - low) / (high - low) * kPlotHeight; }
 };
-
-double NiceStep(double span) {
-    const double rough = span / 4;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * power >= rough) return m * power;
-    }
-    return 10 * power;
-}
 
 Scale ValueScale(const Chart& chart, Range range) {
     if (chart.hasSharedRange) {
@@ -92,17 +107,8 @@ Scale ValueScale(const Chart& chart, Range range) {
     for (std::size_t l = 0; l < chart.limits.size(); ++l) {
         if (ShowsLimit(chart, range, l)) range.Take(Shown(chart.limits[l].raw, LimitTenths(chart)));
     }
-    if (range.high - range.low < 1e-9) {
-        range.low -= 1;
-        range.high += 1;
-    }
-    Scale scale;
-    scale.step = NiceStep(range.high - range.low);
-    scale.low = std::floor(range.low / scale.step) * scale.step;
-    scale.high = std::ceil(range.high / scale.step) * scale.step;
-    if (scale.high - range.high < scale.step * 0.1) scale.high += scale.step / 2;
-    if (range.low - scale.low < scale.step * 0.1) scale.low -= scale.step / 2;
-    return scale;
+    const AxisScale axis = ChooseAxis(range.low, range.high);
+    return {axis.low, axis.high, axis.step, axis.decimals};
 }
 
 double X(const Chart& chart, std::size_t sample) {
@@ -110,22 +116,59 @@ double X(const Chart& chart, std::size_t sample) {
     return kLeft + static_cast<double>(sample) * kPlotWidth / static_cast<double>(last);
 }
 
+// The tick values: whole multiples of the step, counted as integers so no sum drifts.
+std::vector<double> TickValues(double low, double high, double step) {
+    std::vector<double> ticks;
+    const auto first = static_cast<long long>(std::llround(low / step));
+    const auto last = static_cast<long long>(std::llround(high / step));
+    for (long long k = first; k <= last; ++k) ticks.push_back(static_cast<double>(k) * step);
+    return ticks;
+}
+
 void AppendYAxis(std::string& out, const Scale& scale) {
-    const double tenthsOfStep = scale.step * 10;
-    int decimals = 0;
-    if (scale.step < 1) decimals = std::abs(tenthsOfStep - std::round(tenthsOfStep)) < 1e-9 ? 1 : 2;
-    for (double v = scale.low; v <= scale.high + scale.step * 0.01; v += scale.step) {
+    for (double v : TickValues(scale.low, scale.high, scale.step)) {
         const double y = scale.Y(v);
         out += "<line class=\"grid\" x1=\"" + std::to_string(kLeft) + "\" x2=\"" +
                std::to_string(kLeft + kPlotWidth) + "\" y1=\"" + Fixed(y, 1) + "\" y2=\"" +
                Fixed(y, 1) + "\"/><text class=\"tick\" x=\"" + std::to_string(kLeft - 4) +
-               "\" y=\"" + Fixed(y + 3.5, 1) + "\" text-anchor=\"end\">" + Fixed(v, decimals) +
-               "</text>";
+               "\" y=\"" + Fixed(y + 3.5, 1) + "\" text-anchor=\"end\">" +
+               Fixed(v, scale.decimals) + "</text>";
+    }
+}
+
+// A chart across flights: about six labelled flights, evenly spread.
+void AppendFlightAxis(std::string& out, const Chart& chart) {
+    const std::size_t n = chart.flightLabels.size();
+    const std::size_t every = std::max<std::size_t>(1, (n + 5) / 6);
+    for (std::size_t i = 0; i < n; i += every) {
+        const double x = X(chart, i);
+        // The last label ends at the plot's edge instead of running past the picture.
+        const char* anchor = x > kLeft + kPlotWidth - 24 ? "end" : "middle";
+        out += "<line class=\"grid\" x1=\"" + Fixed(x, 1) + "\" x2=\"" + Fixed(x, 1) + "\" y1=\"" +
+               std::to_string(kTop) + "\" y2=\"" + std::to_string(kBottom) +
+               "\"/><text class=\"tick\" x=\"" + Fixed(x, 1) + "\" y=\"" +
+               std::to_string(kBottom + 14) + "\" text-anchor=\"" + anchor + "\">" +
+               chart.flightLabels[i] + "</text>";
+    }
+}
+
+// The pilot's MARK presses: a tick up from the time axis, labelled M.
+void AppendMarks(std::string& out, const Chart& chart) {
+    for (std::size_t sample : chart.marks) {
+        const double x = X(chart, sample);
+        out += "<g class=\"mark-event\"><line x1=\"" + Fixed(x, 1) + "\" x2=\"" + Fixed(x, 1) +
+               "\" y1=\"" + std::to_string(kBottom) + "\" y2=\"" + std::to_string(kBottom - 10) +
+               "\"/><text x=\"" + Fixed(x + 2, 1) + "\" y=\"" + std::to_string(kBottom - 3) +
+               "\">M</text></g>";
     }
 }
 
 // Ticks on whole clock minutes, at most six of them.
 void AppendTimeAxis(std::string& out, const Chart& chart) {
+    if (!chart.flightLabels.empty()) {
+        AppendFlightAxis(out, chart);
+        return;
+    }
     const long seconds =
         static_cast<long>(chart.sampleCount > 0 ? chart.sampleCount - 1 : 0) * kSampleSeconds;
     long step = 60;
@@ -219,7 +262,26 @@ void AppendSeries(std::string& out, const Chart& chart, const ChartSeries& serie
     if (d.empty()) return;
     out += "<path class=\"series\" stroke=\"";
     out += ColourOf(series);
-    out += "\" d=\"" + d + "\"/>";
+    out += "\"" + DashAttribute(series) + " d=\"" + d + "\"/>";
+}
+
+// Each line of a chart of several is named at its last point, so no colour has to be matched
+// with a legend.
+void AppendDirectLabel(std::string& out, const Chart& chart, const ChartSeries& series,
+                       const Scale& scale) {
+    if (chart.series.size() < 2) return;
+    for (auto run = series.runs.rbegin(); run != series.runs.rend(); ++run) {
+        if (run->empty()) continue;
+        const ChartPoint& p = run->back();
+        const double x =
+            std::min(X(chart, p.sample) + 3,
+                     static_cast<double>(kWidth - 2 - 7 * static_cast<int>(series.name.size())));
+        out += "<text class=\"direct\" fill=\"";
+        out += ColourOf(series);
+        out += "\" x=\"" + Fixed(x, 1) + "\" y=\"" +
+               Fixed(scale.Y(Shown(p.raw, series.tenths)) + 4, 1) + "\">" + series.name + "</text>";
+        return;
+    }
 }
 
 void AppendLegend(std::string& out, const Chart& chart) {
@@ -228,14 +290,18 @@ void AppendLegend(std::string& out, const Chart& chart) {
     // Right-aligned: the last series is placed first.
     for (std::size_t i = chart.series.size(); i-- > 0;) {
         const ChartSeries& series = chart.series[i];
-        x -= 26;
-        out += "<rect x=\"" + std::to_string(x) + "\" y=\"8\" width=\"10\" height=\"10\" fill=\"";
+        x -= 26 + 7 * static_cast<int>(series.name.size());
+        out += "<line class=\"key\" x1=\"" + std::to_string(x) + "\" x2=\"" +
+               std::to_string(x + 18) + "\" y1=\"12\" y2=\"12\" stroke=\"";
         out += ColourOf(series);
-        out += "\"/><text class=\"legend\" x=\"" + std::to_string(x + 13) + "\" y=\"17\">" +
-               series.name + "</text>";
+        out += "\"" + DashAttribute(series) + "/><text class=\"legend\" x=\"" +
+               std::to_string(x + 21) + "\" y=\"16\">" + series.name + "</text>";
     }
-    out += "<text class=\"legend\" x=\"" + std::to_string(x - 6) +
-           "\" y=\"17\" text-anchor=\"end\">cyl</text>";
+    const ChartSeries& first = chart.series.front();
+    if (first.cylinder > 0 && first.name == std::to_string(first.cylinder)) {
+        out += "<text class=\"legend\" x=\"" + std::to_string(x - 6) +
+               "\" y=\"16\" text-anchor=\"end\">cyl</text>";
+    }
 }
 
 }  // namespace
@@ -244,7 +310,11 @@ void AppendChartSvg(std::string& out, const Chart& chart) {
     const Range data = DataRange(chart);
     out += "<svg class=\"chart\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
            std::to_string(kHeight) + "\" role=\"img\" aria-label=\"" + chart.title + "\">";
-    out += "<text class=\"unit\" x=\"4\" y=\"17\">" + chart.unit + "</text>";
+    out += "<text class=\"unit\" x=\"4\" y=\"16\">" + chart.unit + "</text>";
+    if (chart.limitsUnverified) {
+        out += "<text class=\"unverified\" x=\"" + std::to_string(kLeft) +
+               "\" y=\"16\">limits unverified</text>";
+    }
     AppendLegend(out, chart);
     if (data.Empty()) {
         out += "<text class=\"empty\" x=\"" + std::to_string(kLeft + kPlotWidth / 2) + "\" y=\"" +
@@ -261,7 +331,41 @@ void AppendChartSvg(std::string& out, const Chart& chart) {
            std::to_string(kPlotHeight) + "\"/>";
     AppendLimitLines(out, chart, scale, data);
     for (const ChartSeries& series : chart.series) AppendSeries(out, chart, series, scale);
+    for (const ChartSeries& series : chart.series) AppendDirectLabel(out, chart, series, scale);
+    AppendMarks(out, chart);
     out += "</svg>";
+}
+
+AxisScale ChooseAxis(double low, double high) {
+    if (high - low < 1e-9) {
+        // A flat series sits on a tick, with one step of room either side.
+        const double step =
+            high == 0 ? 1 : std::pow(10.0, std::floor(std::log10(std::abs(high))) - 2);
+        const double at = std::round(high / step) * step;
+        return ChooseAxis(std::min(low, at - step), std::max(high, at + step));
+    }
+    const double rough = (high - low) / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= rough * (1 - 1e-9)) {
+            step = m * power;
+            break;
+        }
+    }
+    AxisScale axis;
+    axis.step = step;
+    axis.low = std::floor(low / step + 1e-9) * step;
+    axis.high = std::ceil(high / step - 1e-9) * step;
+    axis.decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    return axis;
+}
+
+std::vector<std::string> TickTexts(const AxisScale& axis) {
+    std::vector<std::string> texts;
+    for (double v : TickValues(axis.low, axis.high, axis.step))
+        texts.push_back(Fixed(v, axis.decimals));
+    return texts;
 }
 
 }  // namespace tarvex::report

@@ -3,11 +3,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "report/flight_charts.h"
 
 namespace tarvex::report {
 
 void AppendChartSvg(std::string& out, const Chart& chart);
+
+// A value axis: ticks at every whole multiple of step (1, 2 or 5 x 10^n) from low to high,
+// which are themselves multiples of step and hold the values between them.
+struct AxisScale {
+    double low = 0, high = 1, step = 1;
+    int decimals = 0;  // enough to tell the ticks apart, no more
+};
+AxisScale ChooseAxis(double low, double high);
+std::vector<std::string> TickTexts(const AxisScale& axis);
 
 }  // namespace tarvex::report

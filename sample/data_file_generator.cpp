@@ -46,10 +46,10 @@ constexpr EngineColumns kRightEngine{
 
 // Columns shared by the engines; -1 where the table shows no such column.
 struct AircraftColumns {
-    int oat, bat, mark, rpm, map, hp;
+    int oat, bat, mark, rpm, map, hp, oilPressure;
 };
-constexpr AircraftColumns kSingleAircraft{25, 28, 35, 31, 32, 33};
-constexpr AircraftColumns kTwinAircraft{46, 47, 48, -1, -1, -1};
+constexpr AircraftColumns kSingleAircraft{25, 28, 35, 31, 32, 33, 34};
+constexpr AircraftColumns kTwinAircraft{46, 47, 48, -1, -1, -1, -1};
 
 constexpr std::uint32_t Bits(int first, int last) {
     std::uint32_t bits = 0;
@@ -61,17 +61,24 @@ constexpr std::uint32_t kFuelBit = 1U << 27;
 // BAT, E1-E6, C1-C6, OIL, OAT, engine temperatures in Fahrenheit.
 constexpr std::uint32_t kCommonSensors =
     1U | Bits(2, 7) | Bits(11, 16) | (1U << 20) | (1U << 25) | kFahrenheitBit;
-// RPM with HP, and MAP: only the single-engine table shows them.
-constexpr std::uint32_t kSingleOnlySensors = (1U << 26) | (1U << 30);
+// RPM with HP, oil pressure and MAP: only the single-engine table shows them.
+constexpr std::uint32_t kSingleOnlySensors = (1U << 26) | (1U << 29) | (1U << 30);
 
 // What the engines are asked for in one phase of the flight. Fuel flow and manifold pressure
 // are in tenths, as the monitor sends them.
 struct PhaseTargets {
-    int egt, cht, oil, ff, rpm, map, hp;
+    int egt, cht, oil, ff, rpm, map, hp, oilPressure;
 };
-constexpr PhaseTargets kClimb{1320, 385, 195, 165, 2700, 285, 85};
-constexpr PhaseTargets kCruise{1440, 355, 185, 105, 2400, 235, 68};
-constexpr PhaseTargets kDescent{1330, 315, 175, 65, 2100, 180, 45};
+constexpr PhaseTargets kClimb{1320, 385, 195, 165, 2700, 285, 85, 74};
+constexpr PhaseTargets kCruise{1440, 355, 185, 105, 2400, 235, 68, 66};
+constexpr PhaseTargets kDescent{1330, 315, 175, 65, 2100, 180, 45, 62};
+
+// The limits a flight may cross, and how far the generator takes it past them.
+enum class Exceedance { kNone, kHotCylinder, kOil, kShockCooling };
+constexpr int kHotCylinderRise = 70;   // a cylinder's cruise CHT above its neighbours'
+constexpr int kOilRise = 55;           // cruise oil temperature above the usual
+constexpr int kOilPressureDrop = 35;   // psi lost in the cruise
+constexpr int kShockCoolingStep = 14;  // degrees a sample the heads may fall in the descent
 
 struct Range {
     int low, high;
@@ -80,6 +87,12 @@ struct Range {
 constexpr Range kEgtRange{1260, 1540};
 constexpr Range kChtRange{295, 405};
 constexpr Range kOilRange{160, 220};
+constexpr Range kOilPressureRange{55, 80};
+// The ranges of a flight that crosses a limit.
+constexpr Range kHotChtRange{250, 480};
+constexpr Range kHotOilRange{160, 260};
+constexpr Range kLowOilPressureRange{20, 80};
+constexpr Range kShockCoolingRange{-200, 60};
 constexpr Range kFuelFlowRange{40, 190};
 constexpr Range kRpmRange{1900, 2800};
 constexpr Range kMapRange{150, 300};
@@ -94,11 +107,13 @@ constexpr std::size_t kStepAllowance = 256;
 constexpr int kMaxRepeat = 4;
 
 // One engine's state, moving towards the phase targets with some noise.
+// An engine's cylinders keep their character from flight to flight: the offsets are the
+// engine's, with a little change per flight.
 struct Engine {
     EngineColumns columns;
     std::array<int, 6> egtOffset{}, chtOffset{};
     std::array<int, 6> egt{}, cht{};
-    int oil = 0, ff = 0, cld = 0;
+    int oil = 0, ff = 0, cld = 0, oilPressure = 0;
     double fuelUsedTenths = 0;
 };
 
@@ -107,9 +122,15 @@ struct FlightModel {
     bool fuelFlow;
     AircraftColumns aircraft;
     std::vector<Engine> engines;
+    Exceedance exceedance = Exceedance::kNone;
+    int hotCylinder = 0;
     const PhaseTargets* phase = nullptr;
     int rpm = 0, map = 0, hp = 0, oat = 0, bat = 0, mark = 0;
     std::array<int, 50> notAvailableFor{};  // samples each column still sends the marker
+
+    bool Is(Exceedance e) const { return exceedance == e; }
+    bool InCruise() const { return phase == &kCruise; }
+    bool InDescent() const { return phase == &kDescent; }
 };
 
 // Moves v a quarter of the way to target (at most `step`), plus noise, within range.
@@ -133,22 +154,44 @@ void EnterPhase(FlightModel& m, const PhaseTargets& phase) {
             e.cht[c] = kChtRange.Clamp(phase.cht + e.chtOffset[c]);
         }
         e.oil = phase.oil;
+        e.oilPressure = phase.oilPressure;
     }
+}
+
+// The trouble of a flight is the first engine's; a twin's other engine runs as usual.
+bool Troubled(const FlightModel& m, const Engine& e, Exceedance kind) {
+    return m.Is(kind) && &e == &m.engines.front();
+}
+
+int ChtTarget(const FlightModel& m, const Engine& e, int c) {
+    const int rise = Troubled(m, e, Exceedance::kHotCylinder) && m.InCruise() && c == m.hotCylinder
+                         ? kHotCylinderRise
+                         : 0;
+    return m.phase->cht + e.chtOffset[c] + rise;
 }
 
 void StepEngine(FlightModel& m, Engine& e) {
     const PhaseTargets& p = *m.phase;
+    const bool shock = m.Is(Exceedance::kShockCooling) && m.InDescent();
+    const Range chtRange = m.Is(Exceedance::kNone) ? kChtRange : kHotChtRange;
     int chtBefore = 0, chtAfter = 0;
     for (int c = 0; c < 6; ++c) {
         e.egt[c] = Approach(m.random, e.egt[c], p.egt + e.egtOffset[c], 25, 4, kEgtRange);
         chtBefore += e.cht[c];
-        e.cht[c] = Approach(m.random, e.cht[c], p.cht + e.chtOffset[c], 3, 1, kChtRange);
+        // A sudden power cut: the heads fall towards a much cooler target, fast.
+        const int target = shock ? ChtTarget(m, e, c) - 120 : ChtTarget(m, e, c);
+        e.cht[c] = Approach(m.random, e.cht[c], target, shock ? kShockCoolingStep : 3, 1, chtRange);
         chtAfter += e.cht[c];
     }
-    e.oil = Approach(m.random, e.oil, p.oil, 1, 1, kOilRange);
+    const bool oilTrouble = Troubled(m, e, Exceedance::kOil) && m.InCruise();
+    e.oil = Approach(m.random, e.oil, p.oil + (oilTrouble ? kOilRise : 0), 1, 1,
+                     m.Is(Exceedance::kOil) ? kHotOilRange : kOilRange);
+    e.oilPressure =
+        Approach(m.random, e.oilPressure, p.oilPressure - (oilTrouble ? kOilPressureDrop : 0), 1, 1,
+                 m.Is(Exceedance::kOil) ? kLowOilPressureRange : kOilPressureRange);
     e.ff = Approach(m.random, e.ff, p.ff, 3, 1, kFuelFlowRange);
     // Degrees per minute of the mean head temperature: ten samples a minute.
-    e.cld = kCoolingRange.Clamp((chtAfter - chtBefore) * 10 / 6);
+    e.cld = (shock ? kShockCoolingRange : kCoolingRange).Clamp((chtAfter - chtBefore) * 10 / 6);
     e.fuelUsedTenths += e.ff * kSampleSeconds / 3600.0;
 }
 
@@ -197,6 +240,7 @@ SampleEncoder::Columns WantedColumns(FlightModel& m, const SampleEncoder::Column
     Put(wanted, m.aircraft.rpm, m.rpm);
     Put(wanted, m.aircraft.map, m.map);
     Put(wanted, m.aircraft.hp, m.hp);
+    if (!m.engines.empty()) Put(wanted, m.aircraft.oilPressure, m.engines.front().oilPressure);
     for (int column = 0; column < 50; ++column) {
         if (m.notAvailableFor[column] > 0) {
             wanted[column].reset();
@@ -213,6 +257,28 @@ Engine MakeEngine(Random& random, const EngineColumns& columns) {
         e.chtOffset[c] = random.Between(-20, 20);
     }
     return e;
+}
+
+// The engine as it is on one flight: its own offsets moved a few degrees.
+Engine EngineForFlight(Random& random, const Engine& engine) {
+    Engine e{engine.columns, engine.egtOffset, engine.chtOffset};
+    for (int c = 0; c < 6; ++c) {
+        e.egtOffset[c] = std::clamp(e.egtOffset[c] + random.Between(-4, 4), -40, 40);
+        e.chtOffset[c] = std::clamp(e.chtOffset[c] + random.Between(-2, 2), -20, 20);
+    }
+    return e;
+}
+
+Exceedance ExceedanceOf(const GeneratorOptions& options, int index) {
+    if (!options.exceedances || index % 4 != 1) return Exceedance::kNone;
+    switch (index / 4 % 3) {
+        case 0:
+            return Exceedance::kHotCylinder;
+        case 1:
+            return Exceedance::kOil;
+        default:
+            return Exceedance::kShockCooling;
+    }
 }
 
 const PhaseTargets& PhaseAt(std::size_t done, std::size_t total) {
@@ -238,15 +304,14 @@ std::uint32_t FlightConfig(const GeneratorOptions& options) {
     return config;
 }
 
-std::string FlightBlock(const GeneratorOptions& options, const FlightStart& start, Random& random) {
+std::string FlightBlock(const GeneratorOptions& options, const FlightStart& start,
+                        const std::vector<Engine>& engines, int index, Random& random) {
     SampleEncoder encoder(options.twinEngine, start.config);
     FlightModel m{
         random, options.fuelFlow, options.twinEngine ? kTwinAircraft : kSingleAircraft, {}};
-    if (options.twinEngine) {
-        m.engines = {MakeEngine(random, kLeftEngine), MakeEngine(random, kRightEngine)};
-    } else {
-        m.engines = {MakeEngine(random, kSingleEngine)};
-    }
+    for (const Engine& e : engines) m.engines.push_back(EngineForFlight(random, e));
+    m.exceedance = ExceedanceOf(options, index);
+    m.hotCylinder = random.Between(0, 5);
     m.oat = random.Between(35, 55);
     m.bat = 140;
 
@@ -314,7 +379,9 @@ std::string HeaderSection(const GeneratorOptions& o, const std::vector<FlightSta
     Moment download = MomentAfter(o, o.flights * kMinutesBetweenFlights);
     std::string text;
     text += HeaderLine("U," + o.aircraftId);
-    text += HeaderLine("A,305,230,500,415,60,1650,230,90");
+    // A 14-volt system's limits; the engine values stay inside the others unless a flight is
+    // made to cross them.
+    text += HeaderLine("A,155,125,500,415,60,1650,230,90");
     text += HeaderLine("F,0,56,0,2950,0");
     text += HeaderLine("T," + Decimal(download.month) + "," + Decimal(download.day) + "," +
                        Decimal(download.year % 100) + "," + Decimal(download.hour) + "," +
@@ -347,11 +414,17 @@ void CheckOptions(const GeneratorOptions& o) {
 std::string GenerateDataFile(const GeneratorOptions& options) {
     CheckOptions(options);
     Random random(options.seed);
+    std::vector<Engine> engines;
+    if (options.twinEngine) {
+        engines = {MakeEngine(random, kLeftEngine), MakeEngine(random, kRightEngine)};
+    } else {
+        engines = {MakeEngine(random, kSingleEngine)};
+    }
     std::vector<FlightStart> starts;
     std::vector<std::string> blocks;
     for (int i = 0; i < options.flights; ++i) {
         starts.push_back(StartOf(options, i, random));
-        blocks.push_back(FlightBlock(options, starts.back(), random));
+        blocks.push_back(FlightBlock(options, starts.back(), engines, i, random));
     }
     std::string file = HeaderSection(options, starts, blocks);
     for (const std::string& block : blocks) file += block;

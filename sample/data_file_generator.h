@@ -22,6 +22,9 @@ struct GeneratorOptions {
     std::uint64_t seed = 1;
     std::uint16_t firstFlightNumber = 1;
     bool fuelFlow = true;
+    // Every fourth flight from the second on crosses a limit, in turn: a hot cylinder, an oil
+    // temperature rise with an oil pressure drop, shock cooling on the descent.
+    bool exceedances = false;
     std::string aircraftId = "N4471T";
     // The first flight's start; later flights start a few hours apart. The "T" line holds the
     // download time, which follows the last flight.

@@ -2,7 +2,8 @@
 # Builds the Windows programs with MinGW-w64 and tests them under Wine: cppcheck over the
 # Windows sources, every unit test (the logic tests unchanged, the Windows platform tests),
 # the end-to-end test of tarvex.exe in a terminal (a download from the simulator through a
-# pseudo-terminal that Wine knows as COM1, then De-Compress New Data), and the zip for users.
+# pseudo-terminal that Wine knows as COM1, then De-Compress New Data), and the zip for users
+# (its layout, the guide's line ends, stripped programs: tests/e2e/windows/check_zip.py).
 # The simulator, the sample writer, the converter and the report of the Linux build (build/dev) feed and
 # check the end-to-end test; they are built first when missing.
 set -euo pipefail
@@ -38,9 +39,6 @@ ctest --preset windows -j "$jobs"
 echo "== windows zip"
 cpack --preset windows >/dev/null
 zip=build/windows/package/tarvex-$(sed -n 's/^project(tarvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x86_64.zip
-listing=$(cmake -E tar tf "$zip")
-for file in tarvex.exe tarvex-convert.exe tarvex-sample.exe tarvex-report.exe README.txt; do
-    grep -q "/$file\$" <<<"$listing" || { echo "$zip lacks $file" >&2; exit 1; }
-done
+python3 tests/e2e/windows/check_zip.py "$zip" x86_64-w64-mingw32-objdump
 echo "$zip"
 echo "Windows stage: $(($(date +%s) - started)) s"

@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <type_traits>
 
+#include "platform/program_text.h"
+#include "platform/utf8_path.h"
 #include "tarvex_version.h"
 
 namespace tarvex::tools {
@@ -28,7 +31,8 @@ struct ProgramTexts {
 };
 
 [[noreturn]] inline void UsageError(const ProgramTexts& texts, const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", texts.name, message.c_str(), texts.name);
+    WriteText(stderr,
+              std::string(texts.name) + ": " + message + " (see " + texts.name + " --help)\n");
     std::exit(kExitUsage);
 }
 
@@ -53,15 +57,17 @@ Number NumberOption(const ProgramTexts& texts, const char* option, const char* t
 inline std::string DataFileRefusal(const std::string& name) {
     if (name == "-") return "standard input is not read: give the data file's name";
     std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(name, error).type();
+    const std::filesystem::path path = PathFromText(name);
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
     if (error) return "cannot be opened: " + error.message();
     if (type == std::filesystem::file_type::directory) return "is not a file: it is a directory";
     if (type != std::filesystem::file_type::regular) {
         return "is not a file: a pipe or device is not read";
     }
-    std::FILE* opened = std::fopen(name.c_str(), "rb");
-    if (opened == nullptr) return std::string("cannot be opened: ") + std::strerror(errno);
-    std::fclose(opened);
+    errno = 0;
+    if (!std::ifstream(path, std::ios::binary).is_open()) {
+        return std::string("cannot be opened: ") + std::strerror(errno);
+    }
     return "";
 }
 

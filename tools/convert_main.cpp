@@ -1,7 +1,5 @@
 // tarvex-convert: de-compresses data files into CSV files without the menus, printing the
 // screen's rows to standard output so that a run can be scripted, compared and kept.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +15,9 @@
 #include "platform/clock.h"
 #include "platform/console_stream.h"
 #include "platform/interrupts.h"
+#include "platform/program_text.h"
 #include "platform/system.h"
+#include "platform/utf8_path.h"
 #include "shell/error_handler.h"
 #include "shell/title.h"
 #include "tools/command_line.h"
@@ -68,7 +68,7 @@ constexpr const char* kHelp =
 constexpr tools::ProgramTexts kTexts{kProgram, kHelp};
 
 void Complain(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), message.c_str());
+    WriteText(stderr, std::string(kProgram) + ": " + file + ": " + message + "\n");
 }
 
 int ParseJobs(const char* text) {
@@ -94,7 +94,7 @@ Arguments ParseArguments(int argc, char** argv) {
                                         if (c == 'q') args.quiet = true;
                                         if (c == 'j') args.jobs = ParseJobs(value);
                                     });
-    for (int i = first; i < argc; ++i) args.files.emplace_back(argv[i]);
+    args.files = ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
     return args;
 }
@@ -112,13 +112,13 @@ std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
         DataFile file{name, name};
         if (!args.outputDir.empty()) {
             std::error_code error;
-            std::filesystem::path resolved = std::filesystem::absolute(name, error);
+            std::filesystem::path resolved = std::filesystem::absolute(PathFromText(name), error);
             if (error) {
                 Complain(name, error.message());
                 status = kExitFailure;
                 continue;
             }
-            file.path = resolved.string();
+            file.path = TextFromPath(resolved);
         }
         found.push_back(file);
     }
@@ -129,7 +129,7 @@ std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
 // so that rows and bar never mix on the screen.
 class ProgressBar {
   public:
-    explicit ProgressBar(bool enabled) : enabled_(enabled) {}
+    explicit ProgressBar(bool wanted) : line_(stderr), enabled_(wanted && line_.Usable()) {}
 
     void StartFile(const std::string& name, std::size_t index, std::size_t count) {
         name_ = name;
@@ -142,19 +142,20 @@ class ProgressBar {
         int flights = run.flightCount;
         int done = flights == 0 ? 0 : std::min(flights, run.flightIndex + 1);
         int filled = flights == 0 ? 0 : done * kWidth / flights;
-        std::fprintf(stderr, "\r[%s%s] %d/%d flights  file %zu/%zu %s\033[K",
-                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), done,
-                     flights, index_ + 1, count_, name_.c_str());
+        line_.Show("[" + std::string(static_cast<std::size_t>(filled), '#') +
+                   std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                   std::to_string(done) + "/" + std::to_string(flights) + " flights  file " +
+                   std::to_string(index_ + 1) + "/" + std::to_string(count_) + " " + name_);
         shown_ = true;
     }
     void Erase() {
         if (!shown_) return;
-        std::fputs("\r\033[K", stderr);
+        line_.Clear();
         shown_ = false;
     }
 
   private:
+    TerminalLine line_;
     bool enabled_;
     bool shown_ = false;
     std::string name_;
@@ -187,9 +188,7 @@ class RowPrinter {
 
     void Print(std::string_view row) {
         if (quiet_ || failed_) return;
-        std::fwrite(row.data(), 1, row.size(), stdout);
-        std::fputc('\n', stdout);
-        if (std::ferror(stdout)) Fail();
+        if (!WriteText(stdout, std::string(row) + "\n") || std::ferror(stdout)) Fail();
     }
     // Returns false (having said why on standard error) when a row could not be printed.
     bool Finish() {
@@ -275,18 +274,22 @@ int ConvertFile(const DataFile& file, RunContext& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments args = ParseArguments(argc, argv);
+    ProgramArguments arguments(argc, argv);
+    Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     // Before any thread: a signal is answered between flights, and a closed standard output is
     // a failed write, not the end of the process.
     std::unique_ptr<InterruptWatch> interrupts = WatchInterrupts();
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
-    if (!args.outputDir.empty() && ::chdir(args.outputDir.c_str()) != 0) {
-        std::fprintf(stderr, "%s: --output-dir %s: %s\n", kProgram, args.outputDir.c_str(),
-                     std::strerror(errno));
-        return kExitFailure;
+    if (!args.outputDir.empty()) {
+        std::error_code error;
+        std::filesystem::current_path(PathFromText(args.outputDir), error);
+        if (error) {
+            Complain("--output-dir " + args.outputDir, error.message());
+            return kExitFailure;
+        }
     }
-    ProgressBar progress(!args.quiet && ::isatty(STDERR_FILENO) == 1);
+    ProgressBar progress(!args.quiet);
     RowPrinter rows(args.quiet);
     RunContext run{rows, progress, *interrupts, args.jobs};
     try {
@@ -299,8 +302,8 @@ int main(int argc, char** argv) {
     } catch (const InterruptRequested& interrupt) {
         progress.Erase();
         rows.Finish();
-        std::fprintf(stderr, "%s: %s -Program Interrupted\n", kProgram,
-                     InterruptName(interrupt.signal).c_str());
+        WriteText(stderr, std::string(kProgram) + ": " + InterruptName(interrupt.signal) +
+                              " -Program Interrupted\n");
         return kExitSignalBase + interrupt.signal;
     }
     progress.Erase();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/failure_codes.h"
+#include "platform/program_text.h"
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
 #include "tools/command_line.h"
@@ -27,6 +28,10 @@ constexpr const char* kHelp =
     "  -s, --seed S              seed of the generated values (default 1)\n"
     "      --first-flight N      number of the first flight (default 1)\n"
     "      --no-fuel             flights without fuel flow\n"
+    "      --day D               the first flight's day of March 2003, 1 to 28 (default 15)\n"
+    "      --exceedances         every fourth flight crosses an alarm limit: a hot cylinder,\n"
+    "                            an oil temperature rise with an oil pressure drop, or shock\n"
+    "                            cooling on the descent\n"
     "  -o, --output FILE         the file to write; an existing file is kept; - writes\n"
     "                            the data file to standard output\n"
     "  -f, --force               replace FILE if it exists\n"
@@ -46,7 +51,7 @@ struct Arguments {
     bool force = false;
 };
 
-enum LongOnly { kFirstFlight = 256, kNoFuel };
+enum LongOnly { kFirstFlight = 256, kNoFuel, kExceedances, kDay };
 
 void TakeOption(Arguments& args, int c, const char* value) {
     auto& g = args.generator;
@@ -69,6 +74,13 @@ void TakeOption(Arguments& args, int c, const char* value) {
         case kNoFuel:
             g.fuelFlow = false;
             break;
+        case kExceedances:
+            g.exceedances = true;
+            break;
+        case kDay:
+            g.day = ParseNumber<int>(value, "--day");
+            if (g.day < 1 || g.day > 28) tarvex::tools::UsageError(kTexts, "--day must be 1 to 28");
+            break;
         case 'o':
             args.output = value;
             break;
@@ -86,6 +98,8 @@ Arguments ParseArguments(int argc, char** argv) {
         {"seed", required_argument, nullptr, 's'},
         {"first-flight", required_argument, nullptr, kFirstFlight},
         {"no-fuel", no_argument, nullptr, kNoFuel},
+        {"exceedances", no_argument, nullptr, kExceedances},
+        {"day", required_argument, nullptr, kDay},
         {"output", required_argument, nullptr, 'o'},
         {"force", no_argument, nullptr, 'f'},
         {"help", no_argument, nullptr, 'h'},
@@ -140,7 +154,8 @@ std::string FailureText(std::uint16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments args = ParseArguments(argc, argv);
+    tarvex::ProgramArguments arguments(argc, argv);
+    Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     std::string file;
     try {
         file = tarvex::sample::GenerateDataFile(args.generator);
@@ -149,8 +164,8 @@ int main(int argc, char** argv) {
     }
     if (args.output == "-") return tarvex::tools::PrintWhole(kProgram, file) ? 0 : kExitFile;
     if (std::uint16_t code = WriteOutput(args, file)) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, args.output.c_str(),
-                     FailureText(code).c_str());
+        tarvex::WriteText(
+            stderr, std::string(kProgram) + ": " + args.output + ": " + FailureText(code) + "\n");
         return kExitFile;
     }
     return 0;

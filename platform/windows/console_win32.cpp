@@ -16,6 +16,9 @@ namespace {
 // Writes between waits reach the console at most this often, so a run that rewrites its
 // progress row after every record is not held up by drawing.
 constexpr std::int64_t kRenderIntervalMs = 33;
+// A window resized without a change of its buffer sends no event: while the program waits for
+// a key, the window's size is looked at this often.
+constexpr DWORD kResizeCheckMs = 250;
 constexpr WORD kNormalAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 constexpr WORD kHighlightAttributes = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
 constexpr DWORD kModifiers =
@@ -74,6 +77,12 @@ std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
         if (entry.virtualKey == virtualKey) return entry.code;
     }
     return CodeForCharacter(character);
+}
+
+ShownArea AreaShown(int windowColumns, int windowRows, int largestColumns, int largestRows) {
+    auto least = [](int a, int b, int c) { return std::max(0, std::min({a, b, c})); };
+    return {least(kScreenColumns, windowColumns, largestColumns),
+            least(kScreenRows, windowRows, largestRows)};
 }
 
 std::string ConsoleUnusableReason() {
@@ -135,9 +144,10 @@ void Win32Console::Restore() {
     active_ = false;
 }
 
-// The program's buffer is exactly 80 x 25; the window is shrunk first when it is larger, since
-// a buffer may never be smaller than its window. A console that cannot show 80 x 25 whole
-// shows scroll bars.
+// The program's buffer is 80 x 25, or as much of it as the console can show at all; the window
+// is shrunk first when it is larger, since a buffer may never be smaller than its window. A
+// small console then shows the title and what fits below it, as a small terminal does (Wine
+// shows the bottom rows of a buffer larger than its terminal, whatever the window).
 void Win32Console::SizeWindow() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(screen_, &info)) return;
@@ -148,9 +158,22 @@ void Win32Console::SizeWindow() {
                            static_cast<SHORT>(std::min<int>(height, kScreenRows) - 1)};
         ::SetConsoleWindowInfo(screen_, TRUE, &smaller);
     }
-    ::SetConsoleScreenBufferSize(screen_, COORD{kScreenColumns, kScreenRows});
-    SMALL_RECT whole{0, 0, kScreenColumns - 1, kScreenRows - 1};
-    ::SetConsoleWindowInfo(screen_, TRUE, &whole);
+    const COORD largest = ::GetLargestConsoleWindowSize(screen_);
+    const ShownArea area = AreaShown(kScreenColumns, kScreenRows, largest.X, largest.Y);
+    if (area.columns == 0 || area.rows == 0) return;
+    ::SetConsoleScreenBufferSize(
+        screen_, COORD{static_cast<SHORT>(area.columns), static_cast<SHORT>(area.rows)});
+    SMALL_RECT window{0, 0, static_cast<SHORT>(area.columns - 1),
+                      static_cast<SHORT>(area.rows - 1)};
+    ::SetConsoleWindowInfo(screen_, TRUE, &window);
+}
+
+ShownArea Win32Console::CurrentArea() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(screen_, &info)) return {kScreenColumns, kScreenRows};
+    const COORD largest = ::GetLargestConsoleWindowSize(screen_);
+    return AreaShown(info.srWindow.Right - info.srWindow.Left + 1,
+                     info.srWindow.Bottom - info.srWindow.Top + 1, largest.X, largest.Y);
 }
 
 void Win32Console::OnChanged() {
@@ -181,6 +204,21 @@ void Win32Console::Render() {
             out.Char.UnicodeChar = static_cast<WCHAR>(kCp437ToUnicode[cell.character]);
             out.Attributes =
                 cell.colours == Colours::Highlight ? kHighlightAttributes : kNormalAttributes;
+        }
+    }
+    // A window too small for the screen gets the note on its last row instead of that row,
+    // across the row but its last column, as on a small terminal. The window is the user's once
+    // the program runs: its size is followed, never undone.
+    shown_ = CurrentArea();
+    if (!shown_.Whole() && shown_.rows > 0) {
+        const std::size_t row = static_cast<std::size_t>(shown_.rows - 1) * kScreenColumns;
+        const std::string_view note(kTooSmallNote);
+        for (std::size_t column = 0; column < static_cast<std::size_t>(kScreenColumns); ++column) {
+            CHAR_INFO& out = cells[row + column];
+            const bool fits =
+                column < note.size() && column + 1 < static_cast<std::size_t>(shown_.columns);
+            out.Char.UnicodeChar = fits ? static_cast<WCHAR>(note[column]) : L' ';
+            out.Attributes = kNormalAttributes;
         }
     }
     SMALL_RECT area{0, 0, kScreenColumns - 1, kScreenRows - 1};
@@ -228,7 +266,7 @@ std::uint16_t Win32Console::ReadKeyCode(int waitMs) {
     std::int64_t deadline = NowMs() + std::max(waitMs, 0);
     for (;;) {
         if (keys_.empty()) TakeInput();
-        if (dirty_ && waitMs > 0) Render();  // the window was resized
+        if (waitMs > 0 && (dirty_ || CurrentArea() != shown_)) Render();  // the window was resized
         if (!keys_.empty()) {
             std::uint16_t code = keys_.front();
             keys_.pop_front();
@@ -238,9 +276,11 @@ std::uint16_t Win32Console::ReadKeyCode(int waitMs) {
         if (remaining <= 0) return 0;
         auto events = watch_.WaitHandles();
         HANDLE handles[3] = {input_, events[0], events[1]};
-        DWORD woken = ::WaitForMultipleObjects(3, handles, FALSE, static_cast<DWORD>(remaining));
+        const DWORD slice = std::min(static_cast<DWORD>(remaining), kResizeCheckMs);
+        DWORD woken = ::WaitForMultipleObjects(3, handles, FALSE, slice);
         // The whole wait passed with no input: nothing to look at again.
-        if (woken == WAIT_TIMEOUT) return 0;
+        if (woken == WAIT_TIMEOUT && slice == static_cast<DWORD>(remaining)) return 0;
+        if (woken == WAIT_TIMEOUT) continue;
         if (woken != WAIT_OBJECT_0) watch_.ThrowIfPending();
     }
 }

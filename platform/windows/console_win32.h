@@ -21,6 +21,17 @@ namespace tarvex {
 std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
                                  unsigned long controlKeyState);
 
+// How much of the screen a console window shows: at most the screen, at most the window
+// (columns by rows), at most what the console can show at all (Wine takes a window larger than
+// its terminal and shows the bottom of it).
+struct ShownArea {
+    int columns = 0;
+    int rows = 0;
+    bool operator==(const ShownArea&) const = default;
+    bool Whole() const { return columns >= kScreenColumns && rows >= kScreenRows; }
+};
+ShownArea AreaShown(int windowColumns, int windowRows, int largestColumns, int largestRows);
+
 // Why this process has no console to draw in, or empty when it has: standard input must be a
 // console (not a pipe or a file), and the console's screen must open.
 std::string ConsoleUnusableReason();
@@ -42,6 +53,7 @@ class Win32Console final : public Console {
 
   private:
     void SizeWindow();
+    ShownArea CurrentArea();
     void Render();
     void RenderIfDue();
     void TakeInput();
@@ -54,6 +66,7 @@ class Win32Console final : public Console {
     std::deque<std::uint16_t> keys_;
     bool active_ = false;
     bool dirty_ = true;
+    ShownArea shown_;  // as last drawn
     std::int64_t lastRenderMs_ = 0;
 };
 

@@ -242,7 +242,7 @@ std::uint16_t Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
     }
     do {
         std::string name;
-        // A name the code page cannot hold could not be opened again: it is not offered.
+        // A name that is no valid UTF-16 could not be opened again: it is not offered.
         if (!IsListedFile(entry) || !win32::FromWide(entry.cFileName, name)) continue;
         // The extension test is made here, on the full name: a search for "*.DAT" would also
         // match long names whose generated short (8.3) name ends in .DAT, such as "flight.data".

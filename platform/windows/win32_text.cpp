@@ -11,10 +11,10 @@ bool ToWide(const std::string& bytes, std::wstring& wide) {
     if (bytes.empty()) return true;
     const int length = static_cast<int>(bytes.size());
     int needed =
-        ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
     if (needed <= 0) return false;
     wide.resize(static_cast<std::size_t>(needed));
-    return ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(),
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(),
                                  needed) == needed;
 }
 
@@ -22,17 +22,12 @@ bool FromWide(const wchar_t* wide, std::string& bytes) {
     bytes.clear();
     const int length = static_cast<int>(std::wcslen(wide));
     if (length == 0) return true;
-    // A character the code page lacks would come back as '?' or a look-alike: a name that
-    // could not be opened again. Such a name is reported instead.
-    BOOL lossy = FALSE;
-    BOOL* lossyFlag = ::GetACP() == CP_UTF8 ? nullptr : &lossy;
-    DWORD flags = lossyFlag == nullptr ? 0 : WC_NO_BEST_FIT_CHARS;
-    int needed = ::WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, lossyFlag);
-    if (needed <= 0 || lossy) return false;
+    int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0,
+                                       nullptr, nullptr);
+    if (needed <= 0) return false;
     bytes.resize(static_cast<std::size_t>(needed));
-    return ::WideCharToMultiByte(CP_ACP, flags, wide, length, bytes.data(), needed, nullptr,
-                                 lossyFlag) == needed &&
-           !lossy;
+    return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, bytes.data(), needed,
+                                 nullptr, nullptr) == needed;
 }
 
 std::string ErrorText(unsigned long error) {

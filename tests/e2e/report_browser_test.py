@@ -1,8 +1,13 @@
 """tarvex-report end to end: the page of a generated data file, opened in a real browser
-(headless chromium), must show drawn charts and the exceedance marks; the program keeps every
-existing file and writes no CSV file; a flight of 65,000 lines still makes a small page.
+(headless chromium), must show drawn charts and the exceedance marks; the engine history of
+several files counts a repeated file's flights once and draws its charts; at 400 px nothing runs
+off the page; the program keeps every existing file and writes no CSV file unless asked; a
+flight of 65,000 lines still makes a small page.
 
-Usage: report_browser_test.py TARVEX_REPORT TARVEX_SAMPLE
+The flights table (--table) is checked cell by cell against figures computed here, apart from
+the program, from the CSV files tarvex-convert makes of the same generated files.
+
+Usage: report_browser_test.py TARVEX_REPORT TARVEX_SAMPLE TARVEX_CONVERT
 The browser checks are skipped, with the reason, where chromium is missing or cannot start.
 The screenshot is left in the current folder (when it may be written) as report_screenshot.png
 for a person to see.
@@ -11,20 +16,25 @@ for a person to see.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_pixels import count_near, read_png  # noqa: E402
 
-REPORT = SAMPLE = None
+import csv  # noqa: E402
 
-# Colours of the page: cylinders 1..6, a single-value line, the limit line, the shaded zone
-# beyond a limit (red at 20 % on white) and the background of a table cell beyond its limit.
-CYLINDER_COLOURS = [(0x1f, 0x77, 0xb4), (0xff, 0x7f, 0x0e), (0x2c, 0xa0, 0x2c),
-                    (0x94, 0x67, 0xbd), (0x8c, 0x56, 0x4b), (0x17, 0xbe, 0xcf)]
+REPORT = SAMPLE = CONVERT = None
+
+# Colours of the page: cylinders 1..5 (6 is black, like the text), a single-value line, the
+# limit line, the shaded zone beyond a limit (red at 20 % on white) and the background of a
+# table cell beyond its limit.
+CYLINDER_COLOURS = [(0x00, 0x72, 0xb2), (0xe6, 0x9f, 0x00), (0x00, 0x9e, 0x73),
+                    (0xcc, 0x79, 0xa7), (0x56, 0xb4, 0xe9)]
 SINGLE_LINE = (0x1a, 0x1a, 0x6e)
 LIMIT_RED = (0xc6, 0x28, 0x28)
 BEYOND_SHADE = (251, 215, 215)
@@ -110,8 +120,8 @@ class ReportProgram(unittest.TestCase):
         with open(generated, "rb") as f:
             data = f.read()
         os.remove(generated)
-        # The generated limits suit a 28-volt aircraft above every generated CHT; these are a
-        # 14-volt aircraft's with a CHT limit that the climbs cross.
+        # The generated limits lie above every generated CHT; this CHT limit is one that the
+        # climbs cross.
         self.data_file = os.path.join(self.folder, "R030315.DAT")
         with open(self.data_file, "wb") as f:
             f.write(with_alarm_limits(data, b"155,125,100,390,60,1650,230,90"))
@@ -149,6 +159,27 @@ class ReportProgram(unittest.TestCase):
             self.assertIn(reason, refused.stderr, name)
             self.assertFalse(os.path.exists(os.path.join(self.folder, "x.html")))
 
+    def test_a_signal_leaves_no_page_table_or_sections_behind(self):
+        big = os.path.join(self.folder, "R030401.DAT")
+        subprocess.run([SAMPLE, "--flights", "129", "--bytes-per-flight", "130000", "--output",
+                        big], check=True)
+        # the same large file ten times over: long enough to be stopped in the middle, once
+        # its files are there
+        run = subprocess.Popen([REPORT, "--quiet", "--output", "stopped.html", "--table",
+                                "stopped.csv"] + ["R030401.DAT"] * 10, cwd=self.folder,
+                               stderr=subprocess.PIPE, text=True)
+        sections = os.path.join(self.folder, "stopped.html.sections0.tmp")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(sections) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        time.sleep(0.1)
+        self.assertIsNone(run.poll(), "the report ended before it could be stopped")
+        run.send_signal(signal.SIGTERM)
+        _, err = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 128 + signal.SIGTERM, err)
+        self.assertIn("no page written", err)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["R030315.DAT", "R030401.DAT"])
+
     def test_a_flight_of_65000_lines_makes_a_small_page(self):
         with open(os.path.join(self.folder, "R030602.DAT"), "wb") as f:
             f.write(long_flight_file())
@@ -173,33 +204,219 @@ class ReportProgram(unittest.TestCase):
             self.skipTest("chromium cannot start here (exit status %d): %s" % (
                 dom.returncode, dom.stderr.decode(errors="replace").strip()[-300:]))
         text = dom.stdout.decode()
-        self.assertGreaterEqual(text.count('<svg class="chart"'), 24)  # 8 charts x 3 flights
+        # EGT, CHT, oil, oil pressure, CLD, DIF, RPM, MAP, HP, fuel flow and used, volts, OAT.
+        self.assertGreaterEqual(text.count('<svg class="chart"'), 13 * 3)
         self.assertGreaterEqual(text.count('class="over"'), 3)  # a CHT peak per flight
         self.assertIn('class="beyond" data-limit="3"', text)
         self.assertIn('class="limit" data-limit="3"', text)
 
         shot = os.path.join(self.folder, "shot.png")
-        result = run_browser(exe, profile, ["--window-size=1100,1500", "--screenshot=" + shot],
+        result = run_browser(exe, profile, ["--window-size=1100,3200", "--screenshot=" + shot],
                              page)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-500:])
         if os.access(".", os.W_OK):
             shutil.copy(shot, "report_screenshot.png")
         image = read_png(shot)
-        self.assertEqual(image[:2], (1100, 1500))
-        # The charts of flight 1 lie below the flights table: every cylinder's line is drawn
-        # there (far more pixels than its legend swatch), and so are the single lines.
-        charts = (0, 420, 1100, 1500)
+        self.assertEqual(image[:2], (1100, 3200))
+        # The history's charts and flight 1's lie in this view: every cylinder's line is drawn
+        # (far more pixels than its legend key), and so are the single lines.
+        whole = (0, 0, 1100, 3200)
         for i, colour in enumerate(CYLINDER_COLOURS, start=1):
-            self.assertGreater(count_near(image, colour, 20, charts), 500, "cylinder %d" % i)
-        self.assertGreater(count_near(image, SINGLE_LINE, 20, charts), 2000)
-        # The exceedance marks: the CHT peaks in the table, the zone beyond the CHT limit and
-        # the limit line in the chart.
-        self.assertGreater(count_near(image, OVER_CELL, 6, (0, 0, 1100, 420)), 1000)
-        self.assertGreater(count_near(image, BEYOND_SHADE, 8, charts), 300)
-        self.assertGreater(count_near(image, LIMIT_RED, 40, charts), 200)
+            self.assertGreater(count_near(image, colour, 20, whole), 500, "cylinder %d" % i)
+        self.assertGreater(count_near(image, SINGLE_LINE, 20, whole), 2000)
+        # The exceedance marks: the CHT peaks in the tables, the zone beyond the CHT limit and
+        # the limit line in the charts.
+        self.assertGreater(count_near(image, OVER_CELL, 6, whole), 1000)
+        self.assertGreater(count_near(image, BEYOND_SHADE, 8, whole), 300)
+        self.assertGreater(count_near(image, LIMIT_RED, 40, whole), 200)
+
+    def test_the_history_of_several_files_and_a_narrow_window(self):
+        exe = chromium()
+        if exe is None:
+            self.skipTest("chromium is not installed (scripts/install-deps.sh installs it)")
+        later = os.path.join(self.folder, "R030320.DAT")
+        subprocess.run([SAMPLE, "--flights", "2", "--bytes-per-flight", "6000", "--seed", "6",
+                        "--first-flight", "4", "--exceedances", "--output", later], check=True)
+        copy = os.path.join(self.folder, "R030315A.DAT")
+        shutil.copy(self.data_file, copy)
+        result = self.report("--quiet", "--output", "history.html", "R030320.DAT",
+                             "R030315.DAT", "R030315A.DAT")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = os.path.join(self.folder, "history.html")
+        # A headless window is at least 500 px wide: the page is seen in a frame 400 px wide,
+        # whose width the frame's document measures into the probe's title.
+        probe = os.path.join(self.folder, "probe.html")
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write('<!DOCTYPE html><html><head><title>-</title></head><body style="margin:0">'
+                    '<iframe id="f" src="history.html" style="width:400px;height:1400px;'
+                    'border:0"></iframe><script>document.getElementById("f").onload = '
+                    'function () { var d = this.contentDocument.documentElement; '
+                    'document.title = "width " + d.scrollWidth + " of " + '
+                    'this.contentWindow.innerWidth; };</script></body></html>')
+        profile = os.path.join(self.folder, "profile")
+        frames = ["--allow-file-access-from-files", "--virtual-time-budget=5000"]
+        dom = run_browser(exe, profile, frames + ["--window-size=600,1400", "--dump-dom"], probe)
+        if dom.returncode != 0 or b"<html" not in dom.stdout:
+            self.skipTest("chromium cannot start here (exit status %d)" % dom.returncode)
+        title = re.search(r"<title>width (\d+) of (\d+)</title>", dom.stdout.decode())
+        self.assertIsNotNone(title, "the frame did not measure itself")
+        width, window = map(int, title.groups())
+        self.assertEqual(window, 400)
+        self.assertLessEqual(width, window, "something runs off a 400 px window")
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        history = text[text.index('id="history"'):text.index("<article")]
+        for title in ("Peak CHT per flight by cylinder", "Peak EGT per flight by cylinder",
+                      "Oil temperature min and max per flight"):
+            self.assertIn(title, history)
+        self.assertGreaterEqual(history.count('<svg class="chart"'), 3)
+        self.assertIn("3 flights were downloaded more than once", history)
+        # Five flights, each once, in time order: the later file was named first, and its
+        # flights start among the others' (the same day), so read order is not time order.
+        rows = re.findall(r'<tr><td>(\d\d/\d\d/\d\d \d\d:\d\d)</td><td>(?:<a[^>]*>)?(\d+)',
+                          history)
+        self.assertEqual(sorted(number for _, number in rows), ["1", "2", "3", "4", "5"])
+        starts = [start for start, _ in rows]
+        self.assertEqual(starts, sorted(starts))
+        self.assertNotEqual([number for _, number in rows], ["4", "5", "1", "2", "3"])
+        shot = os.path.join(self.folder, "narrow.png")
+        result = run_browser(exe, profile, frames + ["--window-size=600,1400",
+                                                     "--screenshot=" + shot], probe)
+        self.assertEqual(result.returncode, 0)
+        if os.access(".", os.W_OK):
+            shutil.copy(shot, "report_history_400px.png")
+        image = read_png(shot)
+        self.assertGreater(count_near(image, CYLINDER_COLOURS[0], 20, (0, 0, 400, 1400)), 150,
+                           "the history's charts are drawn at 400 px")
+
+
+LIMIT_CODES = ["Vhi", "Vlo", "DIF", "Chi", "CLD", "Thi", "Ohi", "Olo"]
+
+
+def alarm_limits(data):
+    """The eight limits of the data file's "A" line, read here from its bytes."""
+    start = data.index(b"$A,") + 3
+    fields = data[start:data.index(b"*", start)].split(b",")
+    return dict(zip(LIMIT_CODES, (int(f) for f in fields)))
+
+
+def number(text):
+    return None if text == '"NA"' else float(text)
+
+
+def csv_figures(path, limits):
+    """Per engine prefix ("" or "L"/"R"), the table's figures computed from one CSV file."""
+    with open(path, newline="") as f:
+        lines = f.read().split("\r\n")
+    headings = [h.strip('"') for h in lines[6].split(",")]
+    rows = [line.split(",") for line in lines[7:] if line]
+    prefixes = sorted({h[0] for h in headings if h[:1] in "LR" and h[1:2] in "EC"}) or [""]
+    per_engine = {}
+    for prefix in prefixes:
+        def columns(name, pattern=None):
+            return [i for i, h in enumerate(headings)
+                    if (re.fullmatch(prefix + pattern, h) if pattern else h == prefix + name)]
+        figures = {}
+        beyond = dict.fromkeys(LIMIT_CODES, 0)
+
+        def peak(name, indices, pick, sign=1):
+            values = [sign * v for row in rows for i in indices
+                      for v in [number(row[i])] if v is not None]
+            values = [v for v in values if pick is not max or sign == 1 or v > 0]
+            figures[name] = pick(values) if values else None
+
+        for c in range(1, 10):
+            peak("cht%d_max" % c, columns("C%d" % c), max)
+            peak("egt%d_max" % c, columns("E%d" % c), max)
+        peak("cht_max", columns(None, r"C\d"), max)
+        peak("egt_max", columns(None, r"E\d"), max)
+        peak("oil_min", columns("OIL"), min)
+        peak("oil_max", columns("OIL"), max)
+        peak("oil_pressure_min", columns("OILP"), min)
+        peak("egt_spread_max", columns("DIF"), max)
+        if figures["egt_max"] is None:
+            figures["egt_spread_max"] = None
+        peak("cht_cooling_max", columns("CLD"), max, -1)
+        peak("fuel_used", columns("USD"), max)
+        for row in rows:
+            def values(indices):
+                return [v for i in indices for v in [number(row[i])] if v is not None]
+            beyond["Chi"] += any(v > limits["Chi"] for v in values(columns(None, r"C\d")))
+            beyond["Thi"] += any(v > limits["Thi"] for v in values(columns(None, r"T\d")))
+            beyond["Ohi"] += any(v > limits["Ohi"] for v in values(columns("OIL")))
+            beyond["Olo"] += any(v < limits["Olo"] for v in values(columns("OIL")))
+            beyond["DIF"] += any(v > limits["DIF"] for v in values(columns("DIF")))
+            beyond["CLD"] += any(-v > limits["CLD"] for v in values(columns("CLD")))
+        bat = headings.index("BAT")
+        volts = [v for row in rows for v in [number(row[bat])] if v is not None]
+        figures["volts_min"], figures["volts_max"] = min(volts), max(volts)
+        beyond["Vhi"] = sum(v * 10 > limits["Vhi"] for v in volts)
+        beyond["Vlo"] = sum(v * 10 < limits["Vlo"] for v in volts)
+        for code in LIMIT_CODES:
+            figures["samples_beyond_" + code] = beyond[code]
+        figures["samples"] = len(rows)
+        per_engine[{"": "", "L": "left", "R": "right"}[prefix]] = figures
+    return per_engine
+
+
+class TableAgainstCsvFiles(unittest.TestCase):
+    def test_every_cell_matches_a_computation_from_the_csv_files(self):
+        folder = tempfile.mkdtemp(prefix="tarvex-report-table-")
+        self.addCleanup(shutil.rmtree, folder)
+        files = []
+        for name, options in (("R030401.DAT", ["--exceedances", "--flights", "10"]),
+                              ("R030402.DAT", ["--twin", "--exceedances", "--flights", "6"])):
+            subprocess.run([SAMPLE, *options, "--bytes-per-flight", "9000", "--seed", "11",
+                            "--output", os.path.join(folder, name)], check=True)
+            files.append(name)
+        result = subprocess.run([REPORT, "--quiet", "--output", "t.html", "--table", "t.csv",
+                                 *files], cwd=folder, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        again = subprocess.run([REPORT, "--quiet", "--output", "u.html", "--table", "t.csv",
+                                files[0]], cwd=folder, capture_output=True, text=True)
+        self.assertEqual(again.returncode, 2, "an existing table is never replaced")
+        self.assertFalse(os.path.exists(os.path.join(folder, "u.html")))
+        with open(os.path.join(folder, "t.csv"), newline="") as f:
+            raw = f.read()
+        self.assertTrue(raw.endswith("\r\n") and "\n" not in raw.replace("\r\n", ""))
+        table = list(csv.DictReader(raw.splitlines()))
+        checked = 0
+        crossed = set()
+        for name in files:
+            out = os.path.join(folder, name + ".csv")
+            os.mkdir(out)
+            subprocess.run([CONVERT, "--quiet", "--output-dir", out, os.path.join(folder, name)],
+                           check=True)
+            with open(os.path.join(folder, name), "rb") as f:
+                limits = alarm_limits(f.read())
+            rows = [r for r in table if r["file"] == name]
+            for csv_name in sorted(os.listdir(out)):
+                number_ = int(csv_name[1:6])
+                expected = csv_figures(os.path.join(out, csv_name), limits)
+                for engine, figures in expected.items():
+                    row = [r for r in rows if int(r["flight"]) == number_ and r["engine"] == engine]
+                    self.assertEqual(len(row), 1, (name, number_, engine))
+                    for key, want in figures.items():
+                        got = row[0][key]
+                        if engine == "right" and key.startswith(("volts", "samples_beyond_V")):
+                            # the aircraft's voltage is on the first engine's row only
+                            self.assertIn(got, ("", "0"), (name, number_, key))
+                            continue
+                        where = (name, number_, engine, key)
+                        if want is None:
+                            self.assertEqual(got, "", where)
+                        else:
+                            self.assertAlmostEqual(float(got), want, 6, where)
+                        checked += 1
+                        if key.startswith("samples_beyond_") and want:
+                            crossed.add(key)
+        self.assertGreater(checked, 500)
+        # the generated flights cross the limits the table must count
+        self.assertTrue({"samples_beyond_Chi", "samples_beyond_Ohi",
+                         "samples_beyond_CLD"} <= crossed, crossed)
 
 
 if __name__ == "__main__":
-    REPORT, SAMPLE = (os.path.abspath(p) for p in sys.argv[1:3])
-    del sys.argv[1:3]
+    REPORT, SAMPLE, CONVERT = (os.path.abspath(p) for p in sys.argv[1:4])
+    del sys.argv[1:4]
     unittest.main()

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "decoding/byte_reader.h"
+#include "encoded_file.h"
 #include "report/flight_statistics.h"
 #include "sample/flight_encoder.h"
 
@@ -67,35 +68,20 @@ std::string Block(bool twin, std::uint32_t config, std::uint16_t number,
     }
     // A data file holds whole 16-bit words: a record of odd length that changes nothing (one
     // byte at position 3.7, a channel neither table shows here) evens the block.
-    if (block.size() % 2 != 0) {
-        sample::RawRecord parity;
-        parity.presence[3] = 0x80;
-        parity.values = {1};
-        block += sample::RecordBytes(parity);
-    }
+    testing::EvenOut(block);
     return block;
 }
 
 std::string DataFile(bool twin, const std::vector<std::string>& blocks) {
-    std::string text = sample::HeaderLine("U,N4471T");
-    text += sample::HeaderLine("A,155,125,100,415,60,1650,230,90");
-    text += sample::HeaderLine("F,0,56,0,2950,0");
-    text += sample::HeaderLine("T,6,2,3,14,5,0");
-    text += sample::HeaderLine(twin ? "C,760,4127,1,0,213" : "C,700,4127,1,0,213");
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        text += sample::HeaderLine("D," + std::to_string(i + 1) + "," +
-                                   std::to_string(blocks[i].size() / 2));
-    }
-    text += sample::HeaderLine("L,0");
-    for (const std::string& b : blocks) text += b;
-    return text + sample::HeaderLine("E,0");
+    return testing::DataFileOf(sample::HeaderLine("A,155,125,100,415,60,1650,230,90"),
+                               twin ? "760" : "700", blocks);
 }
 
 struct Collected final : DataFileSink {
     DataFileInfo header;
     std::vector<FlightSamples> flights;
     void TakeHeader(const DataFileInfo& info) override { header = info; }
-    void TakeFlight(FlightSamples&& flight) override { flights.push_back(std::move(flight)); }
+    void TakeFlight(FlightSamples& flight, std::size_t) override { flights.push_back(flight); }
 };
 
 class DecodeDataFileTest : public ::testing::Test {

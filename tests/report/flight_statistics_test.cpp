@@ -32,7 +32,10 @@ TEST(FlightStatistics, ChtBeyondItsLimitForThreeSamplesCountsThreeSamplesAndTheC
     const EngineStatistics& e = stats.engines[0];
     EXPECT_EQ(stats.samplesBeyond[kChi], 3U);  // 416, 430, 420; 415 is at the limit, not beyond
     EXPECT_EQ(e.samplesBeyond[kChi], 3U);
-    EXPECT_DOUBLE_EQ(MinutesOf(stats.samplesBeyond[kChi]), 0.3);
+    EXPECT_DOUBLE_EQ(MinutesOf(stats.samplesBeyond[kChi], flight.SampleCount()), 0.3);
+    // A count of samples never stands for more than the flight lasted.
+    EXPECT_DOUBLE_EQ(MinutesOf(5, 5), 0.4);
+    EXPECT_DOUBLE_EQ(MinutesOf(1, 1), 0.0);
     EXPECT_EQ(e.chtHigh.raw, 430);
     EXPECT_EQ(e.chtHigh.cylinder, 3);
     EXPECT_EQ(e.chtHigh.sample, 3U);

@@ -44,14 +44,15 @@ FlightSamples HotFlight() {
 }
 
 std::string PageOf(std::vector<FlightSamples> flights) {
-    DataFileReport file{FileInfo(), {}};
-    for (const FlightSamples& f : flights) file.flights.push_back(SummariseFlight(f, file.info));
-    return ReportPage({file});
+    return ReportPage({{FileInfo(), std::move(flights)}});
 }
 
 TEST(ReportPage, MarksThePeakBeyondItsLimitAndCountsTheSamples) {
-    const std::string page = PageOf({HotFlight()});
+    const std::string whole = PageOf({HotFlight()});
+    const std::string page = whole.substr(whole.find("<article"));
     EXPECT_EQ(Count(page, "class=\"over\""), 1U) << "only the CHT peak is beyond its limit";
+    EXPECT_NE(whole.substr(0, whole.find("<article")).find("class=\"over\""), std::string::npos)
+        << "the history marks C1's peak too";
     EXPECT_NE(page.find("beyond the CHT high limit 415"), std::string::npos);
     EXPECT_NE(page.find("CHT high 0.3&#8239;min <small>(3 samples)</small>"), std::string::npos);
     // The chart shades the zone beyond the CHT limit once (the three samples are one span) and
@@ -70,7 +71,7 @@ TEST(ReportPage, ChartsEveryQuantityTheFlightHasWithGapsForMissingSamples) {
     EXPECT_EQ(page.find(">Fuel flow<"), std::string::npos);
     EXPECT_EQ(page.find(">Manifold pressure<"), std::string::npos);
     // C2 is drawn as two pieces, the gap left open.
-    const std::regex c2Path("stroke=\"#ff7f0e\" d=\"([^\"]*)\"");
+    const std::regex c2Path("stroke=\"#e69f00\" stroke-dasharray=\"7 3\" d=\"([^\"]*)\"");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(page, m, c2Path));
     EXPECT_EQ(Count(m[1].str(), "M"), 2U) << m[1].str();
@@ -98,6 +99,12 @@ TEST(ReportPage, ListsDamagedFlightsWithWhatHappened) {
     cut.damage.badRecords = 2;
     cut.damage.endedInsideRecord = true;
     const std::string page = PageOf({cut, badHeader});
+    // The damaged flight's values went beyond the CHT limit, but nothing is marked: they may
+    // come from garbage. The page says so instead.
+    const std::string article = page.substr(page.find("<article"));
+    EXPECT_EQ(article.find("class=\"over"), std::string::npos);
+    EXPECT_EQ(article.find("class=\"beyond\""), std::string::npos);
+    EXPECT_NE(article.find("not judged: damaged data"), std::string::npos);
     EXPECT_NE(page.find("<b>Flight listed 2 (number unknown)</b>: its flight header failed its "
                         "check (ERROR - Bad Flight Header CRC, LineCS=23)"),
               std::string::npos);
@@ -107,6 +114,29 @@ TEST(ReportPage, ListsDamagedFlightsWithWhatHappened) {
               std::string::npos);
     // The flight without samples has no row and no charts.
     EXPECT_EQ(Count(page, "<section class=\"flight\""), 1U);
+}
+
+TEST(ReportPage, MarksLowOilDashesMissingValuesAndShowsATwinsVoltageOnce) {
+    // Oil falls below 90 (Olo); no EGT, so no spread; the heads only warm, so no cooling.
+    const FlightSamples cold =
+        BuiltFlight({{"E1", 2}, {"C1", 11}, {"OIL", 20}, {"DIF", 32}, {"CLD", 33}},
+                    {{std::nullopt, 380, 95, 0, 2}, {std::nullopt, 385, 85, 0, 3}});
+    const std::string single = PageOf({cold});
+    const std::string table = single.substr(single.find("<h2>Flights</h2>"));
+    EXPECT_NE(table.find("<span class=\"mark\">&#9660;</span> 85</span>&#8211;95&#8239;&#176;F"),
+              std::string::npos);
+    // EGT max, EGT spread and CHT cooling: no value, a dash each.
+    EXPECT_EQ(Count(table.substr(0, table.find("</tbody>")), "<td>&#8211;</td>"), 3U);
+
+    FlightSamples twin = BuiltFlight({{"LC1", 11}, {"RC1", 11}, {"BAT", 0}},
+                                     {{380, 390, 120}, {381, 391, 121}, {382, 392, 140}}, true);
+    DataFileInfo info = FileInfo();
+    info.twinEngine = true;
+    const std::string page = ReportPage({{info, {twin}}});
+    const std::string flights = page.substr(page.find("<h2>Flights</h2>"));
+    // The aircraft's two samples below Vlo are counted once, in a cell of their own.
+    EXPECT_EQ(Count(flights.substr(0, flights.find("</tbody>")), "Volts low 0.2&#8239;min"), 1U);
+    EXPECT_NE(flights.find("<th class=\"l\">Volts beyond limits</th>"), std::string::npos);
 }
 
 }  // namespace
@@ -119,7 +149,8 @@ TEST(FlightCharts, ATwinShowsEachEngineSideBySideOnOneScale) {
     const FlightSamples twin =
         testing::BuiltFlight({{"LE1", 2}, {"LC1", 11}, {"RE1", 2}, {"RC1", 11}, {"BAT", 0}},
                              {{1400, 300, 1300, 380, 140}, {1410, 310, 1310, 430, 141}}, true);
-    const std::vector<Chart> charts = BuildFlightCharts(twin, testing::kLimits, "GPH");
+    const std::vector<Chart> charts =
+        BuildFlightCharts(twin, {testing::kLimits, "GPH", true, false});
     std::vector<std::string> titles;
     for (const Chart& c : charts) titles.push_back(c.title);
     EXPECT_EQ(titles,

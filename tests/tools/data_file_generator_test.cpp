@@ -183,7 +183,7 @@ const std::map<std::string, Plausible> kPlausible = {
     {"C3", {295, 405}},   {"C4", {295, 405}},    {"C5", {295, 405}},    {"C6", {295, 405}},
     {"OIL", {160, 220}},  {"OAT", {20, 70}},     {"BAT", {13.6, 14.4}}, {"FF", {4, 19}},
     {"USD", {0, 200}},    {"RPM", {1900, 2800}}, {"MAP", {15, 30}},     {"HP", {30, 95}},
-    {"CLD", {-60, 60}},   {"DIF", {0, 280}},
+    {"OILP", {55, 80}},   {"CLD", {-60, 60}},    {"DIF", {0, 280}},
 };
 
 std::string ChannelName(std::string heading, bool twin) {

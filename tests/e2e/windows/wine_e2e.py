@@ -1,19 +1,24 @@
 """tarvex.exe under Wine in an 80 x 25 terminal, receiving from the monitor simulator (the Linux
 build) through a pseudo-terminal that Wine knows as COM1, then de-compressing what it received.
 
-    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT
+    wine_e2e.py TARVEX_EXE WINE_RUN SAMPLE SIMULATOR CONVERT REPORT_EXE REPORT CONVERT_EXE \
+                RESIZE_EXE
 
 WINE_RUN is scripts/wine-run.sh; SAMPLE, SIMULATOR, CONVERT and REPORT are the native programs.
 The received data file must equal the sent one byte for byte, the CSV files that "De-Compress
 New Data" writes must equal the native converter's, and tarvex-report.exe's page the native
-report's.
+report's. tarvex-convert.exe and tarvex-report.exe, given names with accents, folders and
+wildcards, must write and print what the native programs do. RESIZE_EXE resizes the console
+tarvex.exe runs in.
 """
 
 import filecmp
 import glob
 import os
+import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -25,7 +30,27 @@ from new_data import decompress_new_data  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
 TARVEX = WINE_RUN = SAMPLE = SIMULATOR = CONVERT = REPORT_EXE = REPORT = None
+CONVERT_EXE = RESIZE_EXE = None
 FLIGHTS = 3
+
+
+def end_programs(term):
+    """Ends every process started in the terminal. A Wine program is no child of the shell
+    that started it, and it outlives the terminal being closed: left running after a failed
+    test, tarvex.exe would keep COM1 and the console of the next test. Each process started in
+    the terminal has the terminal's tmux server in its environment."""
+    mark = ("/%s," % term._socket).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                started_here = any(v.startswith(b"TMUX=") and mark in v
+                                   for v in f.read().split(b"\0"))
+            if started_here:
+                os.kill(int(entry), signal.SIGKILL)
+        except (OSError, ValueError):
+            continue
 
 
 def wine_prefix():
@@ -74,6 +99,7 @@ class WineDownload(unittest.TestCase):
             before_tarvex(term.folder)
         term.start()
         self.addCleanup(term.close)
+        self.addCleanup(end_programs, term)
         return term
 
     def received_file(self, term):
@@ -119,7 +145,6 @@ class WineDownload(unittest.TestCase):
         self.assertEqual(term.wait_for_exit(timeout=10), 128 + 2)
         self.assertIn("Ctrl+C -Program Interrupted", term.screen())
 
-
     def wine(self, *args):
         return subprocess.run([WINE_RUN, *args], stdin=subprocess.DEVNULL, capture_output=True,
                               text=True, timeout=120)
@@ -164,6 +189,66 @@ class WineDownload(unittest.TestCase):
         self.assertEqual(term.wait_for_exit(), 0)
 
 
+def batch_terminal(test, batch_lines, width=80, height=25):
+    """A terminal (not started yet) that runs batch_lines through cmd in its data folder,
+    term.folder; it is closed, and whatever it started ended, when the test ends."""
+    term = Terminal(os.path.join(tempfile.gettempdir(), "set-below"),
+                    env={"WINEPREFIX": wine_prefix()}, width=width, height=height)
+    test.addCleanup(term.close)
+    test.addCleanup(end_programs, term)
+    with open(os.path.join(term.folder, "run.bat"), "w", newline="\r\n") as f:
+        f.write("".join("@%s\n" % line for line in batch_lines))
+    # The launcher lives beside the data folder, which exists only once the terminal does.
+    term.binary = os.path.join(term.root, "run-under-wine")
+    with open(term.binary, "w") as f:
+        f.write("#!/bin/sh\nexec %s cmd /c run.bat\n" % shlex.quote(WINE_RUN))
+    os.chmod(term.binary, 0o755)
+    return term
+
+
+class SmallConsole(unittest.TestCase):
+    NOTE = "Enlarge the terminal to 80 x 25"
+
+    def console(self, width, height, batch_lines):
+        """tarvex.exe after batch_lines, in a console of width x height."""
+        term = batch_terminal(self, batch_lines + [windows_path(TARVEX)], width, height)
+        term.start()
+        return term
+
+    def assert_top_left_and_note(self, rows, last_row):
+        self.assertTrue(rows[0].startswith("\u2550\u2550Tarvex V"), rows[0])
+        self.assertEqual(rows[2], "Time      Status     Port  Baud    File Name    Length")
+        self.assertEqual(rows[last_row], self.NOTE)
+        self.assertEqual(sum(self.NOTE in row for row in rows), 1)
+
+    def test_a_70_by_20_console_shows_the_top_left_and_the_note_to_enlarge_it(self):
+        term = self.console(70, 20, [])
+        rows = term.wait_for(self.NOTE, timeout=20)
+        self.assertEqual(len(rows), 20)
+        self.assert_top_left_and_note(rows, 19)
+        term.send("Escape")
+        term.wait_for("De-Compress New Data", timeout=10)
+        self.assertEqual(term.rows()[19], self.NOTE)
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(timeout=10), 0)
+
+    def test_a_console_made_smaller_and_larger_again_is_followed(self):
+        resize = windows_path(RESIZE_EXE)
+        # Seconds after the start, once tarvex.exe's screen is up.
+        term = self.console(80, 25, ["start /b %s 5000 70 20" % resize,
+                                     "start /b %s 9000 80 25" % resize])
+        term.wait_for("Time      Status     Port", timeout=20)
+        self.assertNotIn(self.NOTE, term.screen())
+        self.assert_top_left_and_note(term.wait_for(self.NOTE, timeout=10), 19)
+        term.wait_until(lambda: self.NOTE not in term.screen(), timeout=10,
+                        what="the note to go")
+        self.assertTrue(term.rows()[0].startswith("\u2550\u2550Tarvex V"))
+        term.send("Escape")
+        term.wait_for("De-Compress New Data", timeout=10)
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(timeout=10), 0)
+
+
 class NoConsole(unittest.TestCase):
     def test_input_that_is_no_console_is_refused_before_any_file_is_touched(self):
         folder = tempfile.mkdtemp(prefix="tarvex-wine-noconsole-")
@@ -198,8 +283,144 @@ class Report(unittest.TestCase):
                                     os.path.join(folder, "windows.html"), shallow=False))
 
 
+def make_data_folder(folder):
+    """The same data files in every copy: two in the folder itself, one in a sub-folder."""
+    os.makedirs(os.path.join(folder, "Donn\u00e9es"))
+    os.mkdir(os.path.join(folder, "out"))
+    for name, flights in (("Vol \u00e9t\u00e9.DAT", 2), ("R2.DAT", 1),
+                          (os.path.join("Donn\u00e9es", "R1.DAT"), 3)):
+        subprocess.run([SAMPLE, "--flights", str(flights), "--bytes-per-flight", "2000",
+                        "--output", name], cwd=folder, check=True, capture_output=True)
+
+
+def files_under(folder):
+    """Every file below folder by its path with / between the names, and its bytes."""
+    found = {}
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder).replace(os.sep, "/")] = f.read()
+    return found
+
+
+def as_posix_text(output, folder, drive_folder):
+    """A Windows program's output in the native program's terms: LF line ends, the folder as
+    the native program names it, / between names."""
+    text = output.decode("utf-8", "replace").replace("\r\n", "\n")
+    return text.replace(drive_folder, folder).replace("\\", "/")
+
+
+def legacy_code_page_copy(program, folder):
+    """A copy of program as Windows before 10 1903 runs it: the manifest's UTF-8 code page
+    setting renamed to an element nobody knows (same length, still valid XML), so the ANSI code
+    page is the locale's and the C library's argv is no longer UTF-8."""
+    with open(program, "rb") as f:
+        image = f.read()
+    assert image.count(b"<activeCodePage ") == 1, program
+    copy = os.path.join(folder, os.path.basename(program))
+    with open(copy, "wb") as f:
+        f.write(image.replace(b"activeCodePage", b"activeCodePagX"))
+    return copy
+
+
+class Names(unittest.TestCase):
+    """Names beyond ASCII, in a folder whose own name is not ASCII, and wildcards that the
+    Windows shells leave to the program: each case as the Windows program is given it and as a
+    POSIX shell hands it to the native program; each with the programs as built and as a
+    Windows that ignores the manifest's code page runs them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.legacy = tempfile.mkdtemp(prefix="tarvex-wine-legacy-")
+        cls.builds = [("as built", CONVERT_EXE, REPORT_EXE),
+                      ("legacy code page", legacy_code_page_copy(CONVERT_EXE, cls.legacy),
+                       legacy_code_page_copy(REPORT_EXE, cls.legacy))]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.legacy, True)
+
+    CASES = [
+        ("accented name", ["Vol \u00e9t\u00e9.DAT"], ["Vol \u00e9t\u00e9.DAT"]),
+        ("file in an accented folder", ["Donn\u00e9es\\R1.DAT"], ["Donn\u00e9es/R1.DAT"]),
+        ("wildcard", ["*.DAT"], ["R2.DAT", "Vol \u00e9t\u00e9.DAT"]),
+        ("wildcard in a folder, and ?", ["Donn\u00e9es\\R?.DAT"], ["Donn\u00e9es/R1.DAT"]),
+        ("wildcard that matches nothing", ["Nothing*.DAT"], ["Nothing*.DAT"]),
+        ("plain name in the accented folder", ["R2.DAT"], ["R2.DAT"]),
+    ]
+
+    def fresh_folders(self):
+        root = tempfile.mkdtemp(prefix="tarvex-wine-names-")
+        self.addCleanup(shutil.rmtree, root, True)
+        self.native = os.path.join(root, "native \u00e9t\u00e9")
+        self.windows = os.path.join(root, "windows \u00e9t\u00e9")
+        make_data_folder(self.native)
+        make_data_folder(self.windows)
+
+    def compare(self, native_command, windows_command):
+        native = subprocess.run(native_command, cwd=self.native, capture_output=True, timeout=60)
+        windows = subprocess.run([WINE_RUN, *windows_command], cwd=self.windows,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        drive_folder = "Z:" + self.windows.replace("/", "\\")
+        self.assertEqual((windows.returncode,
+                          as_posix_text(windows.stdout, self.native, drive_folder),
+                          as_posix_text(windows.stderr, self.native, drive_folder)),
+                         (native.returncode, native.stdout.decode("utf-8"),
+                          native.stderr.decode("utf-8")))
+        self.assertEqual(files_under(self.windows), files_under(self.native))
+
+    def test_converter_writes_and_prints_what_the_native_one_does(self):
+        for build, convert_exe, _ in self.builds:
+            for case, windows_names, native_names in self.CASES:
+                with self.subTest(case, build=build):
+                    self.fresh_folders()
+                    self.compare([CONVERT, "--output-dir", "out", *native_names],
+                                 [convert_exe, "--output-dir", "out", *windows_names])
+
+    def test_report_writes_and_prints_what_the_native_one_does(self):
+        for build, _, report_exe in self.builds:
+            for case, windows_names, native_names in self.CASES:
+                with self.subTest(case, build=build):
+                    self.fresh_folders()
+                    self.compare([REPORT, *native_names], [report_exe, *windows_names])
+
+
+class CodePage437Console(unittest.TestCase):
+    """The companions in a console left at its default code page, 437, named through a
+    wildcard (a batch file is read in that code page, so it holds no accent itself)."""
+
+    FLIGHTS = 120
+    BAR = re.compile(r"^\[[#.]{30}\] \d+/%d flights  file 1/1 Vol \u00e9t\u00e9\.DAT$" % FLIGHTS)
+
+    def test_progress_bar_shows_and_goes_and_names_keep_their_accents(self):
+        term = batch_terminal(self, ["chcp 437 >nul",
+                                     windows_path(CONVERT_EXE) + " --jobs 1 Vol*.DAT",
+                                     windows_path(REPORT_EXE) + " V?l*.DAT", "chcp"])
+        name = "Vol \u00e9t\u00e9.DAT"
+        subprocess.run([SAMPLE, "--flights", str(self.FLIGHTS), "--bytes-per-flight", "30000",
+                        "--output", name], cwd=term.folder, check=True, capture_output=True)
+        native = subprocess.run([CONVERT, "--output-dir", term.root, name], cwd=term.folder,
+                                check=True, capture_output=True, text=True)
+        term.start()
+        # The bar lives while the flights are decoded: it is looked for whole on its own row.
+        term.wait_until(lambda: any(self.BAR.match(row) for row in term.rows()), timeout=60,
+                        what="the progress bar")
+        term.wait_for("Active code page: 437", timeout=60)
+        screen = term.screen()
+        self.assertIn("wrote Vol \u00e9t\u00e9.html", screen)
+        self.assertIn("Vol \u00e9t\u00e9.DAT: %d flights" % self.FLIGHTS, screen)
+        self.assertNotIn("flights  file", screen)
+        self.assertNotIn("[K", screen)
+        self.assertIn("\n".join(native.stdout.splitlines()[-3:]), screen)
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
 if __name__ == "__main__":
-    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT = (
-        os.path.abspath(p) for p in sys.argv[1:8])
-    del sys.argv[1:8]
+    TARVEX, WINE_RUN, SAMPLE, SIMULATOR, CONVERT, REPORT_EXE, REPORT, CONVERT_EXE, RESIZE_EXE = (
+        os.path.abspath(p) for p in sys.argv[1:10])
+    del sys.argv[1:10]
     unittest.main()

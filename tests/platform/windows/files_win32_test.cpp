@@ -88,7 +88,8 @@ TEST_F(Win32Files, DataFileSearchLeavesOutHiddenAndSystemFilesButNotReadOnlyOnes
 }
 
 TEST_F(Win32Files, ANameTheSearchListsOpensAgainWhateverItsCharacters) {
-    // The manifest makes the code page UTF-8, so a Greek letter is as good as an ASCII one.
+    // Names convert through UTF-8, whatever the code page (the manifest makes it UTF-8 too, for
+    // what the C library hands over), so a Greek letter is as good as an ASCII one.
     ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8));
     for (const wchar_t* name : {L"Flug \u00e9t\u00e9.DAT", L"\u03a9mega.DAT"}) {
         HANDLE file = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

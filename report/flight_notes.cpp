@@ -1,0 +1,137 @@
+#include "report/flight_notes.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "report/number_text.h"
+
+namespace tarvex::report {
+
+namespace {
+
+bool Watched(Quantity q) {
+    return q == Quantity::kEgt || q == Quantity::kCht || q == Quantity::kTit ||
+           q == Quantity::kOil || q == Quantity::kCdt || q == Quantity::kOilPressure;
+}
+
+int ErraticJump(const ColumnInfo& column, char unit) {
+    int jump = 0;
+    if (column.quantity == Quantity::kEgt || column.quantity == Quantity::kTit) {
+        jump = kErraticEgtJumpF;
+    } else if (column.quantity == Quantity::kCht) {
+        jump = kErraticChtJumpF;
+    }
+    return unit == 'C' ? jump * 5 / 9 : jump;
+}
+
+std::string At(const FlightSamples& flight, std::size_t sample) {
+    return ClockText(SampleTime(flight.start, sample));
+}
+
+void NoteDropouts(const FlightSamples& flight, std::size_t c, std::vector<FlightNote>& notes) {
+    std::string runs;
+    std::size_t longRuns = 0;
+    const std::size_t n = flight.SampleCount();
+    for (std::size_t s = 0; s < n;) {
+        if (flight.Available(s, c)) {
+            ++s;
+            continue;
+        }
+        std::size_t end = s;
+        while (end < n && !flight.Available(end, c)) ++end;
+        if (end - s >= kDropoutSamples) {
+            if (longRuns < 3) {
+                runs += std::string(longRuns > 0 ? ", " : "") + At(flight, s) + "-" +
+                        At(flight, end - 1) + " (" + std::to_string(end - s) + " samples)";
+            }
+            ++longRuns;
+        }
+        s = end;
+    }
+    if (longRuns == 0) return;
+    if (longRuns > 3) runs += " and " + std::to_string(longRuns - 3) + " more";
+    notes.push_back({flight.columns[c].heading + " probe dropped out: " + runs +
+                     ". Rule: not available for " + std::to_string(kDropoutSamples) +
+                     " samples (1 min) or more in a row."});
+}
+
+void NoteErratic(const FlightSamples& flight, std::size_t c, std::vector<FlightNote>& notes) {
+    const int limit = ErraticJump(flight.columns[c], flight.engineUnit);
+    if (limit == 0) return;
+    std::size_t jumps = 0, firstAt = 0;
+    int biggest = 0;
+    bool have = false;
+    std::int32_t before = 0;
+    for (std::size_t s = 0; s < flight.SampleCount(); ++s) {
+        if (!flight.Available(s, c)) {
+            have = false;  // a gap is a dropout, not a jump
+            continue;
+        }
+        const std::int32_t v = flight.Value(s, c);
+        const int jump = have ? std::abs(v - before) : 0;
+        if (jump > limit) {
+            if (jumps == 0) firstAt = s;
+            ++jumps;
+            biggest = std::max(biggest, jump);
+        }
+        before = v;
+        have = true;
+    }
+    if (jumps == 0) return;
+    const std::string unit = std::string("\u00B0") + flight.engineUnit;
+    notes.push_back({flight.columns[c].heading + " erratic: " + std::to_string(jumps) +
+                     (jumps == 1 ? " jump" : " jumps") +
+                     " from one sample to the next, the largest " + std::to_string(biggest) + " " +
+                     unit + ", first at " + At(flight, firstAt) + ". Rule: a change of more than " +
+                     std::to_string(limit) + " " + unit + " within 6 s."});
+}
+
+int Leader(const std::array<Peak, kMaxCylinders>& peaks) {
+    int leader = 0;
+    for (int c = 0; c < kMaxCylinders; ++c) {
+        const Peak& p = peaks[static_cast<std::size_t>(c)];
+        if (!p.present) continue;
+        if (leader == 0 || p.raw > peaks[static_cast<std::size_t>(leader - 1)].raw) leader = c + 1;
+    }
+    return leader;
+}
+
+void NoteLeader(const char* what, int leader, std::deque<int>& recent, const char* engineName,
+                std::vector<FlightNote>& notes) {
+    if (leader == 0) return;
+    const auto flights = static_cast<int>(recent.size());
+    const auto times = static_cast<int>(std::count(recent.begin(), recent.end(), leader));
+    if (flights >= kLeaderHistoryFlights && times * 5 < flights) {
+        notes.push_back({std::string(engineName) + "cyl " + std::to_string(leader) +
+                         " had the highest " + what + " peak, which it had in " +
+                         std::to_string(times) + " of the " + std::to_string(flights) +
+                         " flights before. Rule: a cylinder leading in under one in five of the "
+                         "last " +
+                         std::to_string(kLeaderWindow) + " flights (at least " +
+                         std::to_string(kLeaderHistoryFlights) + ")."});
+    }
+    recent.push_back(leader);
+    if (recent.size() > kLeaderWindow) recent.pop_front();
+}
+
+}  // namespace
+
+std::vector<FlightNote> ProbeNotes(const FlightSamples& flight) {
+    std::vector<FlightNote> notes;
+    for (std::size_t c = 0; c < flight.columns.size(); ++c) {
+        if (!Watched(flight.columns[c].quantity)) continue;
+        NoteDropouts(flight, c, notes);
+        NoteErratic(flight, c, notes);
+    }
+    return notes;
+}
+
+std::vector<FlightNote> LeaderNotes(const EngineStatistics& engine, const char* engineName,
+                                    LeaderHistory& history) {
+    std::vector<FlightNote> notes;
+    NoteLeader("CHT", Leader(engine.chtByCylinder), history.chtLeaders, engineName, notes);
+    NoteLeader("EGT", Leader(engine.egtByCylinder), history.egtLeaders, engineName, notes);
+    return notes;
+}
+
+}  // namespace tarvex::report

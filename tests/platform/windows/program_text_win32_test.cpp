@@ -1,0 +1,72 @@
+#include "platform/program_text.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tarvex_version.h"
+
+namespace tarvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Win32Wildcards, PatternsBecomeTheirMatchesInNameOrderAndTheRestStay) {
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("tarvex-wildcards-" + std::to_string(::GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / u8"Donn\u00e9es");
+    fs::current_path(folder);
+    for (const char8_t* name : {u8"R2.DAT", u8"R10.DAT", u8"Vol \u00e9t\u00e9.DAT", u8"notes.txt",
+                                u8"Donn\u00e9es/R1.DAT"}) {
+        ::CloseHandle(::CreateFileW(fs::path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    0, nullptr));
+    }
+    const std::string accented = "Vol \xC3\xA9t\xC3\xA9.DAT";
+    const std::string data =
+        "Donn\xC3\xA9"
+        "es";
+    struct Case {
+        std::vector<std::string> given, expanded;
+    } cases[] = {
+        {{"*.DAT"}, {"R10.DAT", "R2.DAT", accented}},
+        {{"R?.DAT", "notes.txt"}, {"R2.DAT", "notes.txt"}},
+        {{data + "\\*"}, {data + "\\R1.DAT"}},  // no "." or ".." of the folder
+        {{data + "/R*"}, {data + "/R1.DAT"}},
+        {{"Nothing*.DAT", "R2.DAT"}, {"Nothing*.DAT", "R2.DAT"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExpandWildcards(c.given), c.expanded) << c.given[0];
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
+// Explorer's Properties and installers read the version from the resource: it is project()'s.
+TEST(Win32VersionResource, EveryProgramCarriesTheProjectVersion) {
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    DWORD unused = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(self, &unused);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(::GetFileVersionInfoW(self, 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const std::string version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(version, kVersionNumber);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(::VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion",
+                                 reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(fs::path(text).u8string(),
+              std::u8string(kVersionNumber.begin(), kVersionNumber.end()));
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,296 @@
+// The figures of the page against cases worked out by hand: exceedance counts per limit through
+// the real decoder (repeats and not-available samples included), the value axes, a damaged
+// alarm line, the history of several files and the notes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "built_flight.h"
+#include "encoded_file.h"
+#include "report/engine_history.h"
+#include "report/flight_notes.h"
+#include "report/flight_samples_from_file.h"
+#include "report/report_page.h"
+#include "report/svg_chart.h"
+#include "sample/flight_encoder.h"
+
+namespace tarvex::report {
+namespace {
+
+using sample::SampleEncoder;
+
+// Single-engine columns and the sensor bits that show them.
+constexpr int kE1 = 2, kE2 = 3, kC1 = 11, kT1 = 20, kOil = 22, kCld = 24, kBat = 28;
+constexpr std::uint32_t kConfig =
+    1U | 1U << 2 | 1U << 3 | 1U << 11 | 1U << 20 | 1U << 21 | 1U << 28;
+
+struct Step {
+    std::map<int, std::optional<int>> changes;  // from the baseline; nullopt: not available
+    std::uint8_t repeatBefore = 0;              // the sample before, repeated this often first
+};
+
+struct LimitCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::array<std::size_t, kAlarmLimitCount> beyond;  // Vhi Vlo DIF Chi CLD Thi Ohi Olo
+};
+
+std::string FlightBlock(std::uint16_t number, const std::vector<Step>& steps) {
+    sample::FlightStart start;
+    start.flightNumber = number;
+    start.config = kConfig;
+    start.month = 4;
+    start.day = 1;
+    start.year = 103;
+    start.hour = 10;
+    std::string block = sample::FlightHeaderBytes(start);
+    SampleEncoder encoder(false, kConfig);
+    std::vector<Step> all = steps;
+    all.insert(all.begin(), Step{});
+    all.push_back(Step{});
+    for (const Step& step : all) {
+        SampleEncoder::Columns wanted{};
+        const std::map<int, int> baseline{{kE1, 1400}, {kE2, 1380}, {kC1, 380}, {kT1, 1500},
+                                          {kOil, 180}, {kCld, 0},   {kBat, 140}};
+        for (const auto& [column, value] : baseline) wanted[column] = value;
+        for (const auto& [column, value] : step.changes) wanted[column] = value;
+        block += encoder.Encode(wanted, step.repeatBefore);
+    }
+    testing::EvenOut(block);
+    return block;
+}
+
+std::string DataFile(const std::string& alarmLine, const std::vector<std::string>& blocks) {
+    return testing::DataFileOf(alarmLine, "700", blocks);
+}
+
+struct Collected final : DataFileSink {
+    FileFlights file;
+    void TakeHeader(const DataFileInfo& info) override { file.info = info; }
+    void TakeFlight(FlightSamples& flight, std::size_t) override { file.flights.push_back(flight); }
+};
+
+class DataFileOnDisk : public ::testing::Test {
+  protected:
+    FileFlights Decode(const std::string& bytes) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("tarvex-figures-" + std::to_string(getpid()) + ".DAT");
+        std::ofstream(path, std::ios::binary) << bytes;
+        Collected sink;
+        sink.file.info = DecodeDataFile(path.string(), sink);
+        std::filesystem::remove(path);
+        return sink.file;
+    }
+};
+
+const std::string kAlarmLine = sample::HeaderLine("A,155,125,100,415,60,1650,230,90");
+
+TEST_F(DataFileOnDisk, CountsTheSamplesBeyondEachLimit) {
+    const std::vector<LimitCase> cases = {
+        {"CHT crossed", {{{{kC1, 416}}}, {{{kC1, 420}}}}, {0, 0, 0, 2, 0, 0, 0, 0}},
+        {"CHT exactly at its limit", {{{{kC1, 415}}}, {{{kC1, 415}}}}, {}},
+        {"CHT crossed, then not available",
+         {{{{kC1, 420}}}, {{{kC1, std::nullopt}}}, {{{kC1, std::nullopt}}}},
+         {0, 0, 0, 1, 0, 0, 0, 0}},
+        {"CHT crossed during repeated samples",
+         {{{{kC1, 420}}}, {{}, 3}},
+         {0, 0, 0, 4, 0, 0, 0, 0}},
+        {"volts: 12.6, at 12.5, 12.4, 15.6",
+         {{{{kBat, 126}}}, {{{kBat, 125}}}, {{{kBat, 124}}}, {{{kBat, 156}}}},
+         {1, 1, 0, 0, 0, 0, 0, 0}},
+        {"oil 231, at 230, 89, at 90",
+         {{{{kOil, 231}}}, {{{kOil, 230}}}, {{{kOil, 89}}}, {{{kOil, 90}}}},
+         {0, 0, 0, 0, 0, 0, 1, 1}},
+        {"TIT 1651, at 1650", {{{{kT1, 1651}}}, {{{kT1, 1650}}}}, {0, 0, 0, 0, 0, 1, 0, 0}},
+        {"cooling 61/min, at 60/min", {{{{kCld, -61}}}, {{{kCld, -60}}}}, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {"EGT spread 101, at 100",
+         {{{{kE1, 1500}, {kE2, 1399}}}, {{{kE1, 1500}, {kE2, 1400}}}},
+         {0, 0, 1, 0, 0, 0, 0, 0}},
+    };
+    std::vector<std::string> blocks;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        blocks.push_back(FlightBlock(static_cast<std::uint16_t>(i + 1), cases[i].steps));
+    }
+    const FileFlights file = Decode(DataFile(kAlarmLine, blocks));
+    ASSERT_EQ(file.flights.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FlightSamples& flight = file.flights[i];
+        ASSERT_FALSE(flight.damage.Any()) << cases[i].name;
+        const FlightStatistics stats = ComputeFlightStatistics(flight, file.info.alarmLimits);
+        EXPECT_EQ(stats.samplesBeyond, cases[i].beyond) << cases[i].name;
+    }
+    // The repeats are samples of their own: three more than a flight of as many records.
+    EXPECT_EQ(file.flights[3].SampleCount(), file.flights[1].SampleCount() + 3);
+}
+
+TEST_F(DataFileOnDisk, ADamagedAlarmLineIsNamedAndItsMarksAreUnverified) {
+    std::string damaged = kAlarmLine;
+    damaged.replace(damaged.find("415"), 3, "915");  // the check digits no longer fit
+    std::string badName = sample::HeaderLine("U,N4471T");
+    badName.replace(badName.find('*') + 1, 2, "00");
+    for (const bool alarmLineBad : {true, false}) {
+        SCOPED_TRACE(alarmLineBad ? "A line damaged" : "U line damaged");
+        std::string bytes =
+            DataFile(alarmLineBad ? damaged : kAlarmLine, {FlightBlock(1, {{{{kC1, 950}}}})});
+        if (!alarmLineBad) bytes.replace(0, badName.size(), badName);
+        const FileFlights file = Decode(bytes);
+        const std::string page = ReportPage({file});
+        const std::string warning = "alarm limits (A line) failed its check; marks may be wrong";
+        EXPECT_EQ(page.find(warning) != std::string::npos, alarmLineBad);
+        EXPECT_EQ(page.find("class=\"over unverified\"") != std::string::npos, alarmLineBad);
+        EXPECT_NE(page.find("class=\"over"), std::string::npos) << "950 is beyond 915 and 415";
+        EXPECT_EQ(page.find("Header lines \"U\" failed the check") != std::string::npos,
+                  !alarmLineBad);
+    }
+}
+
+TEST(ValueAxis, TicksAreWholeMultiplesOfTheStep) {
+    struct Case {
+        double low, high;
+        std::vector<std::string> ticks;
+    };
+    const std::vector<Case> cases = {
+        {2399, 2399, {"2390", "2395", "2400", "2405", "2410"}},  // a flat series
+        {14.0, 14.0, {"13.90", "13.95", "14.00", "14.05", "14.10"}},
+        {0, 0, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
+        {42.5, 47.5, {"42", "44", "46", "48"}},        // ends between ticks
+        {40, 60, {"40", "45", "50", "55", "60"}},      // ends on steps
+        {39.9, 60.1, {"30", "40", "50", "60", "70"}},  // just past them: the next step up
+        {-61, 12, {"-80", "-60", "-40", "-20", "0", "20"}},
+    };
+    for (const Case& c : cases) {
+        const AxisScale axis = ChooseAxis(c.low, c.high);
+        EXPECT_EQ(TickTexts(axis), c.ticks) << c.low << ".." << c.high;
+        EXPECT_LE(axis.low, c.low);
+        EXPECT_GE(axis.high, c.high);
+    }
+}
+
+FlightSamples Flight(int number, int day, int hour, std::size_t bytes) {
+    FlightSamples f = testing::BuiltFlight({{"E1", 2}, {"C1", 11}, {"OIL", 20}},
+                                           {{1400, 380 + number, 180}, {1410, 390, 181}});
+    f.number = number;
+    f.day = day;
+    f.start = {hour, 0, 0};
+    f.byteCount = bytes;
+    f.bytesHash = 1000 + static_cast<std::uint64_t>(number);
+    return f;
+}
+
+TEST(EngineHistory, OneRowPerFlightInTimeOrderAndARepeatCountedOnce) {
+    DataFileInfo info;
+    info.alarmLimits = testing::kLimits;
+    info.flightsListed = 2;
+    auto named = [&info](const char* name) {
+        DataFileInfo i = info;
+        i.fileName = name;
+        return i;
+    };
+    // Read in this order: the later file first, then the earlier, then the later again.
+    const std::vector<FileFlights> files = {
+        {named("R030316.DAT"), {Flight(3, 16, 9, 500), Flight(4, 17, 8, 600)}},
+        {named("R030315.DAT"), {Flight(1, 15, 9, 500), Flight(2, 16, 7, 500)}},
+        {named("R030316A.DAT"), {Flight(3, 16, 9, 500), Flight(4, 17, 8, 600)}},
+    };
+    ReportBuilder builder;
+    for (const FileFlights& file : files) {
+        builder.StartFile(file.info);
+        for (const FlightSamples& f : file.flights) builder.TakeFlight(f);
+        builder.FinishFile(file.info);
+    }
+    std::vector<int> order;
+    for (const FlightSummary* f : FlightsInTimeOrder(builder.Files())) order.push_back(f->number);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(builder.Files()[2].flights[0].firstCopyFile, 0);
+    // The same number, date and time with other bytes is another flight.
+    const std::string page = ReportPage(files);
+    EXPECT_NE(page.find("2 flights were downloaded more than once"), std::string::npos);
+    EXPECT_NE(page.find("R030316A.DAT: 2 flights (3, 4) already read from R030316.DAT"),
+              std::string::npos);
+    FileFlights changed = files[2];
+    changed.flights[0].bytesHash = 7;
+    EXPECT_NE(ReportPage({files[0], changed}).find("1 flight was downloaded more than once"),
+              std::string::npos);
+}
+
+TEST(FlightFigures, NoValueIsShownAsADashAndLimitsFollowTheFlightsUnit) {
+    // The heads only warm (CLD never negative) and no EGT is available.
+    const FlightSamples flight =
+        testing::BuiltFlight({{"E1", 2}, {"C1", 11}, {"DIF", 32}, {"CLD", 33}},
+                             {{std::nullopt, 380, 0, 5}, {std::nullopt, 390, 0, 10}});
+    const FlightStatistics stats = ComputeFlightStatistics(flight, testing::kLimits);
+    EXPECT_FALSE(stats.engines[0].coolingFastest.present);
+    EXPECT_FALSE(stats.engines[0].spreadHigh.present);
+    const AlarmLimits celsius = LimitsInUnit(testing::kLimits, 'F', 'C');
+    EXPECT_EQ(celsius, (AlarmLimits{155, 125, 56, 213, 33, 899, 110, 32}));
+    EXPECT_EQ(LimitsInUnit(celsius, 'C', 'C'), celsius);
+}
+
+TEST(FlightFigures, AFlightInTheOtherUnitIsJudgedAgainstTheLimitsConverted) {
+    // The monitor's limits are in the unit of the file's first flight: Celsius here.
+    DataFileInfo info;
+    info.alarmLimits = LimitsInUnit(testing::kLimits, 'F', 'C');  // CHT 213 C
+    FlightSamples celsius = testing::BuiltFlight({{"C1", 11}}, {{200}, {214}});
+    celsius.engineUnit = 'C';
+    FlightSamples fahrenheit = testing::BuiltFlight({{"C1", 11}}, {{414}, {416}, {420}});
+    fahrenheit.number = 8;
+    ReportBuilder builder;
+    builder.StartFile(info);
+    // Prepared side by side before the first is taken: the second takes its own unit for the
+    // limits' until it is taken.
+    PreparedFlight first = builder.Prepare(celsius);
+    PreparedFlight second = builder.Prepare(fahrenheit);
+    builder.TakeFlight(std::move(first), celsius);
+    builder.TakeFlight(std::move(second), fahrenheit);
+    const auto& flights = builder.Files().back().flights;
+    EXPECT_EQ(flights[0].stats.samplesBeyond[kChi], 1U);
+    EXPECT_EQ(flights[1].limits[kChi], 415);
+    EXPECT_EQ(flights[1].stats.samplesBeyond[kChi], 2U);
+}
+
+TEST(FlightNotes, DropoutsAndJumpsAreNotedByTheirStatedRules) {
+    std::vector<testing::Row> rows;
+    for (int s = 0; s < 40; ++s) {
+        const bool dropout = s >= 5 && s < 15;    // ten samples: noted
+        const bool shortGap = s >= 20 && s < 29;  // nine: not
+        const int cht = s == 32 ? 431 : 380;      // jumps of 51, then back
+        rows.push_back({dropout ? std::nullopt : std::optional<int>(1400),
+                        shortGap ? std::nullopt : std::optional<int>(cht - (s == 35 ? 50 : 0))});
+    }
+    const FlightSamples flight = testing::BuiltFlight({{"E1", 2}, {"C1", 11}}, rows);
+    const std::vector<FlightNote> notes = ProbeNotes(flight);
+    ASSERT_EQ(notes.size(), 2U);
+    EXPECT_EQ(notes[0].text,
+              "E1 probe dropped out: 23:59:30-00:00:24 (10 samples). Rule: not available for 10 "
+              "samples (1 min) or more in a row.");
+    EXPECT_EQ(notes[1].text,
+              "C1 erratic: 2 jumps from one sample to the next, the largest 51 \u00B0F, first at "
+              "00:02:12. Rule: a change of more than 50 \u00B0F within 6 s.");
+}
+
+TEST(FlightNotes, ACylinderThatSeldomLeadsIsNoted) {
+    LeaderHistory history;
+    EngineStatistics e;
+    auto lead = [&e](int cylinder) {
+        e.chtByCylinder = {};
+        for (int c = 0; c < 4; ++c) {
+            e.chtByCylinder[static_cast<std::size_t>(c)] = {true, c + 1 == cylinder ? 400 : 380};
+        }
+    };
+    lead(1);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(LeaderNotes(e, "", history).empty());
+    lead(3);
+    const std::vector<FlightNote> notes = LeaderNotes(e, "", history);
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_EQ(notes[0].text.substr(0, 58),
+              "cyl 3 had the highest CHT peak, which it had in 0 of the 5");
+    lead(1);
+    EXPECT_TRUE(LeaderNotes(e, "", history).empty());
+}
+
+}  // namespace
+}  // namespace tarvex::report
