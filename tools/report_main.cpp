@@ -342,7 +342,7 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     if (!args.quiet) {
         // Beside a page on standard output, the summary goes to standard error.
         std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
-        for (const DataFileReport& r : reports) {
+        for (const DataFileReport& r : builder.Files()) {
             tarvex::WriteText(summary, r.info.fileName + ": " + std::to_string(r.flights.size()) +
                                            " flight" + (r.flights.size() == 1 ? "" : "s") + ", " +
                                            std::to_string(FlightsBeyondLimits(r)) +
@@ -352,15 +352,8 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
         const bool printed = args.output == kStandardOutput;
         tarvex::WriteText(summary, "wrote " +
                                        (printed ? std::string("standard output") : args.output) +
-                                       " (" + std::to_string(page.size()) + " bytes)\n");
-
-        for (const DataFileReport& r : builder.Files()) {
-            std::printf("%s: %zu flight%s, %zu beyond an alarm limit%s\n", r.info.fileName.c_str(),
-                        r.flights.size(), r.flights.size() == 1 ? "" : "s", FlightsBeyondLimits(r),
-                        HasDamage(r) ? ", damaged data listed" : "");
-        }
-        std::printf("wrote %s (%zu bytes)\n", args.output.c_str(), pageBytes);
-        if (!args.table.empty()) std::printf("wrote %s\n", args.table.c_str());
+                                       " (" + std::to_string(pageBytes) + " bytes)\n");
+        if (!args.table.empty()) tarvex::WriteText(summary, "wrote " + args.table + "\n");
     }
     return status;
 }
