@@ -13,8 +13,6 @@ namespace tarvex {
 namespace {
 
 constexpr DWORD kLongestDeviceList = 1U << 20;
-// Windows numbers its ports up to COM256.
-constexpr int kHighestAskedNumber = 256;
 
 // The number of a name of the form COMn, 0 for any other name.
 int ComNumber(const std::wstring& name) {
@@ -58,22 +56,43 @@ std::vector<std::wstring> DosDeviceNames() {
     return list;
 }
 
+// The COM names the drivers have registered (SERIALCOMM: value name the device, data the
+// name). Wine's own ports are found only here.
+std::vector<std::wstring> RegisteredPortNames() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                        &key) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::vector<std::wstring> names;
+    for (DWORD index = 0;; ++index) {
+        wchar_t device[256];
+        wchar_t comName[64] = {};
+        DWORD deviceLength = 256;
+        DWORD comBytes = sizeof comName - sizeof(wchar_t);
+        DWORD type = 0;
+        LONG status = ::RegEnumValueW(key, index, device, &deviceLength, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(comName), &comBytes);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status == ERROR_SUCCESS && type == REG_SZ) names.emplace_back(comName);
+    }
+    ::RegCloseKey(key);
+    return names;
+}
+
 }  // namespace
 
 std::vector<FoundSerialPort> FindSerialPorts(const std::string& /*root*/) {
-    // The system's list of device names holds the ports of most drivers; some (and Wine's
-    // dosdevices links) answer only when asked by name, so the usual numbers are asked too.
-    // A name counts only while it stands for a device.
+    // The system's list of device names and the drivers' registered ports together; a name
+    // counts only while it stands for a device (an entry can outlive its adapter).
+    std::vector<std::wstring> names = DosDeviceNames();
+    const std::vector<std::wstring> registered = RegisteredPortNames();
+    names.insert(names.end(), registered.begin(), registered.end());
     std::map<int, std::wstring> targets;  // in the order of their numbers
-    auto addIfPresent = [&targets](int number) {
-        std::wstring target = DeviceTarget(L"COM" + std::to_wstring(number));
-        if (!target.empty()) targets[number] = std::move(target);
-    };
-    for (const auto& name : DosDeviceNames()) {
-        if (int number = ComNumber(name)) addIfPresent(number);
-    }
-    for (int number = 1; number <= kHighestAskedNumber; ++number) {
-        if (targets.count(number) == 0) addIfPresent(number);
+    for (const auto& name : names) {
+        const int number = ComNumber(name);
+        if (number == 0 || targets.count(number) != 0) continue;
+        if (std::wstring target = DeviceTarget(name); !target.empty()) targets[number] = target;
     }
     std::vector<FoundSerialPort> ports;
     for (const auto& [number, target] : targets) {
