@@ -29,6 +29,12 @@ constexpr int kClosingPauseMs = 2000;
 // Waits are short enough for Esc to answer at once on a console that cannot wake the waiter,
 // and long enough that waiting costs nothing.
 constexpr int kLongestWaitMs = 100;
+// How long arriving bytes gather between two passes of the receive loop: each pass costs a
+// wake, a read, a write and a redraw of the length, so they are let come twenty times a second
+// rather than a hundred, which keeps the length shown running smoothly. At 19200 baud that is
+// about 100 bytes, far below what any serial driver queues.
+constexpr int kGatherMs = 50;
+constexpr std::int16_t kMostGatheredBytes = 1024;
 
 constexpr std::array<const char*, 4> kStateTexts = {"Com Idle   ", "Com Active ", "Com Off    ",
                                                     "File Done  "};
@@ -69,7 +75,7 @@ const char* MessageForState(const ProgramState& ps) {
 // While the port is missing the status row says why; once it is back, the usual text returns.
 void ShowPortCondition(ProgramState& ps) {
     if (!ps.serial().IsOpen()) {
-        ShowStatus(ps, ps.serial().OpenFailureText());
+        ShowStatus(ps, ps.portTroubleText);
         ps.portTroubleShown = true;
     } else if (ps.portTroubleShown) {
         ShowStatus(ps, MessageForState(ps));
@@ -139,14 +145,25 @@ void KeepEverythingReceived(ProgramState& ps, bool showLength) {
 }
 
 void RunReceiveLoop(ProgramState& ps) {
+    bool bytesCame = false;
     for (;;) {
-        ps.waiter().WaitForInput(MsUntilNextEvent(ps, kLongestWaitMs));
+        // While bytes come, they are let gather between passes: one read, one write and one
+        // redraw take in what would otherwise wake the loop a hundred times a second. A key
+        // still ends the wait at once.
+        if (bytesCame) {
+            ps.waiter().WaitForKeys(MsUntilNextEvent(ps, kGatherMs));
+        } else {
+            ps.waiter().WaitForInput(MsUntilNextEvent(ps, kLongestWaitMs));
+        }
         ReadKey(ps);
         if (ps.keyCode == keys::kEsc) {
             KeepEverythingReceived(ps, true);
             return;
         }
         ServiceDownloadEvents(ps);
+        // A pass that found the queue well filled is not waited on: the line runs faster than
+        // gathering was meant for (a pseudo-terminal unpaced), and the queue must not stand full.
+        bytesCame = !ps.receiveBuffer.empty() && ps.bytesWaiting < kMostGatheredBytes;
         // Every byte goes to the file as it arrives: it exists nowhere else, and a program
         // killed outright keeps what it had written.
         if (!ps.receiveBuffer.empty() || ps.downloadState == ComOff) {
@@ -251,6 +268,7 @@ void OnDownloadTick(ProgramState& ps) {
     ps.tickEvent.enabled = false;
     ps.quietSeconds = QuietClockSeconds(ps) - ps.lastDataTime;
     const float quiet = static_cast<float>(ps.quietSeconds);
+    const std::uint8_t stateBefore = ps.downloadState;
     if (ps.downloadState == ComIdle && ps.downloadQuietSeconds > quiet) {
         ps.downloadState = ComActive;
         ShowStatus(ps, kDownloadingText);
@@ -259,6 +277,8 @@ void OnDownloadTick(ProgramState& ps) {
         ShowStatus(ps, kDownloadEndText);
     }
     DrawDownloadStatus(ps);
+    // A new state is shown at once, not with the next redraw the arriving bytes bring.
+    if (ps.downloadState != stateBefore) ps.console().Present();
     ps.tickEvent.enabled = true;
 }
 

@@ -4,8 +4,19 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/serial_ports.h"
 
 namespace tarvex {
+
+// Where the device a COM number stands for came from.
+enum class DeviceOrigin : std::uint8_t {
+    None,         // ports were found, but none takes this number
+    Environment,  // TARVEX_COMn
+    Found,        // a port found on the machine
+    Default,      // nothing was found: the system's own device for the number
+};
 
 enum DownloadStates : std::uint8_t { ComIdle = 0, ComActive = 1, ComOff = 2, FileDone = 3 };
 
@@ -19,6 +30,10 @@ struct DownloadState {
     std::string serialOptions;
     std::uint8_t portNumber = 0;
     std::string devicePath;  // the device the configured port stands for
+    DeviceOrigin deviceOrigin = DeviceOrigin::None;
+    std::string deviceLabel;  // the found port's product name or device, for status texts
+    std::vector<FoundSerialPort> foundPorts;  // as found for the last binding of the port
+    std::string portTroubleText;              // why the port is not open, for the status row
     // The settings chosen in the menu could not be saved: they stay in force for the rest of
     // the run, over what the configuration file still says.
     bool settingsUnsaved = false;

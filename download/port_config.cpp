@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "download/download.h"
+#include "download/port_binding.h"
 #include "platform/failure_codes.h"
 #include "shell/keys.h"
 #include "shell/program_state.h"
@@ -185,6 +186,19 @@ void ShowConfigUnusable(ProgramState& ps, std::uint16_t code) {
                            std::string(FileFailureReason(code)) + "): settings kept");
 }
 
+// Below the menu's items, which end on row 15: what each port stands for on this machine.
+constexpr int kFirstDeviceRow = 16;
+constexpr int kDeviceColumn = 4;  // the items' own column
+constexpr std::size_t kDeviceWidth = kScreenColumns + 1 - kDeviceColumn;
+
+void ShowPortDevices(ProgramState& ps) {
+    const std::vector<FoundSerialPort> found = ps.serial().FindPorts();
+    for (int number = 1; number <= 4; ++number) {
+        ps.console().MoveCursor(kFirstDeviceRow + number - 1, kDeviceColumn);
+        ps.console().WriteLine(DeviceRowText(number, BindPort(number, found), kDeviceWidth));
+    }
+}
+
 }  // namespace
 
 void ReadPortConfig(ProgramState& ps) {
@@ -212,6 +226,7 @@ void ConfigureComPort(ProgramState& ps) {
     ShowTitle(ps);  // first, so that a note on the settings file stays readable
     ReadPortConfig(ps);
     ConfigMenu menu{ps.portName, ps.baudText};
+    ShowPortDevices(ps);
     ShowStatus(ps, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud);
     auto port = std::find(kValidPorts.begin(), kValidPorts.end(), menu.pendingPort);
     menu.configSelection = static_cast<int>(port - kValidPorts.begin());

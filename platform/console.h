@@ -27,6 +27,7 @@ enum class Colours : std::uint8_t {
 struct ScreenCell {
     std::uint8_t character = ' ';
     Colours colours = Colours::Normal;
+    bool operator==(const ScreenCell&) const = default;
 };
 
 class Console {
@@ -58,6 +59,13 @@ class Console {
     virtual std::uint16_t ReadKeyCode(int waitMs) = 0;
     // Makes everything written so far visible.
     virtual void Present() {}
+    // Makes what was written visible where that is due: a screen redrawn at most so often
+    // holds back writes that follow closely on the last redraw. Returns the milliseconds until
+    // the held-back writes are due, -1 when nothing is held back. A wait should end by then.
+    virtual int PresentWhenDue() {
+        Present();
+        return -1;
+    }
 
   protected:
     // Called after every change of the grid, and with the row that a line end leaves.

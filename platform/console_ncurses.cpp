@@ -99,6 +99,9 @@ NcursesConsole::NcursesConsole(SignalWatch& signals) : signals_(signals) {
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     curs_set(0);
+    // A redraw is a row or two: looking for typed keys before it (two polls of the keyboard)
+    // costs more than it could save.
+    typeahead(-1);
     if (has_colors()) {
         colours_ = true;
         start_color();
@@ -127,7 +130,16 @@ void NcursesConsole::OnChanged() {
 }
 
 void NcursesConsole::RenderIfDue() {
-    if (active_ && dirty_ && NowMs() - lastRenderMs_ >= kRenderIntervalMs) Render();
+    if (active_ && dirty_ && (renderAtOnce_ || NowMs() - lastRenderMs_ >= kRenderIntervalMs)) {
+        Render();
+    }
+}
+
+// No signal check of its own: the wait that follows watches the signals.
+int NcursesConsole::PresentWhenDue() {
+    RenderIfDue();
+    if (!active_ || !dirty_) return -1;
+    return static_cast<int>(std::max<std::int64_t>(0, lastRenderMs_ + kRenderIntervalMs - NowMs()));
 }
 
 void NcursesConsole::Present() {
@@ -144,9 +156,32 @@ void NcursesConsole::Render() {
     bool tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
     int rows = std::min(LINES - (tooSmall ? 1 : 0), kScreenRows);
     int columns = std::min(COLS, kScreenColumns);
+    // The note takes the last row over, so a screen too small is put whole every time.
+    if (tooSmall) shownValid_ = false;
+    const bool changed = PutChangedRows(rows, columns);
+    shownValid_ = !tooSmall;
+    if (tooSmall) RenderTooSmallNote();
+    if (changed || tooSmall) refresh();
+    dirty_ = false;
+    renderAtOnce_ = false;
+    lastRenderMs_ = NowMs();
+}
+
+bool NcursesConsole::PutChangedRows(int rowCount, int columnCount) {
+    bool changed = false;
     std::array<cchar_t, kScreenColumns> line{};
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rowCount; ++row) {
+        auto& shown = shown_[static_cast<std::size_t>(row)];
+        bool same = shownValid_;
+        for (int column = 0; same && column < kScreenColumns; ++column) {
+            same = shown[static_cast<std::size_t>(column)] == Cell(row + 1, column + 1);
+        }
+        if (same) continue;
+        changed = true;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            shown[static_cast<std::size_t>(column)] = Cell(row + 1, column + 1);
+        }
+        for (int column = 0; column < columnCount; ++column) {
             const ScreenCell& cell = Cell(row + 1, column + 1);
             bool highlight = cell.colours == Colours::Highlight;
             wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.character]), L'\0'};
@@ -154,12 +189,9 @@ void NcursesConsole::Render() {
             short pair = !colours_ ? 0 : highlight ? kHighlightPair : kNormalPair;
             setcchar(&line[static_cast<std::size_t>(column)], text, attributes, pair, nullptr);
         }
-        mvadd_wchnstr(row, 0, line.data(), columns);
+        mvadd_wchnstr(row, 0, line.data(), columnCount);
     }
-    if (tooSmall) RenderTooSmallNote();
-    refresh();
-    dirty_ = false;
-    lastRenderMs_ = NowMs();
+    return changed;
 }
 
 void NcursesConsole::RenderTooSmallNote() {
@@ -179,6 +211,7 @@ std::uint16_t NcursesConsole::TakeKey() {
             // The new size is known now; everything is drawn again so the screen is whole.
             erase();
             clearok(curscr, TRUE);
+            shownValid_ = false;
             Render();
             continue;
         }
@@ -196,7 +229,10 @@ std::uint16_t NcursesConsole::ReadKeyCode(int waitMs) {
     }
     std::int64_t deadline = NowMs() + std::max(waitMs, 0);
     for (;;) {
-        if (std::uint16_t code = TakeKey()) return code;
+        if (std::uint16_t code = TakeKey()) {
+            renderAtOnce_ = true;
+            return code;
+        }
         std::int64_t remaining = deadline - NowMs();
         if (remaining <= 0) return 0;
         PollForInput(signals_, -1, static_cast<int>(remaining));

@@ -1,6 +1,7 @@
 // The screen and keyboard of a real terminal, through ncursesw.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,7 @@ class NcursesConsole final : public Console {
 
     std::uint16_t ReadKeyCode(int waitMs) override;
     void Present() override;
+    int PresentWhenDue() override;
     // Gives the terminal back as it was (ends the alternate screen). Safe to call twice.
     void Restore();
 
@@ -36,6 +38,8 @@ class NcursesConsole final : public Console {
   private:
     void Render();
     void RenderIfDue();
+    // Puts the rows that differ from what the terminal shows; true when any did.
+    bool PutChangedRows(int rowCount, int columnCount);
     void RenderTooSmallNote();
     std::uint16_t TakeKey();
 
@@ -44,7 +48,12 @@ class NcursesConsole final : public Console {
     bool active_ = false;
     bool colours_ = false;
     bool dirty_ = true;
+    // A key was read or the size changed: what answers it is drawn without waiting.
+    bool renderAtOnce_ = false;
     std::int64_t lastRenderMs_ = 0;
+    // What the terminal shows, so that a redraw puts only the rows that changed.
+    std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> shown_{};
+    bool shownValid_ = false;
 };
 
 }  // namespace tarvex

@@ -4,8 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/serial_ports.h"
 
 namespace tarvex {
+
+// Why the last open failed, for texts that say what to do about it.
+enum class OpenTrouble : std::uint8_t {
+    None,
+    NoDevice,  // no such device, or a node with no port behind it
+    Denied,    // the user may not open it
+    Other,
+};
 
 class SerialPort {
   public:
@@ -22,6 +33,9 @@ class SerialPort {
     // Reads up to count bytes without waiting, unchanged.
     virtual std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) = 0;
     virtual std::string OpenFailureText() const = 0;
+    virtual OpenTrouble LastOpenTrouble() const { return OpenTrouble::Other; }
+    // The ports of this kind the machine has, numbered (FindSerialPorts); none by default.
+    virtual std::vector<FoundSerialPort> FindPorts() const { return {}; }
     // A descriptor that becomes readable when bytes arrive (-1 when there is none).
     virtual int WaitDescriptor() const { return -1; }
 };

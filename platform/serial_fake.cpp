@@ -11,8 +11,10 @@ std::uint16_t FakeSerialPort::Open(const std::string& devicePath, int baud) {
     openedBauds.push_back(baud);
     if (openFailures_ > 0) {
         --openFailures_;
+        lastTrouble_ = openTrouble_;
         return openFailureCode_;
     }
+    lastTrouble_ = OpenTrouble::None;
     open_ = true;
     Deliver();
     queue_.clear();  // bytes that arrived while the port was closed are lost

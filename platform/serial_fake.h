@@ -26,11 +26,14 @@ class FakeSerialPort final : public SerialPort {
     }
     // The next BytesWaiting call reports this failure code (24, 25, 57 or 69) once.
     void FailNextPoll(std::uint16_t code) { pollFailure_ = code; }
-    // The next n opens fail with this code.
-    void FailOpens(int n, std::uint16_t code, std::string text = "no such device") {
+    // The next n opens fail with this code; the status row shows text as the port gave it
+    // unless trouble says why.
+    void FailOpens(int n, std::uint16_t code, std::string text = "no such device",
+                   OpenTrouble trouble = OpenTrouble::Other) {
         openFailures_ = n;
         openFailureCode_ = code;
         openFailureText_ = std::move(text);
+        openTrouble_ = trouble;
     }
 
     std::uint16_t Open(const std::string& devicePath, int baud) override;
@@ -39,6 +42,8 @@ class FakeSerialPort final : public SerialPort {
     std::uint16_t BytesWaiting(std::size_t& count) override;
     std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
     std::string OpenFailureText() const override { return openFailureText_; }
+    OpenTrouble LastOpenTrouble() const override { return lastTrouble_; }
+    std::vector<FoundSerialPort> FindPorts() const override { return foundPorts; }
 
     // The time of the next scripted arrival, or -1.
     std::int64_t NextArrivalMs() const { return script_.empty() ? -1 : script_.front().atMs; }
@@ -50,6 +55,8 @@ class FakeSerialPort final : public SerialPort {
     std::vector<std::string> openedPaths;
     std::vector<int> openedBauds;
     int closeCount = 0;
+    // What FindPorts reports (numbered by the test).
+    std::vector<FoundSerialPort> foundPorts;
 
   private:
     void Deliver();
@@ -62,6 +69,8 @@ class FakeSerialPort final : public SerialPort {
     int openFailures_ = 0;
     std::uint16_t openFailureCode_ = 0;
     std::string openFailureText_;
+    OpenTrouble openTrouble_ = OpenTrouble::None;
+    OpenTrouble lastTrouble_ = OpenTrouble::None;
 };
 
 // Sleeping on the fake clock: time moves to the timeout or to the next scripted arrival. A test

@@ -65,6 +65,12 @@ std::string FittedText(std::string_view device, std::string_view reason, std::st
 
 }  // namespace
 
+OpenTrouble OpenTroubleFor(int errnoValue) {
+    if (errnoValue == EACCES || errnoValue == EPERM) return OpenTrouble::Denied;
+    if (errnoValue == ENOENT || IsDeviceGone(errnoValue)) return OpenTrouble::NoDevice;
+    return OpenTrouble::Other;
+}
+
 std::string SerialOpenFailureText(const std::string& devicePath, int errnoValue) {
     const bool denied = errnoValue == EACCES || errnoValue == EPERM;
     return FittedText(devicePath, ReasonFor(errnoValue), denied ? kDialoutHint : "");
@@ -87,6 +93,7 @@ void TermiosSerialPort::Close() {
 
 std::uint16_t TermiosSerialPort::FailOpen(const std::string& devicePath, int errnoValue) {
     openFailureText_ = SerialOpenFailureText(devicePath, errnoValue);
+    openTrouble_ = OpenTroubleFor(errnoValue);
     Close();
     return failure::kSerialFault;
 }
@@ -94,6 +101,7 @@ std::uint16_t TermiosSerialPort::FailOpen(const std::string& devicePath, int err
 std::uint16_t TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     Close();
     openFailureText_.clear();
+    openTrouble_ = OpenTrouble::None;
     fd_ = ::open(devicePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return FailOpen(devicePath, errno);
     // flock keeps other programs that lock out; TIOCEXCL also stops those that do not lock.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/serial.h"
 
@@ -10,7 +12,8 @@ namespace tarvex {
 
 class TermiosSerialPort final : public SerialPort {
   public:
-    TermiosSerialPort() = default;
+    // Ports are looked for below root (see FindSerialPorts).
+    explicit TermiosSerialPort(std::string root = "/") : root_(std::move(root)) {}
     ~TermiosSerialPort() override;
     TermiosSerialPort(const TermiosSerialPort&) = delete;
     TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
@@ -23,6 +26,8 @@ class TermiosSerialPort final : public SerialPort {
     std::uint16_t BytesWaiting(std::size_t& count) override;
     std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
     std::string OpenFailureText() const override { return openFailureText_; }
+    OpenTrouble LastOpenTrouble() const override { return openTrouble_; }
+    std::vector<FoundSerialPort> FindPorts() const override { return FindSerialPorts(root_); }
     int WaitDescriptor() const override { return fd_; }
 
   private:
@@ -31,9 +36,11 @@ class TermiosSerialPort final : public SerialPort {
     bool HasHungUp() const;
     bool OverrunSinceLastCheck();
 
+    std::string root_;
     int fd_ = -1;
     bool exclusive_ = false;  // TIOCEXCL was set through fd_
     std::string openFailureText_;
+    OpenTrouble openTrouble_ = OpenTrouble::None;
     bool countsOverruns_ = false;
     std::uint64_t overruns_ = 0;
 };
@@ -41,5 +48,6 @@ class TermiosSerialPort final : public SerialPort {
 // The plain words for an errno value of opening a serial device, after the device path, in at
 // most 80 columns (a status row): device and reason first, a hint only where it fits.
 std::string SerialOpenFailureText(const std::string& devicePath, int errnoValue);
+OpenTrouble OpenTroubleFor(int errnoValue);
 
 }  // namespace tarvex

@@ -21,6 +21,7 @@ class PollWaiter final : public Waiter {
         : serial_(serial), signals_(signals), console_(console) {}
 
     void WaitForInput(int timeoutMs) override;
+    void WaitForKeys(int timeoutMs) override;
     // Keys and serial bytes stay unread meanwhile; only a watched signal cuts the sleep short.
     void Sleep(int ms) override;
 

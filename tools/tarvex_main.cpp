@@ -17,16 +17,20 @@ constexpr char kUsage[] =
     "de-compresses data files into one CSV file per flight (F*.CSV). Every file is read and\n"
     "written in the current working directory; run tarvex in your data folder.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "      --list-ports  list the serial ports and the COM numbers they take, and exit\n"
     "\n"
-    "Environment: TARVEX_COM1 .. TARVEX_COM4 name the serial devices of COM1 .. COM4\n"
-    "(default /dev/ttyS0 .. /dev/ttyS3).\n";
+    "COM1 .. COM4 stand for the serial ports found: UARTs first, then USB adapters in the\n"
+    "order of their /dev/serial/by-id names; --list-ports lists them. With none found they\n"
+    "stand for /dev/ttyS0 .. /dev/ttyS3.\n"
+    "\n"
+    "Environment: TARVEX_COM1 .. TARVEX_COM4 name the serial devices of COM1 .. COM4.\n";
 
 tarvex::Outcome RunProgram(tarvex::SignalWatch& signals, tarvex::NcursesConsole& console) {
     tarvex::PosixFileSystem files;
     tarvex::SystemClock clock;
-    tarvex::TermiosSerialPort serial;
+    tarvex::TermiosSerialPort serial(tarvex::SerialPortsRoot());
     tarvex::PollWaiter waiter(serial, signals, &console);
     tarvex::Platform platform{console, files, clock, serial, waiter};
     // The signal's own name: "Interrupt -Program Interrupted", "Terminated -Program Interrupted".

@@ -19,11 +19,14 @@ constexpr char kUsage[] =
     "written in the current folder; run tarvex.exe in your data folder, in a console of at\n"
     "least 80 x 25.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "      --list-ports  list the serial ports and the COM numbers they take, and exit\n"
     "\n"
-    "Environment: TARVEX_COM1 .. TARVEX_COM4 name the serial devices of COM1 .. COM4\n"
-    "(default \\\\.\\COM1 .. \\\\.\\COM4).\n";
+    "COM1 .. COM4 stand for their own ports where these exist; the others take the system's\n"
+    "further ports (COM5 and up) in order. --list-ports lists them.\n"
+    "\n"
+    "Environment: TARVEX_COM1 .. TARVEX_COM4 name the serial devices of COM1 .. COM4.\n";
 
 // What the user did, in the console's own words, rather than the signal names the batch tools
 // print: the console watch reports a closed window as SIGTERM.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "download/port_binding.h"
 #include "platform/interrupts.h"
 #include "shell/error_handler.h"
 #include "shell/main_program.h"
@@ -14,6 +15,15 @@ namespace {
 
 constexpr int kExitSignalBase = 128;
 constexpr int kExitUnexpected = 2;
+// The option value getopt gives --list-ports, which has no short form.
+constexpr int kListPorts = 256;
+
+// One line for each serial port found, and for each TARVEX_COMn setting.
+void ListSerialPorts() {
+    for (const auto& line : PortListLines(FindSerialPorts(SerialPortsRoot()))) {
+        std::printf("%s\n", line.c_str());
+    }
+}
 
 }  // namespace
 
@@ -21,14 +31,18 @@ bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus) {
     static const option kOptions[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
+        {"list-ports", no_argument, nullptr, kListPorts},
         {nullptr, 0, nullptr, 0},
     };
     const tools::ProgramTexts texts{"tarvex", usage};
+    bool listPorts = false;
     // -h and -V end the program in the parser; a wrong command line too (status 2).
-    const int first = tools::ParseOptions(argc, argv, texts, "", kOptions, [](int, const char*) {});
+    const int first = tools::ParseOptions(argc, argv, texts, "", kOptions,
+                                          [&listPorts](int, const char*) { listPorts = true; });
     if (first < argc) tools::UsageError(texts, std::string("unexpected argument: ") + argv[first]);
     exitStatus = 0;
-    return false;
+    if (listPorts) ListSerialPorts();
+    return listPorts;
 }
 
 Outcome RunMainProgram(Platform& platform, InterruptNamer interruptName) {

@@ -37,6 +37,19 @@ std::string SerialOpenFailureText(const std::string& devicePath, unsigned long e
     }
 }
 
+OpenTrouble OpenTroubleFor(unsigned long error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_NETPATH:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_DEVICE_NOT_CONNECTED:
+            return OpenTrouble::NoDevice;
+        default:  // "access denied" is a port in use on Windows, not a missing right
+            return OpenTrouble::Other;
+    }
+}
+
 }  // namespace win32
 
 Win32SerialPort::~Win32SerialPort() {
@@ -53,6 +66,7 @@ void Win32SerialPort::Close() {
 
 std::uint16_t Win32SerialPort::FailOpen(const std::string& devicePath, const std::string& why) {
     openFailureText_ = devicePath + ": " + why;
+    openTrouble_ = OpenTrouble::Other;
     Close();
     return failure::kSerialFault;
 }
@@ -60,6 +74,7 @@ std::uint16_t Win32SerialPort::FailOpen(const std::string& devicePath, const std
 std::uint16_t Win32SerialPort::Open(const std::string& devicePath, int baud) {
     Close();
     openFailureText_.clear();
+    openTrouble_ = OpenTrouble::None;
     std::wstring wide;
     if (!win32::ToWide(devicePath, wide) || wide.empty()) {
         return FailOpen(devicePath, "not a serial device name");
@@ -69,7 +84,9 @@ std::uint16_t Win32SerialPort::Open(const std::string& devicePath, int baud) {
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        openFailureText_ = win32::SerialOpenFailureText(devicePath, ::GetLastError());
+        const DWORD error = ::GetLastError();
+        openFailureText_ = win32::SerialOpenFailureText(devicePath, error);
+        openTrouble_ = win32::OpenTroubleFor(error);
         return failure::kSerialFault;
     }
     handle_ = handle;

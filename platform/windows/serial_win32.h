@@ -25,6 +25,8 @@ class Win32SerialPort final : public SerialPort {
     // Never waits: the port's read time-outs make ReadFile return what has arrived at once.
     std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
     std::string OpenFailureText() const override { return openFailureText_; }
+    OpenTrouble LastOpenTrouble() const override { return openTrouble_; }
+    std::vector<FoundSerialPort> FindPorts() const override { return FindSerialPorts({}); }
 
     // For the waiter: true when bytes have arrived, or the driver has an error or the device
     // has gone, so that BytesWaiting has something to report. Errors stay noted for it.
@@ -38,6 +40,7 @@ class Win32SerialPort final : public SerialPort {
 
     void* handle_ = nullptr;  // a HANDLE; nullptr while closed
     std::string openFailureText_;
+    OpenTrouble openTrouble_ = OpenTrouble::None;
     unsigned long noticedErrors_ = 0;  // CE_ flags seen by HasNews and not yet reported
     bool gone_ = false;
 };
@@ -45,6 +48,7 @@ class Win32SerialPort final : public SerialPort {
 namespace win32 {
 // The plain words for a GetLastError value of opening a serial device, after the device path.
 std::string SerialOpenFailureText(const std::string& devicePath, unsigned long error);
+OpenTrouble OpenTroubleFor(unsigned long error);
 }  // namespace win32
 
 }  // namespace tarvex

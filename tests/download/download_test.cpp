@@ -348,6 +348,45 @@ TEST_F(DownloadRun, PortThatWillNotOpenIsRetriedOnceASecondAndEscStillLeaves) {
     EXPECT_EQ(ps.newDataFileName, "");
 }
 
+// The one adapter of a machine with no UART, as port discovery finds it.
+FoundSerialPort OneFtdiAdapter() {
+    FoundSerialPort port;
+    port.comNumber = 1;
+    port.devicePath = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+    port.node = "/dev/ttyUSB0";
+    port.product = "FT232R USB UART";
+    return port;
+}
+
+TEST_F(DownloadRun, AFoundAdapterIsCom1AndIsWaitedForUnderItsNameWhenPulledOut) {
+    serial.foundPorts = {OneFtdiAdapter()};
+    serial.Schedule(1000, Bytes(80, 'a'));
+    serial.Schedule(4200, Bytes(80, 'A'));
+    waiter.At(1500, [&] {
+        serial.foundPorts.clear();  // gone from the machine: its by-id link went with it
+        serial.FailNextPoll(failure::kDeviceIo);
+        serial.FailOpens(2, failure::kDeviceIo, "gone", OpenTrouble::NoDevice);
+    });
+    DownloadNewData(ps);
+    ASSERT_EQ(serial.openedPaths.size(), 4U);
+    for (const auto& path : serial.openedPaths) EXPECT_EQ(path, OneFtdiAdapter().devicePath);
+    EXPECT_EQ(files.files[kName], Bytes(80, 'a') + Bytes(80, 'A'));
+    EXPECT_TRUE(Logged("COM1 (FT232R USB UART) is gone; plug it in again"));
+    EXPECT_TRUE(Logged("COM1 = " + OneFtdiAdapter().devicePath));
+    // The rows the download screen has always had are as they were.
+    EXPECT_TRUE(Logged("COM1:19200,N,8,1,CS0,DS0,CD0,IR4"));
+}
+
+TEST_F(DownloadRun, ANumberThatStandsForNothingIsNotOpenedAndTheFoundPortsAreNamed) {
+    serial.foundPorts = {OneFtdiAdapter()};
+    ps.portName = "COM2:";
+    console.PushKey(keys::kEsc, 2500);
+    DownloadNewData(ps);
+    EXPECT_TRUE(serial.openedPaths.empty());
+    EXPECT_TRUE(Logged("COM2: no such port; found COM1 (FT232R USB UART)"));
+    EXPECT_TRUE(Logged("COM2 = no such port (see tarvex --list-ports)"));
+}
+
 TEST_F(DownloadRun, FullDiskEndsTheProgramWithItsMessage) {
     files.writeBudget = 50;
     serial.Schedule(1000, Bytes(100));

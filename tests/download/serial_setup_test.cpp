@@ -1,4 +1,5 @@
 #include "download/serial_setup.h"
+#include "download/port_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
     ASSERT_EQ(serial.openedPaths.size(), 1U);
     EXPECT_EQ(serial.openedPaths[0], "/tmp/monitor-pty");
     EXPECT_EQ(serial.openedBauds[0], 9600);
-    EXPECT_EQ(DevicePathForPort(2), DefaultSerialDevice(2));
+    EXPECT_EQ(BindPort(2, {}).devicePath, DefaultSerialDevice(2));
     EXPECT_TRUE(ps.arrivalEvent.enabled);
     EXPECT_TRUE(ps.tickEvent.enabled);
 }

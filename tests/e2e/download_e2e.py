@@ -18,6 +18,7 @@ from terminal import Terminal  # noqa: E402
 
 TARVEX = SAMPLE = SIMULATOR = CONVERT = None
 FLIGHTS = 2
+BY_ID_NAME = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"
 
 
 class DownloadOverAPseudoTerminal(unittest.TestCase):
@@ -33,13 +34,13 @@ class DownloadOverAPseudoTerminal(unittest.TestCase):
     def tearDown(self):
         subprocess.run(["rm", "-rf", self.work])
 
-    def start(self, *simulator_options):
+    def start(self, *simulator_options, env=None):
         simulator = subprocess.Popen(
             [SIMULATOR, "--create-pty", self.link, "--baud", "19200", *simulator_options,
              self.sent], stderr=self.log)
         self.addCleanup(simulator.wait, 30)
         self.addCleanup(simulator.kill)
-        term = Terminal(TARVEX, env={"TARVEX_COM1": self.link})
+        term = Terminal(TARVEX, env={"TARVEX_COM1": self.link} if env is None else env)
         term.start()
         self.addCleanup(term.close)
         return term
@@ -80,6 +81,31 @@ class DownloadOverAPseudoTerminal(unittest.TestCase):
         self.end(term)
         with open(os.path.join(self.work, "simulator.log")) as f:
             self.assertIn("disconnected after 2500 bytes", f.read())
+
+    def test_an_adapter_under_its_by_id_name_is_com1_with_no_setting(self):
+        # A laptop: four ttyS nodes with no UART behind them, and one USB adapter whose by-id
+        # link (the simulator's pseudo-terminal here) udev has made.
+        machine = os.path.join(self.work, "machine")
+        for n in range(4):
+            os.makedirs(os.path.join(machine, "sys/class/tty/ttyS%d" % n))
+            with open(os.path.join(machine, "sys/class/tty/ttyS%d/type" % n), "w") as f:
+                f.write("0\n")
+        by_id = os.path.join(machine, "dev/serial/by-id")
+        os.makedirs(by_id)
+        self.link = os.path.join(by_id, BY_ID_NAME)
+        env = {"TARVEX_PORT_ROOT": machine}
+        term = self.start("--start-delay", "1", "--linger", "12", env=env)
+        rows = term.wait_for("Downloading...             Press 'ESC' to Abort.", timeout=20)
+        self.assertEqual(rows[1], "COM1:19200,N,8,1,CS0,DS0,CD0,IR4")
+        self.assertTrue(rows[4].startswith("COM1 = "), rows[4])
+        self.assertTrue(rows[4].endswith("/dev/serial/by-id/" + BY_ID_NAME), rows[4])
+        self.assertLessEqual(len(rows[4]), 80)
+        self.received_file(term)
+        listed = subprocess.run([TARVEX, "--list-ports"], env=dict(os.environ, **env),
+                                capture_output=True, text=True, check=True).stdout
+        pts = os.path.realpath(self.link)
+        self.assertEqual(listed, "COM1  %s  by-id %s\n" % (pts, BY_ID_NAME))
+        self.end(term)
 
 
 if __name__ == "__main__":

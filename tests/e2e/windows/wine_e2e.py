@@ -22,6 +22,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -83,7 +84,7 @@ class WineDownload(unittest.TestCase):
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
 
-    def start(self, *simulator_options):
+    def start(self, *simulator_options, before_tarvex=None):
         simulator = subprocess.Popen(
             [SIMULATOR, "--create-pty", self.link, "--baud", "19200", *simulator_options,
              self.sent], stderr=self.log)
@@ -94,6 +95,8 @@ class WineDownload(unittest.TestCase):
             f.write("#!/bin/sh\nexec %s %s\n" % (shlex.quote(WINE_RUN), shlex.quote(TARVEX)))
         os.chmod(launcher, 0o755)
         term = Terminal(launcher, env={"WINEPREFIX": wine_prefix()})
+        if before_tarvex:
+            before_tarvex(term.folder)
         term.start()
         self.addCleanup(term.close)
         self.addCleanup(end_programs, term)
@@ -141,6 +144,49 @@ class WineDownload(unittest.TestCase):
         term.send("C-c")
         self.assertEqual(term.wait_for_exit(timeout=10), 128 + 2)
         self.assertIn("Ctrl+C -Program Interrupted", term.screen())
+
+    def wine(self, *args):
+        return subprocess.run([WINE_RUN, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=120)
+
+    def give_the_pty_com7(self):
+        """Wine's own way to add a port: a Ports entry that its device manager reads when the
+        server starts, as Windows numbers a new adapter. The entry goes again afterwards, and
+        the server is restarted so that the next test finds COM1 alone."""
+        for _ in range(100):
+            if os.path.lexists(self.link):
+                break
+            time.sleep(0.05)
+        pts = os.path.realpath(self.link)
+        ports = "HKLM\\Software\\Wine\\Ports"
+        self.assertEqual(self.wine("reg", "add", ports, "/v", "COM7", "/d", pts, "/f").returncode, 0)
+        com7 = os.path.join(wine_prefix(), "dosdevices", "com7")
+        self.addCleanup(self.wine, "cmd", "/c", "exit", "0")
+        self.addCleanup(subprocess.run, [WINE_RUN, "--stop"], capture_output=True)
+        self.addCleanup(lambda: os.path.lexists(com7) and os.unlink(com7))
+        self.addCleanup(self.wine, "reg", "delete", ports, "/v", "COM7", "/f")
+        subprocess.run([WINE_RUN, "--stop"], capture_output=True)
+        listed = self.wine(TARVEX, "--list-ports").stdout
+        number = [line.split()[0] for line in listed.splitlines() if line.split()[1:2] == ["COM7"]]
+        self.assertEqual(len(number), 1, listed)
+        self.assertNotEqual(number[0], "none", listed)
+        self.com_number = number[0]
+
+    def test_a_port_above_com4_takes_a_menu_number_that_has_no_port_of_its_own(self):
+        def configure(folder):
+            # The pty is reachable as COM7 alone.
+            os.unlink(os.path.join(wine_prefix(), "dosdevices", "com1"))
+            self.give_the_pty_com7()
+            with open(os.path.join(folder, "TARVEX.CFG"), "wb") as f:
+                f.write(b'"%s:","19200"\r\n' % self.com_number.encode())
+        term = self.start("--start-delay", "1", "--linger", "12", before_tarvex=configure)
+        rows = term.wait_for("Downloading...             Press 'ESC' to Abort.", timeout=30)
+        self.assertEqual(rows[1], self.com_number + ":19200,N,8,1,CS0,DS0,CD0" +
+                         {"COM1": ",IR4", "COM2": ",IR3"}.get(self.com_number, ""))
+        self.assertEqual(rows[4], self.com_number + " = \\\\.\\COM7")
+        self.received_file(term)
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
 
 
 def batch_terminal(test, batch_lines, width=80, height=25):
