@@ -120,10 +120,9 @@ TEST_F(OddNames, CsvNamingPassesOverANameThatExistsInAnyForm) {
     Make("F00012A.CSV", Kind::Fifo);
     Make("F00012B.CSV", Kind::Unreadable);
     AS_ORDINARY_USER();
-    DecompressEnvironment env{console, files, clock, ps.failures, nullptr};
-    const CsvFileChoice choice = MakeCsvFileName(env, 12, "R990512.DAT");
+    const CsvFileChoice choice = MakeCsvFileName(files, Channel::Csv, 12, &ps.failures);
     EXPECT_EQ(choice.csvFileName, "F00012C.CSV");
-    EXPECT_TRUE(choice.csvFileOpen);
+    EXPECT_TRUE(choice.Created());
 }
 
 TEST_F(OddNames, AnUnusableSettingsFileKeepsTheSettingsAndSaysSo) {
