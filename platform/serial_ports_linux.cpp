@@ -49,11 +49,25 @@ bool IsUsbSerialName(const std::string& name) {
     return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
 }
 
+// Newer kernels hang a UART's tty below the serial core's own port and controller devices (bus
+// serial-base, drivers "port" and "ctrl"); the driver a user knows is the one above them.
+std::string DriverOf(fs::path device) {
+    for (int level = 0; level < kUsbDeviceLevels; ++level) {
+        std::error_code error;
+        const fs::path driver = fs::read_symlink(device / "driver", error);
+        if (error) return "";
+        if (driver.string().find("/serial-base/") == std::string::npos) {
+            return driver.filename().string();
+        }
+        device /= "..";
+    }
+    return "";
+}
+
 // Driver and USB identity from the tty's sysfs entry; a missing entry leaves them empty.
 void DescribeFromSysfs(const fs::path& ttyEntry, FoundSerialPort& port) {
     std::error_code error;
-    const fs::path driver = fs::read_symlink(ttyEntry / "device" / "driver", error);
-    if (!error) port.driver = driver.filename().string();
+    port.driver = DriverOf(ttyEntry / "device");
     fs::path device = fs::canonical(ttyEntry / "device", error);
     for (int level = 0; !error && level < kUsbDeviceLevels && device.has_relative_path(); ++level) {
         if (fs::exists(device / "idVendor", error)) {

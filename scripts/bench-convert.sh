@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Times tarvex-convert on a large generated data file against copying the CSV files it makes
-# (whole processes, in the same run of this script), with one thread, with two threads pinned
-# to two CPUs, and with the default number, and reads the peak resident memory of each.
-#   FLIGHTS (129), BYTES per flight (130000), RUNS (5, the best run counts)
+# (whole processes), with one thread, with two threads pinned to two CPUs and with the default
+# number, and reads the peak resident memory of each. The configurations run in rotating order
+# round by round (A B C D E, then B C D E A, ...), so load that changes while the script runs falls
+# on all of them alike; each prints its best and median. The floor beside them is cp of the output
+# files on one thread and on as many threads as the default uses.
+#   scripts/bench-convert.sh [FOLDER]   the runs write below FOLDER (default: TMPDIR or /tmp), so
+#                                       the figures are those of FOLDER's file system
+#   FLIGHTS (129), BYTES per flight (130000), ROUNDS (9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 flights=${FLIGHTS:-129}
 bytes=${BYTES:-130000}
-runs=${RUNS:-5}
+rounds=${ROUNDS:-9}
+parent=$(realpath "${1:-${TMPDIR:-/tmp}}")
 
 # The release preset also builds the benchmarks; a tree without them still builds the programs.
 extra=()
@@ -17,8 +23,9 @@ extra=()
 cmake --preset release "${extra[@]}" >/dev/null
 cmake --build --preset release -j8 --target tarvex-convert tarvex-sample >/dev/null
 bin=$PWD/build/release/tools
+scripts=$PWD/scripts
 
-work=$(mktemp -d)
+work=$(mktemp -d "$parent/tarvex-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$bin/tarvex-sample" --flights "$flights" --bytes-per-flight "$bytes" --seed 1 --output big.DAT
@@ -47,55 +54,28 @@ print(count)
 EOF
 )
 
-now() { date +%s%N; }
-ms() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1e6 }'; }
-
-# The best of RUNS for a command run in a fresh folder `out`.
-best_ns() {
-    local best="" t0 t1
-    for ((i = 1; i <= runs; i++)); do
-        rm -rf out copy && mkdir out copy
-        t0=$(now)
-        "$@"
-        t1=$(now)
-        if [ -z "$best" ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
-    done
-    echo "$best"
-}
-
 peak_kb() {
     rm -rf mem && mkdir mem
     /usr/bin/time -f "%M" "$@" --quiet --output-dir mem 2>&1 >/dev/null | tail -1
 }
 
-# Two CPUs this process may run on, for the pinned two-thread run.
+# Two CPUs this process may run on, for the pinned two-thread run; the default uses one thread
+# per CPU, at most 16.
 two_cpus=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
-default_jobs=$(python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
+default_jobs=$(python3 -c 'import os; print(min(len(os.sched_getaffinity(0)), 16))')
 
-one=$(best_ns "$bin/tarvex-convert" --quiet --jobs 1 --output-dir out big.DAT)
-two=$(best_ns taskset -c "$two_cpus" "$bin/tarvex-convert" --quiet --jobs 2 --output-dir out big.DAT)
-all=$(best_ns "$bin/tarvex-convert" --quiet --output-dir out big.DAT)
 rm -rf reference && mkdir reference && "$bin/tarvex-convert" --quiet --output-dir reference big.DAT
-copy=$(best_ns cp reference/*.CSV copy/)
-
 data_bytes=$(stat -c %s big.DAT)
 csv_bytes=$(cat reference/*.CSV | wc -c)
 csv_lines=$(cat reference/*.CSV | wc -l)
 csv_files=$(find reference -name '*.CSV' | wc -l)
 
-figures() {
-    local label=$1 ns=$2 goal=$3
-    awk -v l="$label" -v n="$ns" -v c="$copy" -v r="$records" -v b="$csv_bytes" -v g="$goal" \
-        'BEGIN { printf "%-28s %7.1f ms  %6.1f ns/record  %5.2f ns/byte  %5.2f x cp (goal: at most %s)\n",
-                 l, n / 1e6, n / r, n / b, n / c, g }'
-}
-
 echo "data file:            $data_bytes bytes, $flights flights of about $bytes bytes, $records records"
 echo "CSV output:           $csv_files files, $csv_lines lines, $csv_bytes bytes"
-echo "cp of the CSV files:  $(ms "$copy") ms (best of $runs)"
-figures "tarvex-convert --jobs 1:" "$one" 3.5
-figures "--jobs 2 on CPUs $two_cpus:" "$two" 2.0
-figures "default ($default_jobs threads):" "$all" 1.0
+echo "output file system:   $(stat -f -c %T .) ($PWD)"
+echo "rounds:               $rounds, the configurations in rotating order"
+python3 "$scripts/bench_rounds.py" "$bin" "$two_cpus" "$default_jobs" "$rounds" "$records" \
+    "$csv_bytes"
 echo "peak resident memory (goal: under 10240 kB):"
 echo "  --jobs 1:           $(peak_kb "$bin/tarvex-convert" --jobs 1 big.DAT) kB"
 echo "  --jobs 2:           $(peak_kb "$bin/tarvex-convert" --jobs 2 big.DAT) kB"

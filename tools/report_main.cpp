@@ -273,7 +273,7 @@ class PageFiles {
     std::string SectionsBase() const {
         return ToStandardOutput() ? DefaultOutputName(args_.files.front()) : args_.output;
     }
-    bool Printed() { return tarvex::tools::PrintWhole(kProgram, {}); }
+    static bool Printed() { return tarvex::tools::FinishStandardOutput(kProgram); }
     std::uint16_t CopySections(std::size_t bytes, std::size_t& pageBytes) {
         std::vector<std::uint8_t> buffer(1 << 16);
         while (bytes > 0) {

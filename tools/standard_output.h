@@ -12,12 +12,18 @@ namespace tarvex::tools {
 
 // Writes bytes unchanged (binary on every system); false, having said why on standard error,
 // when they could not all be written.
-inline bool PrintWhole(const char* program, std::string_view bytes) {
-    MakeStandardOutputBinary();
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+// Flushes what was written to standard output; false, having said why on standard error, when
+// any of it could not be written.
+inline bool FinishStandardOutput(const char* program) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     std::fprintf(stderr, "%s: standard output: %s\n", program, std::strerror(errno));
     return false;
+}
+
+inline bool PrintWhole(const char* program, std::string_view bytes) {
+    MakeStandardOutputBinary();
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return FinishStandardOutput(program);
 }
 
 }  // namespace tarvex::tools

@@ -12,18 +12,27 @@ namespace tarvex {
 namespace {
 // Bytes lost by the driver: the UART's own buffer (CE_OVERRUN) or the driver's queue (CE_RXOVER).
 constexpr DWORD kLostBytes = CE_OVERRUN | CE_RXOVER;
-}  // namespace
 
-namespace win32 {
-
-std::string SerialOpenFailureText(const std::string& devicePath, unsigned long error) {
+// The codes with which Windows says there is no device of that name (an adapter unplugged).
+bool MeansNoDevice(unsigned long error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_BAD_NETPATH:
         case ERROR_DEV_NOT_EXIST:
         case ERROR_DEVICE_NOT_CONNECTED:
-            return devicePath + ": no such device (is the adapter plugged in?)";
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+namespace win32 {
+
+std::string SerialOpenFailureText(const std::string& devicePath, unsigned long error) {
+    if (MeansNoDevice(error)) return devicePath + ": no such device (is the adapter plugged in?)";
+    switch (error) {
         // Windows gives a COM port to one program at a time and refuses every other opener
         // with "access denied".
         case ERROR_ACCESS_DENIED:
@@ -38,16 +47,8 @@ std::string SerialOpenFailureText(const std::string& devicePath, unsigned long e
 }
 
 OpenTrouble OpenTroubleFor(unsigned long error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_BAD_NETPATH:
-        case ERROR_DEV_NOT_EXIST:
-        case ERROR_DEVICE_NOT_CONNECTED:
-            return OpenTrouble::NoDevice;
-        default:  // "access denied" is a port in use on Windows, not a missing right
-            return OpenTrouble::Other;
-    }
+    // "access denied" is a port in use on Windows, not a missing right
+    return MeansNoDevice(error) ? OpenTrouble::NoDevice : OpenTrouble::Other;
 }
 
 }  // namespace win32

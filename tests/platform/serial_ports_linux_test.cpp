@@ -42,6 +42,20 @@ class MachineTree {
         Write(root_ / "dev" / name, "");
     }
 
+    // A UART as newer kernels show it: its tty below the serial core's port and controller
+    // devices, each with its own driver, and the driver that found the UART above them.
+    void AddUartBelowSerialCore(const std::string& name, const char* type) {
+        const fs::path uart = root_ / "sys/devices/pnp0/00:00";
+        const fs::path port = uart / "00:00:0" / "00:00:0.0";
+        Write(port / "tty" / name / "type", type);
+        Link(root_ / "sys/bus/pnp/drivers/serial", uart / "driver");
+        Link(root_ / "sys/bus/serial-base/drivers/ctrl", uart / "00:00:0" / "driver");
+        Link(root_ / "sys/bus/serial-base/drivers/port", port / "driver");
+        Link(port / "tty" / name, root_ / "sys/class/tty" / name);
+        Link(port, root_ / "sys/class/tty" / name / "device");
+        Write(root_ / "dev" / name, "");
+    }
+
     // A USB adapter: the USB device with its identity, an interface, and the tty below it
     // (usb-serial drivers put a port device between the interface and the tty).
     void AddAdapter(const std::string& name, const std::string& byId, const char* driver,
@@ -113,12 +127,12 @@ TEST(PortDiscovery, NumbersTheMachinesPortsAndListsThem) {
         {"a UART and two adapters in the order of their by-id names",
          [](MachineTree& t) {
              t.AddUart("ttyS1", "0");
-             t.AddUart("ttyS0", "4");
+             t.AddUartBelowSerialCore("ttyS0", "4");
              t.AddAdapter("ttyUSB0", kProlificById, "pl2303", "067b", "2303",
                           "USB-Serial Controller");
              t.AddAdapter("ttyACM0", kArduinoById, "cdc_acm", "2341", "0043", "Arduino Uno");
          },
-         {"COM1  /dev/ttyS0  driver serial8250",
+         {"COM1  /dev/ttyS0  driver serial",
           std::string("COM2  /dev/ttyACM0  by-id ") + kArduinoById +
               "  driver cdc_acm  usb 2341:0043  Arduino Uno",
           std::string("COM3  /dev/ttyUSB0  by-id ") + kProlificById +
