@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_handler.h"
 #include "decoding/byte_sink.h"
 #include "decompress/output_naming.h"
 #include "platform/files.h"
-#include "shell/error_handler.h"
 
 namespace tarvex {
 

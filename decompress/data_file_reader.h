@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_handler.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "shell/error_handler.h"
 
 namespace tarvex {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/title.h"
 #include "decompress/decompress_run.h"
 #include "platform/failure_codes.h"
 #include "platform/interrupts.h"
-#include "shell/title.h"
 
 namespace tarvex {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/error_handler.h"
 #include "platform/files.h"
-#include "shell/error_handler.h"
 
 namespace tarvex {
 

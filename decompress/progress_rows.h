@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/error_handler.h"
 #include "decoding/flight_decoder.h"
 #include "decoding/header_lines.h"
 #include "platform/console.h"
-#include "shell/error_handler.h"
 
 namespace tarvex {
 

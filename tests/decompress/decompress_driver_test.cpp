@@ -5,12 +5,12 @@
 #include <map>
 #include <stdexcept>
 
+#include "common/error_handler.h"
 #include "decoding/byte_reader.h"
 #include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "platform/keys.h"
 #include "sample/flight_encoder.h"
-#include "shell/error_handler.h"
 #include "support/process_memory.h"
 #include "support/test_platform.h"
 

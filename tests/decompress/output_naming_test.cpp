@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/error_handler.h"
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
 #include "support/test_platform.h"
 
 namespace tarvex {

@@ -14,14 +14,14 @@
 #include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "decompress/output_naming.h"
+#include "doubles/console_memory.h"
+#include "doubles/serial_fake.h"
 #include "download/download_naming.h"
 #include "download/port_config.h"
-#include "platform/console_memory.h"
-#include "platform/files_posix.h"
-#include "platform/serial_fake.h"
+#include "platform/posix/files_posix.h"
 #include "shell/chooser.h"
 #include "shell/main_program.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace tarvex {
 namespace {
