@@ -100,7 +100,6 @@ class DecompressRun {
     bool shortFileNoted_ = false;
     std::vector<FlightSlot> slots_;
     std::size_t turn_ = 0;  // the index of the flight whose turn it is
-    FlightBuffer spare_;    // a shown flight's buffer, for the next flight read
 };
 
 }  // namespace tarvex

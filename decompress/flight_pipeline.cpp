@@ -22,7 +22,6 @@ void DecompressRun::ReadInTurn(FlightSlot& slot, std::size_t index) {
     slot.read.flightLength = values_.dirFlightLength[index];
     if (slot.read.flightLength == 0) return;
     slot.plan = FlightSlot::Plan::InTurn;
-    if (slot.read.bytes.capacity() == 0) slot.read.bytes.swap(spare_);
     if (!reader_.ReadFlight(slot.read)) result_.dataFileIncomplete = true;
     if (result_.dataFileIncomplete && !shortFileNoted_) {
         slot.noteShortFile = true;
@@ -228,7 +227,6 @@ void DecompressRun::ProcessFlights() {
             showing = true;
             CommitFlight(slot);
             showing = false;
-            if (spare_.capacity() == 0) spare_.swap(slot.read.bytes);
             slot = FlightSlot();
             env_.console.Present();  // where a signal is noticed
         }
