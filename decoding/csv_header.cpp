@@ -49,16 +49,6 @@ std::string HeadingRow(const FlightColumns& columns) {
 
 }  // namespace
 
-std::string CsvFieldText(std::string_view text) {
-    std::string field;
-    field.reserve(text.size());
-    for (char c : text) {
-        if (c == '"') field.push_back('"');
-        field.push_back(c);
-    }
-    return field;
-}
-
 CsvHeaderFields CsvHeaderFieldsOf(const HeaderValues& values, int month, int day, int year,
                                   std::string csvSuffix) {
     CsvHeaderFields fields;

@@ -21,10 +21,6 @@ struct CsvHeaderFields {
     std::uint8_t fuelUnitCode = 0;
 };
 
-// Text for inside a quoted CSV field: each double quote written twice, so that a quote in an
-// aircraft or a monitor name does not end the field.
-std::string CsvFieldText(std::string_view text);
-
 // The header fields of a data file's values, for a file written on the given day.
 CsvHeaderFields CsvHeaderFieldsOf(const HeaderValues& values, int month, int day, int year,
                                   std::string csvSuffix);

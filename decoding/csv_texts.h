@@ -1,6 +1,7 @@
 // The fixed texts of the CSV files.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tarvex {
@@ -21,5 +22,17 @@ inline constexpr std::string_view kHeaderOatDeg = "     OAT Deg ";
 inline constexpr std::string_view kHeaderDuration = "\"Duration ";
 inline constexpr std::string_view kHeaderPad = "              ";  // 14 blanks
 inline constexpr std::string_view kCsvExtension = ".CSV";
+
+// Text for inside a quoted CSV field: each double quote written twice, so that a quote in an
+// aircraft or a monitor name does not end the field.
+inline std::string CsvFieldText(std::string_view text) {
+    std::string field;
+    field.reserve(text.size());
+    for (char c : text) {
+        if (c == '"') field.push_back('"');
+        field.push_back(c);
+    }
+    return field;
+}
 
 }  // namespace tarvex

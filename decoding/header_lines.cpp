@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "decoding/csv_header.h"
 #include "decoding/csv_texts.h"
 
 namespace tarvex {

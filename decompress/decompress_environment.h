@@ -3,10 +3,10 @@
 
 #include <functional>
 
+#include "common/error_handler.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "shell/error_handler.h"
 
 namespace tarvex {
 

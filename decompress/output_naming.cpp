@@ -10,69 +10,65 @@ namespace {
 
 constexpr int kProbeOpen = 3401;
 constexpr int kCreateCsv = 3403;
-constexpr int kNamesPerFlight = 53;
 
 std::string FiveDigitNumber(unsigned flightNumber) {
     std::string number = "00000" + std::to_string(flightNumber);
     return number.substr(number.size() - 5);
 }
 
-// Leaves fileExists 0 when the name is free: the handler clears it for a missing name. A name
-// that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is opened.
-void ProbeName(DecompressEnvironment& env, const std::string& name) {
-    env.failures.Succeeded(env.files.ProbeName(name), kProbeOpen);
+enum class NameState : std::uint8_t { Free, Taken, Unusual };
+
+// A name that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is
+// opened. The failure handler clears fileExists for a missing name and acts on any other code.
+NameState ProbeName(FileSystem& files, const std::string& name, FailureHandler* failures) {
+    const std::uint16_t code = files.ProbeName(name);
+    if (failures != nullptr) {
+        failures->FileExists() = 1;
+        failures->Succeeded(code, kProbeOpen);
+        return failures->FileExists() == 1 ? NameState::Taken : NameState::Free;
+    }
+    if (code == failure::kNone) return NameState::Taken;
+    return code == failure::kFileNotFound ? NameState::Free : NameState::Unusual;
 }
 
-void ReportNamesUsedUp(DecompressEnvironment& env, const std::string& number,
-                       const std::string& dataFileName) {
-    env.console.WriteLine("Remove Multiple Flight Files named: F" + number + "$$" +
-                          std::string(kCsvExtension));
-    env.console.WriteLine(" then Re-process DataFile named: " + dataFileName);
+NameOutcome CreateOutcome(std::uint16_t code, FailureHandler* failures) {
+    if (failures != nullptr) {
+        return failures->Succeeded(code, kCreateCsv) ? NameOutcome::Created
+                                                     : NameOutcome::NotCreated;
+    }
+    return code == failure::kNone ? NameOutcome::Created : NameOutcome::Stopped;
 }
 
 }  // namespace
 
-CsvFileChoice MakeCsvFileName(DecompressEnvironment& env, std::uint16_t flightNumber,
-                              const std::string& dataFileName) {
+CsvFileChoice MakeCsvFileName(FileSystem& files, Channel channel, std::uint16_t flightNumber,
+                              FailureHandler* failures) {
     CsvFileChoice choice;
-    std::uint8_t& fileExists = env.failures.FileExists();
-    const std::string number = FiveDigitNumber(flightNumber);
-    int attempt = 0;
-    while (true) {
-        fileExists = 1;
-        while (fileExists == 1) {
-            if (attempt >= kNamesPerFlight) {
-                ReportNamesUsedUp(env, number, dataFileName);
-                fileExists = 0;
-                return choice;
-            }
-            choice.csvSuffix = NameSuffix(attempt++);
-            choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
-            ProbeName(env, choice.csvFileName);
-        }
-        // A file of this name that appeared since the probe is passed over like any other.
-        const std::uint16_t code = env.files.CreateNew(Channel::Csv, choice.csvFileName);
-        if (code == failure::kFileExists) continue;
-        choice.csvFileOpen = env.failures.Succeeded(code, kCreateCsv);
-        return choice;
-    }
-}
-
-bool MakeCsvFileNameAhead(FileSystem& files, Channel channel, std::uint16_t flightNumber,
-                          CsvFileChoice& choice) {
     const std::string number = FiveDigitNumber(flightNumber);
     for (int attempt = 0; attempt < kNamesPerFlight; ++attempt) {
         choice.csvSuffix = NameSuffix(attempt);
         choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
-        const std::uint16_t probe = files.ProbeName(choice.csvFileName);
-        if (probe == failure::kNone) continue;
-        if (probe != failure::kFileNotFound) return false;
+        const NameState state = ProbeName(files, choice.csvFileName, failures);
+        if (state == NameState::Taken) continue;
+        if (state == NameState::Unusual) return choice;
+        // A file of this name that appeared since the probe is passed over like any other.
         const std::uint16_t code = files.CreateNew(channel, choice.csvFileName);
         if (code == failure::kFileExists) continue;
-        choice.csvFileOpen = code == failure::kNone;
-        return choice.csvFileOpen;
+        choice.outcome = CreateOutcome(code, failures);
+        return choice;
     }
-    return false;
+    if (failures != nullptr) {
+        failures->FileExists() = 0;
+        choice.outcome = NameOutcome::AllTaken;
+    }
+    return choice;
+}
+
+std::array<std::string, 2> NamesUsedUpRows(std::uint16_t flightNumber,
+                                           const std::string& dataFileName) {
+    return {"Remove Multiple Flight Files named: F" + FiveDigitNumber(flightNumber) + "$$" +
+                std::string(kCsvExtension),
+            " then Re-process DataFile named: " + dataFileName};
 }
 
 }  // namespace tarvex

@@ -1,32 +1,44 @@
 // Naming and creating the CSV file of a flight.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
-#include "decompress/decompress_environment.h"
+#include "common/error_handler.h"
+#include "platform/files.h"
 
 namespace tarvex {
 
-// The chosen name, its suffix, and whether the file is open on the CSV channel (it is not when
-// all names were taken).
+// How many names one flight number has: F<number>.CSV, then the suffixes A to Z and AA to AZ.
+inline constexpr int kNamesPerFlight = 53;
+
+// What the search for a flight's name came to.
+enum class NameOutcome : std::uint8_t {
+    Created,     // the file is open on the channel
+    NotCreated,  // its creation failed, and the failure handler went on
+    AllTaken,    // every name of the flight's number exists: nothing was created
+    Stopped,     // without a failure handler, the search met something else: nothing created
+};
+
+// The chosen name (the last one tried when none was free), its suffix, and the outcome.
 struct CsvFileChoice {
     std::string csvFileName;
     std::string csvSuffix;
-    bool csvFileOpen = false;
+    NameOutcome outcome = NameOutcome::Stopped;
+    bool Created() const { return outcome == NameOutcome::Created; }
 };
 
-// Picks the first free name for the flight's number and creates it on the CSV channel. When all
-// 53 names are taken it writes the two message lines and leaves csvFileOpen false: existing
-// files are never written to.
-CsvFileChoice MakeCsvFileName(DecompressEnvironment& env, std::uint16_t flightNumber,
-                              const std::string& dataFileName);
+// Picks the first free name for the flight's number and creates it on the channel; existing
+// files are never written to. With a failure handler (a flight named in its turn) every probe
+// and the creation go through it, and it leaves fileExists 0. Without one (a flight named ahead
+// of its turn) nothing is reported: anything but free and taken names stops the search, and so
+// do 53 taken names; the flight is then named in its turn, which reports what it meets.
+CsvFileChoice MakeCsvFileName(FileSystem& files, Channel channel, std::uint16_t flightNumber,
+                              FailureHandler* failures);
 
-// The same search for a flight named ahead of its turn, on the given channel, without the
-// failure handler and without screen rows: returns false, having created nothing, when it meets
-// anything but free and taken names (a failure, or all 53 names taken). The flight is then
-// named in its turn with MakeCsvFileName, which reports what it meets.
-bool MakeCsvFileNameAhead(FileSystem& files, Channel channel, std::uint16_t flightNumber,
-                          CsvFileChoice& choice);
+// The two rows that ask for the files of a flight number whose names are all taken to go.
+std::array<std::string, 2> NamesUsedUpRows(std::uint16_t flightNumber,
+                                           const std::string& dataFileName);
 
 }  // namespace tarvex

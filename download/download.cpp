@@ -8,9 +8,9 @@
 #include "download/port_config.h"
 #include "download/serial_setup.h"
 #include "platform/interrupts.h"
-#include "shell/keys.h"
-#include "shell/program_state.h"
-#include "shell/screen.h"
+#include "platform/keys.h"
+#include "state/program_state.h"
+#include "state/screen.h"
 
 namespace tarvex {
 

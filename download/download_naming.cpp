@@ -3,7 +3,7 @@
 #include "decoding/name_suffix.h"
 #include "download/download_status.h"
 #include "platform/failure_codes.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace tarvex {
 

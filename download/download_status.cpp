@@ -1,7 +1,7 @@
 #include "download/download_status.h"
 
 #include "decoding/csv_line.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace tarvex {
 

@@ -9,9 +9,9 @@
 #include "download/download.h"
 #include "download/port_binding.h"
 #include "platform/failure_codes.h"
-#include "shell/keys.h"
-#include "shell/program_state.h"
-#include "shell/screen.h"
+#include "platform/keys.h"
+#include "state/program_state.h"
+#include "state/screen.h"
 
 namespace tarvex {
 

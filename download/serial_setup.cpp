@@ -2,7 +2,7 @@
 
 #include "download/port_binding.h"
 #include "platform/failure_codes.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace tarvex {
 

@@ -24,12 +24,6 @@ class Clock {
     virtual CalendarDate Today() = 0;
     // Milliseconds on a clock that never jumps (not at midnight, not when the date is set).
     virtual std::int64_t MonotonicMs() = 0;
-
-    // Whole seconds since midnight, the fraction dropped.
-    std::int32_t SecondsSinceMidnight() {
-        TimeOfDay t = Now();
-        return t.hour * 3600 + t.minute * 60 + t.second;
-    }
 };
 
 // The system's local time and date, and CLOCK_MONOTONIC.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds Tarvex and runs every check: static analysis (clang-tidy, cppcheck), each fuzz target
-# for a short time, then every test in the debug build (warnings as errors) and once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Tarvex and runs every check: the folders' layering (docs/layers.txt), static analysis
+# (clang-tidy, cppcheck), each fuzz target for a short time, then every test in the debug build
+# (warnings as errors) and once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   FUZZ_SECONDS (30): how long each fuzz target runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+
+echo "== layers"
+python3 scripts/check_layers.py
 
 echo "== static analysis"
 cmake --preset dev >/dev/null

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/failure_codes.h"
-#include "shell/keys.h"
-#include "shell/program_state.h"
-#include "shell/screen.h"
+#include "platform/keys.h"
+#include "state/program_state.h"
+#include "state/screen.h"
 
 namespace tarvex {
 

@@ -5,8 +5,8 @@
 #include "download/port_config.h"
 #include "platform/keys.h"
 #include "shell/chooser.h"
-#include "shell/program_state.h"
-#include "shell/screen.h"
+#include "state/program_state.h"
+#include "state/screen.h"
 
 namespace tarvex {
 

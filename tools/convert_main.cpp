@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error_handler.h"
+#include "common/title.h"
 #include "decompress/decompress_driver.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
@@ -18,8 +20,6 @@
 #include "platform/program_text.h"
 #include "platform/system.h"
 #include "platform/utf8_path.h"
-#include "shell/error_handler.h"
-#include "shell/title.h"
 #include "tools/command_line.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // tarvex: receives engine-monitor downloads over a serial line and de-compresses data files
 // into one CSV file per flight, all in the current working directory.
-#include "platform/console_ncurses.h"
-#include "platform/files_posix.h"
 #include "platform/interrupts.h"
-#include "platform/serial_termios.h"
-#include "platform/signal_watch.h"
-#include "platform/waiter_poll.h"
+#include "platform/posix/console_ncurses.h"
+#include "platform/posix/files_posix.h"
+#include "platform/posix/serial_termios.h"
+#include "platform/posix/signal_watch.h"
+#include "platform/posix/waiter_poll.h"
 #include "tools/tarvex_run.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "common/error_handler.h"
 #include "download/port_binding.h"
 #include "platform/interrupts.h"
-#include "shell/error_handler.h"
 #include "shell/main_program.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "tools/command_line.h"
 
 namespace tarvex {

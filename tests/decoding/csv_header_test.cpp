@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoding/csv_texts.h"
 #include "flight_fixture.h"
 #include "sample/flight_encoder.h"
 

@@ -5,12 +5,12 @@
 #include <map>
 #include <stdexcept>
 
+#include "common/error_handler.h"
 #include "decoding/byte_reader.h"
 #include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "platform/keys.h"
 #include "sample/flight_encoder.h"
-#include "shell/error_handler.h"
 #include "support/process_memory.h"
 #include "support/test_platform.h"
 
@@ -441,6 +441,9 @@ TEST(DeCompressDataFile, TheClosingRowsNameTheFlightsThatGotNoFile) {
               (std::vector<std::string>{
                   "Press any key to continue",
                   "3 flights numbered 7: no CSV file written, all 53 names are taken"}));
+    EXPECT_EQ(
+        std::count(rows.begin(), rows.end(), "Remove Multiple Flight Files named: F00007$$.CSV"),
+        3);
     for (const auto& [name, content] : before) EXPECT_EQ(t.files.files.at(name), content) << name;
     EXPECT_EQ(t.files.files.count("F00008AZ.CSV"), 1U);
 }

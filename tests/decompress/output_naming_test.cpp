@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "common/error_handler.h"
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
 namespace {
 
 struct NamingFixture : testing::TestPlatform {
-    DecompressEnvironment env{console, files, clock, ps.failures, nullptr};
     std::uint16_t flight;
     CsvFileChoice choice;
 
     explicit NamingFixture(std::uint16_t flightNumber = 12) : flight(flightNumber) {}
-    std::string Name() {
-        choice = MakeCsvFileName(env, flight, "R990315.DAT");
+    // In the flight's turn, through the failure handler; ahead of it, without one.
+    std::string Name(Channel channel = Channel::Csv, bool inTurn = true) {
+        choice = MakeCsvFileName(files, channel, flight, inTurn ? &ps.failures : nullptr);
         return choice.csvFileName;
     }
     void Present(const std::string& suffixes) {
@@ -32,7 +32,7 @@ TEST(MakeCsvFileNameTest, PlainNameWithFiveDigits) {
         NamingFixture f(static_cast<std::uint16_t>(flight));
         EXPECT_EQ(f.Name(), name);
         EXPECT_EQ(f.choice.csvSuffix, "");
-        EXPECT_TRUE(f.choice.csvFileOpen);
+        EXPECT_TRUE(f.choice.Created());
         EXPECT_TRUE(f.files.IsOpen(Channel::Csv));
         EXPECT_EQ(f.files.files.count(name), 1U);
     }
@@ -57,7 +57,7 @@ TEST(MakeCsvFileNameTest, NameTakenAfterItsProbeIsPassedOver) {
     NamingFixture f;
     f.files.createFailures["F00012.CSV"] = failure::kFileExists;
     EXPECT_EQ(f.Name(), "F00012A.CSV");
-    EXPECT_TRUE(f.choice.csvFileOpen);
+    EXPECT_TRUE(f.choice.Created());
 }
 
 TEST(MakeCsvFileNameTest, AllNamesTakenLeavesTheFlightWithoutAFile) {
@@ -67,12 +67,45 @@ TEST(MakeCsvFileNameTest, AllNamesTakenLeavesTheFlightWithoutAFile) {
     for (char c = 'A'; c <= 'Z'; ++c) f.files.files[std::string("F00012A") + c + ".CSV"] = "old";
     const auto before = f.files.files;
     EXPECT_EQ(f.Name(), "F00012AZ.CSV");
-    EXPECT_FALSE(f.choice.csvFileOpen);
+    EXPECT_EQ(f.choice.outcome, NameOutcome::AllTaken);
     EXPECT_FALSE(f.files.IsOpen(Channel::Csv));
     EXPECT_EQ(f.files.files, before);
-    EXPECT_EQ(f.console.lineLog,
-              (std::vector<std::string>{"Remove Multiple Flight Files named: F00012$$.CSV",
-                                        " then Re-process DataFile named: R990315.DAT"}));
+    EXPECT_EQ(f.ps.fileExists, 0);
+    EXPECT_EQ(NamesUsedUpRows(12, "R990315.DAT"),
+              (std::array<std::string, 2>{"Remove Multiple Flight Files named: F00012$$.CSV",
+                                          " then Re-process DataFile named: R990315.DAT"}));
+}
+
+// Ahead of its turn a flight is named on its own channel; whatever is not a free or a taken
+// name stops the search with nothing created and nothing reported.
+TEST(MakeCsvFileNameTest, AheadOfItsTurnTheSearchStopsAtAnythingUnusual) {
+    const Channel channel = CsvChannel(3);
+    {
+        NamingFixture f;
+        f.Present("AB");
+        f.files.files["F00012.CSV"] = "old";
+        EXPECT_EQ(f.Name(channel, false), "F00012C.CSV");
+        EXPECT_TRUE(f.choice.Created());
+        EXPECT_EQ(f.choice.csvSuffix, "C");
+        EXPECT_TRUE(f.files.IsOpen(channel));
+        EXPECT_FALSE(f.files.IsOpen(Channel::Csv));
+    }
+    NamingFixture taken;
+    taken.files.files["F00012.CSV"] = "old";
+    taken.Present("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        taken.files.files[std::string("F00012A") + c + ".CSV"] = "old";
+    }
+    NamingFixture cannotCreate;
+    cannotCreate.files.everyCreateFails = failure::kDiskFull;
+    for (NamingFixture* f : {&taken, &cannotCreate}) {
+        const auto before = f->files.files;
+        f->Name(channel, false);
+        EXPECT_EQ(f->choice.outcome, NameOutcome::Stopped);
+        EXPECT_FALSE(f->files.IsOpen(channel));
+        EXPECT_EQ(f->files.files, before);
+        EXPECT_TRUE(f->console.lineLog.empty());
+    }
 }
 
 TEST(MakeCsvFileNameTest, CreateFailureEndsTheProgram) {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console_memory.h"
-#include "platform/files_memory.h"
-#include "platform/serial_fake.h"
-#include "shell/program_state.h"
+#include "doubles/console_memory.h"
+#include "doubles/files_memory.h"
+#include "doubles/serial_fake.h"
+#include "state/program_state.h"
 
 namespace tarvex::testing {
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/error_handler.h"
 #include "decoding/name_suffix.h"
 #include "download/download_status.h"
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
-#include "shell/error_handler.h"
 
 namespace tarvex::testing {
 namespace {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/error_handler.h"
 #include "decoding/name_suffix.h"
 #include "download/download_naming.h"
 #include "download/port_config.h"
@@ -13,7 +14,6 @@
 #include "platform/failure_codes.h"
 #include "platform/interrupts.h"
 #include "platform/keys.h"
-#include "shell/error_handler.h"
 
 namespace tarvex::testing {
 namespace {

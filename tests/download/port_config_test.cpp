@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "common/error_handler.h"
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
 #include "platform/keys.h"
-#include "shell/error_handler.h"
 
 namespace tarvex::testing {
 namespace {

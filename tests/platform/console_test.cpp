@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "platform/console_memory.h"
-#include "platform/console_ncurses.h"
+#include "doubles/console_memory.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/posix/console_ncurses.h"
 
 namespace tarvex {
 namespace {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <random>
 
+#include "doubles/files_memory.h"
 #include "platform/failure_codes.h"
-#include "platform/files_memory.h"
 #include "tests/support/every_csv_channel.h"
 
 namespace tarvex::testing {

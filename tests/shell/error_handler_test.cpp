@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/error_handler.h"
 #include "download/serial_setup.h"
 #include "platform/failure_codes.h"
 #include "platform/system.h"
-#include "shell/error_handler.h"
 #include "support/test_platform.h"
 
 namespace tarvex {

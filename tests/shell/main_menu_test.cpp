@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/error_handler.h"
 #include "platform/keys.h"
-#include "shell/error_handler.h"
 #include "shell/main_program.h"
-#include "shell/screen.h"
+#include "state/screen.h"
 #include "support/test_platform.h"
 
 namespace tarvex {

@@ -14,14 +14,14 @@
 #include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "decompress/output_naming.h"
+#include "doubles/console_memory.h"
+#include "doubles/serial_fake.h"
 #include "download/download_naming.h"
 #include "download/port_config.h"
-#include "platform/console_memory.h"
-#include "platform/files_posix.h"
-#include "platform/serial_fake.h"
+#include "platform/posix/files_posix.h"
 #include "shell/chooser.h"
 #include "shell/main_program.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace tarvex {
 namespace {
@@ -120,10 +120,9 @@ TEST_F(OddNames, CsvNamingPassesOverANameThatExistsInAnyForm) {
     Make("F00012A.CSV", Kind::Fifo);
     Make("F00012B.CSV", Kind::Unreadable);
     AS_ORDINARY_USER();
-    DecompressEnvironment env{console, files, clock, ps.failures, nullptr};
-    const CsvFileChoice choice = MakeCsvFileName(env, 12, "R990512.DAT");
+    const CsvFileChoice choice = MakeCsvFileName(files, Channel::Csv, 12, &ps.failures);
     EXPECT_EQ(choice.csvFileName, "F00012C.CSV");
-    EXPECT_TRUE(choice.csvFileOpen);
+    EXPECT_TRUE(choice.Created());
 }
 
 TEST_F(OddNames, AnUnusableSettingsFileKeepsTheSettingsAndSaysSo) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/screen.h"
+#include "state/screen.h"
 #include "support/test_platform.h"
 
 namespace tarvex {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "decompress/decompress_driver.h"
-#include "platform/console_memory.h"
-#include "platform/files_memory.h"
-#include "platform/serial_fake.h"
-#include "shell/program_state.h"
-#include "shell/screen.h"
+#include "doubles/console_memory.h"
+#include "doubles/files_memory.h"
+#include "doubles/serial_fake.h"
+#include "state/program_state.h"
+#include "state/screen.h"
 
 namespace tarvex::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/signal_watch.h"
+#include "platform/posix/signal_watch.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>

@@ -1,4 +1,4 @@
-#include "platform/files_posix.h"
+#include "platform/posix/files_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>

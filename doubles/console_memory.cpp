@@ -1,4 +1,4 @@
-#include "platform/console_memory.h"
+#include "doubles/console_memory.h"
 
 namespace tarvex {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/interrupts.h"
-#include "platform/signal_watch.h"
+#include "platform/posix/signal_watch.h"
 
 namespace tarvex {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/signal_watch.h"
+#include "platform/posix/signal_watch.h"
 
 struct screen;  // ncurses' SCREEN, kept out of this header with its macros
 

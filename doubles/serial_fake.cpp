@@ -1,4 +1,4 @@
-#include "platform/serial_fake.h"
+#include "doubles/serial_fake.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/error_handler.h"
+#include "common/error_handler.h"
 
 #include <array>
 #include <string_view>

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_handler.h"
+#include "common/title.h"
 #include "decompress/decompress_memory.h"
-#include "download/download_state.h"
 #include "platform/platform.h"
-#include "shell/error_handler.h"
-#include "shell/title.h"
+#include "state/download_state.h"
 #include "tarvex_version.h"
 
 namespace tarvex {

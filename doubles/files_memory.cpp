@@ -1,4 +1,4 @@
-#include "platform/files_memory.h"
+#include "doubles/files_memory.h"
 
 #include <algorithm>
 

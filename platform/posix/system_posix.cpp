@@ -1,6 +1,6 @@
 #include <array>
 
-#include "platform/files_posix.h"
+#include "platform/posix/files_posix.h"
 #include "platform/system.h"
 
 namespace tarvex {

@@ -1,8 +1,8 @@
-#include "shell/screen.h"
+#include "state/screen.h"
 
 #include <algorithm>
 
-#include "shell/title.h"
+#include "common/title.h"
 
 namespace tarvex {
 

@@ -1,4 +1,4 @@
-#include "shell/title.h"
+#include "common/title.h"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock_fake.h"
+#include "doubles/clock_fake.h"
 #include "platform/console.h"
 
 namespace tarvex {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/posix/signal_watch.h"
 #include "platform/serial.h"
-#include "platform/signal_watch.h"
 #include "platform/waiter.h"
 
 namespace tarvex {

@@ -1,4 +1,4 @@
-#include "platform/waiter_poll.h"
+#include "platform/posix/waiter_poll.h"
 
 #include <poll.h>
 #include <signal.h>

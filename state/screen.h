@@ -30,7 +30,7 @@ void WaitForKey(ProgramState& ps);
 
 }  // namespace tarvex
 
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace tarvex {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock_fake.h"
+#include "doubles/clock_fake.h"
 #include "platform/serial.h"
 #include "platform/waiter.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console_ncurses.h"
+#include "platform/posix/console_ncurses.h"
 
 namespace tarvex {
 

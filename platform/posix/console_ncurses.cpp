@@ -1,4 +1,4 @@
-#include "platform/console_ncurses.h"
+#include "platform/posix/console_ncurses.h"
 
 #include <curses.h>
 
@@ -11,7 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "platform/waiter_poll.h"
+#include "platform/posix/waiter_poll.h"
 
 namespace tarvex {
 
