@@ -223,7 +223,11 @@ class SmallConsole(unittest.TestCase):
 
     def test_a_70_by_20_console_shows_the_top_left_and_the_note_to_enlarge_it(self):
         term = self.console(70, 20, [])
-        rows = term.wait_for(self.NOTE, timeout=20)
+        # The note and the title are drawn one after the other: wait for the screen to settle.
+        term.wait_until(lambda: self.NOTE in term.screen() and
+                        term.rows()[0].startswith("\u2550\u2550Tarvex V"),
+                        timeout=20, what="the note and the title")
+        rows = term.rows()
         self.assertEqual(len(rows), 20)
         self.assert_top_left_and_note(rows, 19)
         term.send("Escape")
@@ -239,7 +243,10 @@ class SmallConsole(unittest.TestCase):
                                      "start /b %s 9000 80 25" % resize])
         term.wait_for("Time      Status     Port", timeout=20)
         self.assertNotIn(self.NOTE, term.screen())
-        self.assert_top_left_and_note(term.wait_for(self.NOTE, timeout=10), 19)
+        term.wait_until(lambda: self.NOTE in term.screen() and
+                        term.rows()[0].startswith("\u2550\u2550Tarvex V"),
+                        timeout=10, what="the note and the title")
+        self.assert_top_left_and_note(term.rows(), 19)
         term.wait_until(lambda: self.NOTE not in term.screen(), timeout=10,
                         what="the note to go")
         self.assertTrue(term.rows()[0].startswith("\u2550\u2550Tarvex V"))
