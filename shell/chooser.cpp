@@ -35,11 +35,11 @@ std::uint16_t CollectArchiveNames(ProgramState& ps, std::size_t& notListed) {
 }
 
 // Acts on one key; returns true when the choice is made (Enter) or given up (Esc).
-bool ActOnChooserKey(ProgramState& ps, int& topIndex, int& cursorOffset) {
+bool ActOnChooserKey(ProgramState& ps, std::uint16_t keyCode, int& topIndex, int& cursorOffset) {
     const int pageSize = ps.screenRows - 2;
     const int lastOffset = ps.screenRows - 3;
     const int count = ps.archiveCount;
-    switch (ps.keyCode) {
+    switch (keyCode) {
         case keys::kDown:
         case keys::kTab:
             if (cursorOffset < lastOffset && topIndex + cursorOffset < count) ++cursorOffset;
@@ -105,8 +105,7 @@ bool ChooseArchivedFile(ProgramState& ps) {
         do {
             DrawList(ps, ps.archiveNames, topIndex, cursorOffset, ps.archiveCount, 2,
                      ps.screenRows - 1);
-            WaitForKey(ps);
-        } while (!ActOnChooserKey(ps, topIndex, cursorOffset));
+        } while (!ActOnChooserKey(ps, WaitForKey(ps), topIndex, cursorOffset));
     }
     ShowTitle(ps);
     return true;

@@ -34,11 +34,11 @@ void CarryOutMenuItem(ProgramState& ps) {
             }
             break;
         case 2:
-            DownloadNewData(ps);
+            ps.newDataFileName = DownloadNewData(ps.download);
             ps.menuSelection = 0;
             break;
         case 3:
-            ConfigureComPort(ps);
+            ConfigureComPort(ps.download);
             break;
         default:
             ps.quitRequested = 1;
@@ -56,8 +56,7 @@ void DeCompressDataFile(ProgramState& ps) {
 
 void RunMainMenuOnce(ProgramState& ps) {
     DrawList(ps, ps.menuItems, 0, ps.menuSelection, 5, 6, 11);
-    WaitForKey(ps);
-    switch (ps.keyCode) {
+    switch (WaitForKey(ps)) {
         case keys::kDown:
         case keys::kTab:
             if (ps.menuSelection < kLastMenuItem) ++ps.menuSelection;
@@ -84,7 +83,7 @@ void MainProgram(ProgramState& ps) {
     // The failure handler is in force from here on: every operation reports to HandleError.
     SetStartingValues(ps);
     ShowTitle(ps);
-    DownloadNewData(ps);
+    ps.newDataFileName = DownloadNewData(ps.download);
     ps.menuSelection = 0;
     while (ps.quitRequested == 0) RunMainMenuOnce(ps);
     ShowTitle(ps);

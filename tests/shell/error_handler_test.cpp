@@ -61,16 +61,16 @@ TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
 TEST(HandleError, SerialFailuresReopenTheSamePort) {
     for (std::uint16_t code : {24, 25, 57, 69}) {
         TestPlatform t;
-        t.ps.portNumber = 2;
-        t.ps.baudText = "9600";
+        t.ps.download.port.portNumber = 2;
+        t.ps.download.port.baudText = "9600";
         // The reopening the download installs when it starts.
-        t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps); });
+        t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps.download); });
         HandleError(t.ps, code, 1);
         ASSERT_EQ(t.serial.openedPaths.size(), 1U) << code;
         EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
         EXPECT_EQ(t.serial.openedBauds[0], 9600);
         EXPECT_TRUE(t.serial.IsOpen());
-        EXPECT_TRUE(t.ps.tickEvent.enabled);
+        EXPECT_TRUE(t.ps.download.events.tickEvent.enabled);
     }
 }
 

@@ -107,9 +107,9 @@ class OddNames : public ::testing::Test {
 TEST_F(OddNames, DownloadNamingPassesOverANameThatExistsInAnyForm) {
     for (Kind kind : kKinds) Make(std::string("R031231") + NameSuffix(int(kind)) + ".DAT", kind);
     AS_ORDINARY_USER();
-    CreateDownloadFile(ps);
-    EXPECT_EQ(ps.newDataFileName, "R031231C.DAT");
-    EXPECT_TRUE(ps.downloadFileOpen);
+    CreateDownloadFile(ps.download);
+    EXPECT_EQ(ps.download.run.newDataFileName, "R031231C.DAT");
+    EXPECT_TRUE(ps.download.run.downloadFileOpen);
     EXPECT_TRUE(fs::is_directory("R031231.DAT"));
     EXPECT_TRUE(fs::is_fifo("R031231A.DAT"));
     EXPECT_EQ(fs::file_size("R031231B.DAT"), 16U);
@@ -132,12 +132,12 @@ TEST_F(OddNames, AnUnusableSettingsFileKeepsTheSettingsAndSaysSo) {
         Remove("TARVEX.CFG");
         Make("TARVEX.CFG", kind);
         AS_ORDINARY_USER();
-        ps.portName = "COM3:";
-        ps.baudText = "19200";
+        ps.download.port.portName = "COM3:";
+        ps.download.port.baudText = "19200";
         console.Clear();
-        ReadPortConfig(ps);
-        EXPECT_EQ(ps.portName, "COM3:");
-        EXPECT_EQ(ps.baudText, "19200");
+        ReadPortConfig(ps.download);
+        EXPECT_EQ(ps.download.port.portName, "COM3:");
+        EXPECT_EQ(ps.download.port.baudText, "19200");
         EXPECT_EQ(console.RowText(23),
                   std::string("TARVEX.CFG not used (") + ReasonFor(kind) + "): settings kept");
     }
