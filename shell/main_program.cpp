@@ -1,5 +1,7 @@
 #include "shell/main_program.h"
 
+#include <optional>
+
 #include "decompress/decompress_driver.h"
 #include "download/download.h"
 #include "download/port_config.h"
@@ -24,15 +26,17 @@ void CarryOutMenuItem(ProgramState& ps) {
                 DeCompressDataFile(ps);
             }
             break;
-        case 1:
-            if (!ChooseArchivedFile(ps)) break;  // the reason stands on the status row
-            if (ps.archiveChoice == 0) {
+        case 1: {
+            const std::optional<std::uint8_t> archiveChoice = ChooseArchivedFile(ps);
+            if (!archiveChoice) break;  // the reason stands on the status row
+            if (*archiveChoice == 0) {
                 ShowStatus(ps, "No Archive File Found");
             } else {
-                ps.dataFileName = ps.archiveNames[ps.archiveChoice];
+                ps.dataFileName = ps.archiveNames[*archiveChoice];
                 DeCompressDataFile(ps);
             }
             break;
+        }
         case 2:
             ps.newDataFileName = DownloadNewData(ps.download);
             ps.menuSelection = 0;

@@ -42,7 +42,6 @@ struct ShellState {
     std::uint8_t menuSelection = 0;
     std::array<std::string, kMaxArchiveNames + 1> archiveNames{};  // entries 1..100
     std::uint8_t archiveCount = 0;
-    std::uint8_t archiveChoice = 0;
 };
 
 struct ProgramState : ShellState, Session {

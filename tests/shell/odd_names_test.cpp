@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "decoding/name_suffix.h"
@@ -163,8 +164,7 @@ TEST_F(OddNames, AFolderThatCannotBeListedIsNamedAndTheMenuGoesOn) {
                                  fs::perms::group_write | fs::perms::group_exec |
                                  fs::perms::others_write | fs::perms::others_exec);
     AS_ORDINARY_USER();
-    EXPECT_FALSE(ChooseArchivedFile(ps));
-    EXPECT_EQ(ps.archiveChoice, 0);
+    EXPECT_EQ(ChooseArchivedFile(ps), std::nullopt);
     EXPECT_EQ(console.RowText(22), "Cannot list " + folder_.string() + ": permission denied");
 }
 
