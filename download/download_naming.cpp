@@ -26,9 +26,9 @@ std::string CandidateName(const Download& dl) {
 // fileExists is cleared when no entry of the name exists. A name that exists in any form (a
 // folder, a FIFO, a file no one may read) is taken: nothing is opened, so nothing can block.
 bool CandidateExists(Download& dl, const std::string& name) {
-    dl.session.fileExists = 1;
+    dl.session.failures.FileExists() = 1;
     Succeeded(dl.session, dl.files().ProbeName(name), kNamingProbe);
-    return dl.session.fileExists != 0;
+    return dl.session.failures.FileExists() != 0;
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ void ShowPortDevices(Download& dl) {
 void ReadPortConfig(Download& dl) {
     // The file holds older settings than the ones the user chose and could not save.
     if (dl.port.settingsUnsaved) return;
-    dl.session.fileExists = 1;
+    dl.session.failures.FileExists() = 1;
     std::uint16_t code = dl.files().OpenForReading(Channel::Config, kConfigFileName);
     if (code == failure::kFileNotFound) {
         HandleError(dl.session, code, kConfigOpen);  // clears fileExists: the settings stay

@@ -19,13 +19,12 @@ struct Session {
 
     explicit Session(Platform& services)
         : platform(services),
-          failures(services.console, services.files, &services.serial, fileExists, screenRows) {}
+          failures(services.console, services.files, &services.serial, screenRows) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     Platform& platform;
-    // The flag a missing file clears in the failure handler.
-    std::uint8_t fileExists = 0;
+    // Also holds the flag a missing file clears (FileExists()).
     FailureHandler failures;
 
     Console& console() { return platform.console; }

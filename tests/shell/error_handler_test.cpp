@@ -50,11 +50,11 @@ TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEveryt
 
 TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
     TestPlatform t;
-    t.ps.fileExists = 1;
+    t.ps.failures.FileExists() = 1;
     HandleError(t.ps, failure::kNumericOverflow, 1);
-    EXPECT_EQ(t.ps.fileExists, 1);
+    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     HandleError(t.ps, failure::kFileNotFound, 1);
-    EXPECT_EQ(t.ps.fileExists, 0);
+    EXPECT_EQ(t.ps.failures.FileExists(), 0);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.console.RowText(row), "");
 }
 
@@ -110,11 +110,11 @@ TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
 
 TEST(Succeeded, ReportsFailuresToTheHandler) {
     TestPlatform t;
-    t.ps.fileExists = 1;
+    t.ps.failures.FileExists() = 1;
     EXPECT_TRUE(Succeeded(t.ps, 0, 1));
-    EXPECT_EQ(t.ps.fileExists, 1);
+    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, 1));
-    EXPECT_EQ(t.ps.fileExists, 0);
+    EXPECT_EQ(t.ps.failures.FileExists(), 0);
 }
 
 }  // namespace
