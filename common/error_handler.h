@@ -23,14 +23,9 @@ struct ProgramEnd {
 // reopening the serial port, or after a message), or end the program with a message.
 class FailureHandler {
   public:
-    // fileExists is the flag a missing file clears; serial may be null where there is none.
-    FailureHandler(Console& console, FileSystem& files, SerialPort* serial,
-                   std::uint8_t& fileExists, int screenRows)
-        : console_(console),
-          files_(files),
-          serial_(serial),
-          fileExists_(fileExists),
-          screenRows_(screenRows) {}
+    // serial may be null where there is none.
+    FailureHandler(Console& console, FileSystem& files, SerialPort* serial, int screenRows)
+        : console_(console), files_(files), serial_(serial), screenRows_(screenRows) {}
 
     // Returns when the caller is to go on with its next step, or throws ProgramEnd.
     // `location` names the failing operation in the diagnostic line.
@@ -51,7 +46,7 @@ class FailureHandler {
     Console& console_;
     FileSystem& files_;
     SerialPort* serial_;
-    std::uint8_t& fileExists_;
+    std::uint8_t fileExists_ = 0;
     int screenRows_;
     std::function<void()> reopenPort_;
 };

@@ -9,7 +9,7 @@
 #include "download/serial_setup.h"
 #include "platform/interrupts.h"
 #include "platform/keys.h"
-#include "state/program_state.h"
+#include "state/download_state.h"
 #include "state/screen.h"
 
 namespace tarvex {
@@ -44,72 +44,73 @@ constexpr const char* kDownloadEndText = "Download End";
 
 // Quiet time is measured on the monotonic clock, so midnight neither ends a download nor
 // starts one.
-std::int32_t QuietClockSeconds(ProgramState& ps) {
-    return static_cast<std::int32_t>(ps.clock().MonotonicMs() / 1000);
+std::int32_t QuietClockSeconds(Download& dl) {
+    return static_cast<std::int32_t>(dl.clock().MonotonicMs() / 1000);
 }
 
-std::int64_t TickPeriodMs(const ProgramState& ps) {
-    return 1000 * std::max<std::int64_t>(ps.timerSeconds, 1);
+std::int64_t TickPeriodMs(const Download& dl) {
+    return 1000 * std::max<std::int64_t>(dl.timerSeconds, 1);
 }
 
-int MsUntilNextEvent(ProgramState& ps, std::int64_t capMs) {
-    const std::int64_t now = ps.clock().MonotonicMs();
+int MsUntilNextEvent(Download& dl, std::int64_t capMs) {
+    const std::int64_t now = dl.clock().MonotonicMs();
     std::int64_t wait = capMs;
-    if (ps.tickEvent.enabled) wait = std::min(wait, ps.tickEvent.nextDueMs - now);
-    if (ps.reopenDueMs != 0) wait = std::min(wait, ps.reopenDueMs - now);
+    if (dl.events.tickEvent.enabled) wait = std::min(wait, dl.events.tickEvent.nextDueMs - now);
+    if (dl.events.reopenDueMs != 0) wait = std::min(wait, dl.events.reopenDueMs - now);
     return static_cast<int>(std::max<std::int64_t>(wait, 0));
 }
 
-bool PortHasBytes(ProgramState& ps) {
+bool PortHasBytes(Download& dl) {
     std::size_t count = 0;
-    if (!Succeeded(ps, ps.serial().BytesWaiting(count), kDownloadPoll)) return false;
+    if (!Succeeded(dl.session, dl.serial().BytesWaiting(count), kDownloadPoll)) return false;
     return count > 0;
 }
 
-const char* MessageForState(const ProgramState& ps) {
-    if (ps.downloadState == ComIdle) return kWaitingText;
-    if (ps.downloadState == ComActive) return kDownloadingText;
+const char* MessageForState(const Download& dl) {
+    if (dl.run.downloadState == ComIdle) return kWaitingText;
+    if (dl.run.downloadState == ComActive) return kDownloadingText;
     return kDownloadEndText;
 }
 
 // While the port is missing the status row says why; once it is back, the usual text returns.
-void ShowPortCondition(ProgramState& ps) {
-    if (!ps.serial().IsOpen()) {
-        ShowStatus(ps, ps.portTroubleText);
-        ps.portTroubleShown = true;
-    } else if (ps.portTroubleShown) {
-        ShowStatus(ps, MessageForState(ps));
-        ps.portTroubleShown = false;
+void ShowPortCondition(Download& dl) {
+    if (!dl.serial().IsOpen()) {
+        ShowStatus(dl.session, dl.run.portTroubleText);
+        dl.run.portTroubleShown = true;
+    } else if (dl.run.portTroubleShown) {
+        ShowStatus(dl.session, MessageForState(dl));
+        dl.run.portTroubleShown = false;
     }
 }
 
-void RunDueTick(ProgramState& ps) {
-    const std::int64_t now = ps.clock().MonotonicMs();
-    if (!ps.tickEvent.enabled || now < ps.tickEvent.nextDueMs) return;
+void RunDueTick(Download& dl) {
+    const std::int64_t now = dl.clock().MonotonicMs();
+    if (!dl.events.tickEvent.enabled || now < dl.events.tickEvent.nextDueMs) return;
     // Ticks missed while the foreground was busy are dropped, keeping the phase.
-    while (ps.tickEvent.nextDueMs <= now) ps.tickEvent.nextDueMs += TickPeriodMs(ps);
-    OnDownloadTick(ps);
+    while (dl.events.tickEvent.nextDueMs <= now) dl.events.tickEvent.nextDueMs += TickPeriodMs(dl);
+    OnDownloadTick(dl);
 }
 
-void ResetDownload(ProgramState& ps) {
-    ps.bytesWritten = 0;
-    ps.lastDataTime = QuietClockSeconds(ps) - kStartQuietSeconds;
-    ps.receiveBuffer.clear();
-    ps.writeChunk.clear();
-    ps.downloadState = ComIdle;
-    std::copy(kStateTexts.begin(), kStateTexts.end(), ps.stateTexts.begin());
-    ps.portTroubleShown = false;
+void ResetDownload(Download& dl) {
+    dl.run.bytesWritten = 0;
+    dl.run.lastDataTime = QuietClockSeconds(dl) - kStartQuietSeconds;
+    dl.run.receiveBuffer.clear();
+    dl.run.writeChunk.clear();
+    dl.run.downloadState = ComIdle;
+    std::copy(kStateTexts.begin(), kStateTexts.end(), dl.run.stateTexts.begin());
+    dl.run.portTroubleShown = false;
 }
 
 // Appends receiveBuffer to the data file; the screen is left alone.
-void WriteReceivedBytes(ProgramState& ps) {
-    const std::size_t length = ps.receiveBuffer.size();
-    ps.chunkLength = static_cast<std::int16_t>(std::min<std::size_t>(length, INT16_MAX));
-    ps.writeChunk.assign(ps.receiveBuffer, 0, length);
-    ps.receiveBuffer.erase(0, length);
-    ps.bytesWritten += static_cast<std::int32_t>(ps.writeChunk.size());
-    if (ps.downloadFileOpen) {
-        Succeeded(ps, ps.files().Write(Channel::Download, ps.writeChunk), kDownloadWrite);
+void WriteReceivedBytes(Download& dl) {
+    const std::size_t length = dl.run.receiveBuffer.size();
+    dl.run.chunkLength = static_cast<std::int16_t>(std::min<std::size_t>(length, INT16_MAX));
+    dl.run.writeChunk.assign(dl.run.receiveBuffer, 0, length);
+    dl.run.receiveBuffer.erase(0, length);
+    dl.run.bytesWritten += static_cast<std::int32_t>(dl.run.writeChunk.size());
+    if (dl.run.downloadFileOpen) {
+        Succeeded(dl.session, dl.files().Write(Channel::Download, dl.run.writeChunk),
+                  kDownloadWrite);
     }
 }
 
@@ -120,58 +121,57 @@ void WriteReceivedBytes(ProgramState& ps) {
 // so an empty queue right after a read does not mean that nothing more is there. A monitor
 // still sending holds the end back by kDrainLongestMs at most.
 // showLength is false on the way out after a signal, when the screen is not to be touched.
-void KeepEverythingReceived(ProgramState& ps, bool showLength) {
+void KeepEverythingReceived(Download& dl, bool showLength) {
     constexpr std::int64_t kDrainQuietMs = 100;
     constexpr std::int64_t kDrainLongestMs = 1000;
     constexpr int kDrainPollMs = 10;
-    const std::int64_t start = ps.clock().MonotonicMs();
+    const std::int64_t start = dl.clock().MonotonicMs();
     std::int64_t lastBytes = start;
     for (std::int64_t now = start; now - lastBytes < kDrainQuietMs && now - start < kDrainLongestMs;
-         now = ps.clock().MonotonicMs()) {
-        if (!ps.arrivalEvent.enabled || !ps.serial().IsOpen()) break;
-        if (!PortHasBytes(ps)) {
-            ps.waiter().Sleep(kDrainPollMs);
+         now = dl.clock().MonotonicMs()) {
+        if (!dl.events.arrivalEvent.enabled || !dl.serial().IsOpen()) break;
+        if (!PortHasBytes(dl)) {
+            dl.waiter().Sleep(kDrainPollMs);
             continue;
         }
-        OnSerialData(ps);
-        lastBytes = ps.clock().MonotonicMs();
+        OnSerialData(dl);
+        lastBytes = dl.clock().MonotonicMs();
         if (showLength) {
-            FlushReceiveBuffer(ps);
+            FlushReceiveBuffer(dl);
         } else {
-            WriteReceivedBytes(ps);
+            WriteReceivedBytes(dl);
         }
     }
-    if (!ps.receiveBuffer.empty()) WriteReceivedBytes(ps);
+    if (!dl.run.receiveBuffer.empty()) WriteReceivedBytes(dl);
 }
 
-void RunReceiveLoop(ProgramState& ps) {
+void RunReceiveLoop(Download& dl) {
     bool bytesCame = false;
     for (;;) {
         // While bytes come, they are let gather between passes: one read, one write and one
         // redraw take in what would otherwise wake the loop a hundred times a second. A key
         // still ends the wait at once.
         if (bytesCame) {
-            ps.waiter().WaitForKeys(MsUntilNextEvent(ps, kGatherMs));
+            dl.waiter().WaitForKeys(MsUntilNextEvent(dl, kGatherMs));
         } else {
-            ps.waiter().WaitForInput(MsUntilNextEvent(ps, kLongestWaitMs));
+            dl.waiter().WaitForInput(MsUntilNextEvent(dl, kLongestWaitMs));
         }
-        ReadKey(ps);
-        if (ps.keyCode == keys::kEsc) {
-            KeepEverythingReceived(ps, true);
+        if (ReadKey(dl.session) == keys::kEsc) {
+            KeepEverythingReceived(dl, true);
             return;
         }
-        ServiceDownloadEvents(ps);
+        ServiceDownloadEvents(dl);
         // A pass that found the queue well filled is not waited on: the line runs faster than
         // gathering was meant for (a pseudo-terminal unpaced), and the queue must not stand full.
-        bytesCame = !ps.receiveBuffer.empty() && ps.bytesWaiting < kMostGatheredBytes;
+        bytesCame = !dl.run.receiveBuffer.empty() && dl.run.bytesWaiting < kMostGatheredBytes;
         // Every byte goes to the file as it arrives: it exists nowhere else, and a program
         // killed outright keeps what it had written.
-        if (!ps.receiveBuffer.empty() || ps.downloadState == ComOff) {
-            if (ps.downloadState == ComOff) ps.downloadState = FileDone;
-            FlushReceiveBuffer(ps);
+        if (!dl.run.receiveBuffer.empty() || dl.run.downloadState == ComOff) {
+            if (dl.run.downloadState == ComOff) dl.run.downloadState = FileDone;
+            FlushReceiveBuffer(dl);
         }
-        if (ps.downloadState == FileDone) {
-            KeepEverythingReceived(ps, true);
+        if (dl.run.downloadState == FileDone) {
+            KeepEverythingReceived(dl, true);
             return;
         }
     }
@@ -179,141 +179,145 @@ void RunReceiveLoop(ProgramState& ps) {
 
 // Closes the data file, durable on the disk when it is kept; a file too short to keep is
 // deleted. Returns true when it was deleted.
-bool CloseDataFile(ProgramState& ps) {
-    const bool kept = ps.bytesWritten >= kMinimumKeptBytes || ps.newDataFileName.empty();
-    if (kept && ps.downloadFileOpen) {
-        Succeeded(ps, ps.files().Sync(Channel::Download), kDownloadSync);
+bool CloseDataFile(Download& dl) {
+    const bool kept = dl.run.bytesWritten >= kMinimumKeptBytes || dl.run.newDataFileName.empty();
+    if (kept && dl.run.downloadFileOpen) {
+        Succeeded(dl.session, dl.files().Sync(Channel::Download), kDownloadSync);
     }
-    Succeeded(ps, ps.files().Close(Channel::Download), kDownloadClose);
-    ps.downloadFileOpen = false;
+    Succeeded(dl.session, dl.files().Close(Channel::Download), kDownloadClose);
+    dl.run.downloadFileOpen = false;
     if (kept) return false;
-    Succeeded(ps, ps.files().Delete(ps.newDataFileName), kDownloadDelete);
+    Succeeded(dl.session, dl.files().Delete(dl.run.newDataFileName), kDownloadDelete);
     return true;
 }
 
 // Ctrl+C, a closed terminal or SIGTERM end the program, but the download first ends as it
 // would have: everything received is in the file and the 25-byte rule applies.
-void EndInterruptedDownload(ProgramState& ps) {
+void EndInterruptedDownload(Download& dl) {
     try {
-        KeepEverythingReceived(ps, false);
+        KeepEverythingReceived(dl, false);
     } catch (const InterruptRequested&) {
         // A second signal ends the reading at once; the first one ends the program.
-        if (!ps.receiveBuffer.empty()) WriteReceivedBytes(ps);
+        if (!dl.run.receiveBuffer.empty()) WriteReceivedBytes(dl);
     }
-    if (CloseDataFile(ps)) ps.newDataFileName.clear();
-    ps.serial().Close();
-    ps.reopenDueMs = 0;
-    ps.tickEvent.enabled = false;
+    if (CloseDataFile(dl)) dl.run.newDataFileName.clear();
+    dl.serial().Close();
+    dl.events.reopenDueMs = 0;
+    dl.events.tickEvent.enabled = false;
 }
 
-void FinishDownload(ProgramState& ps) {
-    if (CloseDataFile(ps)) {
-        ShowStatus(ps, ps.newDataFileName + " Deleted: Too short to keep");
-        ps.newDataFileName.clear();
+void FinishDownload(Download& dl) {
+    if (CloseDataFile(dl)) {
+        ShowStatus(dl.session, dl.run.newDataFileName + " Deleted: Too short to keep");
+        dl.run.newDataFileName.clear();
     }
-    ps.serial().Close();
-    ps.reopenDueMs = 0;  // the port is closed on purpose now: no more reopening
-    if (ps.downloadState == ComIdle) ps.downloadState = ComOff;
-    PauseWithEvents(ps, kClosingPauseMs);
-    ps.tickEvent.enabled = false;
-    ShowTitle(ps);
-    if (!ps.newDataFileName.empty()) ShowStatus(ps, "   New Download File: " + ps.newDataFileName);
+    dl.serial().Close();
+    dl.events.reopenDueMs = 0;  // the port is closed on purpose now: no more reopening
+    if (dl.run.downloadState == ComIdle) dl.run.downloadState = ComOff;
+    PauseWithEvents(dl, kClosingPauseMs);
+    dl.events.tickEvent.enabled = false;
+    ShowTitle(dl.session);
+    if (!dl.run.newDataFileName.empty())
+        ShowStatus(dl.session, "   New Download File: " + dl.run.newDataFileName);
 }
 
 }  // namespace
 
-void ServiceDownloadEvents(ProgramState& ps) {
-    const bool wasOpen = ps.serial().IsOpen();
+void ServiceDownloadEvents(Download& dl) {
+    const bool wasOpen = dl.serial().IsOpen();
     bool reopened = false;
-    RunDueTick(ps);
-    if (ps.reopenDueMs != 0 && ps.clock().MonotonicMs() >= ps.reopenDueMs) {
-        ReopenSerialPort(ps);
+    RunDueTick(dl);
+    if (dl.events.reopenDueMs != 0 && dl.clock().MonotonicMs() >= dl.events.reopenDueMs) {
+        ReopenSerialPort(dl);
         reopened = true;
     }
-    if (ps.arrivalEvent.enabled && ps.serial().IsOpen() && PortHasBytes(ps)) OnSerialData(ps);
-    if (reopened || wasOpen != ps.serial().IsOpen()) ShowPortCondition(ps);
+    if (dl.events.arrivalEvent.enabled && dl.serial().IsOpen() && PortHasBytes(dl))
+        OnSerialData(dl);
+    if (reopened || wasOpen != dl.serial().IsOpen()) ShowPortCondition(dl);
 }
 
-void PauseWithEvents(ProgramState& ps, int ms) {
-    const std::int64_t deadline = ps.clock().MonotonicMs() + ms;
-    for (std::int64_t now = ps.clock().MonotonicMs(); now < deadline;
-         now = ps.clock().MonotonicMs()) {
-        ps.waiter().WaitForInput(std::max(
-            1, MsUntilNextEvent(ps, std::min<std::int64_t>(deadline - now, kLongestWaitMs))));
+void PauseWithEvents(Download& dl, int ms) {
+    const std::int64_t deadline = dl.clock().MonotonicMs() + ms;
+    for (std::int64_t now = dl.clock().MonotonicMs(); now < deadline;
+         now = dl.clock().MonotonicMs()) {
+        dl.waiter().WaitForInput(std::max(
+            1, MsUntilNextEvent(dl, std::min<std::int64_t>(deadline - now, kLongestWaitMs))));
         // A key typed now is meant for no screen: left waiting, an Esc that was to end the
         // download would end the menu that follows.
-        DiscardTypedKeys(ps);
-        ServiceDownloadEvents(ps);
+        DiscardTypedKeys(dl.session);
+        ServiceDownloadEvents(dl);
     }
 }
 
-void OnSerialData(ProgramState& ps) {
-    ps.arrivalEvent.enabled = false;
+void OnSerialData(Download& dl) {
+    dl.events.arrivalEvent.enabled = false;
     std::size_t count = 0;
-    if (Succeeded(ps, ps.serial().BytesWaiting(count), kDownloadPoll)) {
+    if (Succeeded(dl.session, dl.serial().BytesWaiting(count), kDownloadPoll)) {
         count = std::min(count, kReceiveQueueSize);
-        ps.bytesWaiting = static_cast<std::int16_t>(count);
+        dl.run.bytesWaiting = static_cast<std::int16_t>(count);
         std::array<std::uint8_t, kReceiveQueueSize> bytes{};
         std::size_t got = 0;
         // A device that is gone reads nothing (or fails): that is no arrival of data.
-        if (Succeeded(ps, ps.serial().Read(bytes.data(), count, got), kDownloadRead) && got > 0) {
-            ps.receiveBuffer.append(reinterpret_cast<const char*>(bytes.data()), got);
-            ps.lastDataTime = QuietClockSeconds(ps);
+        if (Succeeded(dl.session, dl.serial().Read(bytes.data(), count, got), kDownloadRead) &&
+            got > 0) {
+            dl.run.receiveBuffer.append(reinterpret_cast<const char*>(bytes.data()), got);
+            dl.run.lastDataTime = QuietClockSeconds(dl);
         }
     }
-    ps.arrivalEvent.enabled = true;
+    dl.events.arrivalEvent.enabled = true;
 }
 
-void OnDownloadTick(ProgramState& ps) {
-    ps.tickEvent.enabled = false;
-    ps.quietSeconds = QuietClockSeconds(ps) - ps.lastDataTime;
-    const float quiet = static_cast<float>(ps.quietSeconds);
-    const std::uint8_t stateBefore = ps.downloadState;
-    if (ps.downloadState == ComIdle && ps.downloadQuietSeconds > quiet) {
-        ps.downloadState = ComActive;
-        ShowStatus(ps, kDownloadingText);
-    } else if (ps.downloadState == ComActive && ps.downloadQuietSeconds < quiet) {
-        ps.downloadState = ComOff;
-        ShowStatus(ps, kDownloadEndText);
+void OnDownloadTick(Download& dl) {
+    dl.events.tickEvent.enabled = false;
+    dl.run.quietSeconds = QuietClockSeconds(dl) - dl.run.lastDataTime;
+    const float quiet = static_cast<float>(dl.run.quietSeconds);
+    const std::uint8_t stateBefore = dl.run.downloadState;
+    if (dl.run.downloadState == ComIdle && dl.downloadQuietSeconds > quiet) {
+        dl.run.downloadState = ComActive;
+        ShowStatus(dl.session, kDownloadingText);
+    } else if (dl.run.downloadState == ComActive && dl.downloadQuietSeconds < quiet) {
+        dl.run.downloadState = ComOff;
+        ShowStatus(dl.session, kDownloadEndText);
     }
-    DrawDownloadStatus(ps);
+    DrawDownloadStatus(dl);
     // A new state is shown at once, not with the next redraw the arriving bytes bring.
-    if (ps.downloadState != stateBefore) ps.console().Present();
-    ps.tickEvent.enabled = true;
+    if (dl.run.downloadState != stateBefore) dl.console().Present();
+    dl.events.tickEvent.enabled = true;
 }
 
-void FlushReceiveBuffer(ProgramState& ps) {
-    ps.tickEvent.enabled = false;
-    WriteReceivedBytes(ps);
-    ps.console().MoveCursor(4, 49);
-    ps.console().WriteLine(PrintedNumber(ps.bytesWritten));
-    ps.tickEvent.enabled = true;
+void FlushReceiveBuffer(Download& dl) {
+    dl.events.tickEvent.enabled = false;
+    WriteReceivedBytes(dl);
+    dl.console().MoveCursor(4, 49);
+    dl.console().WriteLine(PrintedNumber(dl.run.bytesWritten));
+    dl.events.tickEvent.enabled = true;
 }
 
-void DownloadNewData(ProgramState& ps) {
+std::string DownloadNewData(Download& dl) {
     // From the first download on, a serial failure reopens the port.
-    ps.failures.SetReopenPort([&ps] { ReopenSerialPort(ps); });
-    ShowTitle(ps);
-    ps.tickEvent.enabled = false;
-    ResetDownload(ps);
-    ReadPortConfig(ps);
-    SetStandardComBases(ps);
-    CreateDownloadFile(ps);
+    dl.session.failures.SetReopenPort([&dl] { ReopenSerialPort(dl); });
+    ShowTitle(dl.session);
+    dl.events.tickEvent.enabled = false;
+    ResetDownload(dl);
+    ReadPortConfig(dl);
+    SetStandardComBases(dl);
+    CreateDownloadFile(dl);
     try {
-        BuildSerialOptions(ps);
-        DrawDownloadStatus(ps);
-        OpenSerialPort(ps);
-        if (ps.serial().IsOpen()) {
-            ShowStatus(ps, kWaitingText);
+        BuildSerialOptions(dl);
+        DrawDownloadStatus(dl);
+        OpenSerialPort(dl);
+        if (dl.serial().IsOpen()) {
+            ShowStatus(dl.session, kWaitingText);
         } else {
-            ShowPortCondition(ps);
+            ShowPortCondition(dl);
         }
-        RunReceiveLoop(ps);
+        RunReceiveLoop(dl);
     } catch (const InterruptRequested&) {
-        EndInterruptedDownload(ps);
+        EndInterruptedDownload(dl);
         throw;
     }
-    FinishDownload(ps);
+    FinishDownload(dl);
+    return dl.run.newDataFileName;
 }
 
 }  // namespace tarvex

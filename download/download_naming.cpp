@@ -3,7 +3,7 @@
 #include "decoding/name_suffix.h"
 #include "download/download_status.h"
 #include "platform/failure_codes.h"
-#include "state/program_state.h"
+#include "state/download_state.h"
 
 namespace tarvex {
 
@@ -19,40 +19,40 @@ std::string DateStamp(const CalendarDate& date) {
     return TwoDigitText(date.year % 100) + TwoDigitText(date.month) + TwoDigitText(date.day);
 }
 
-std::string CandidateName(const ProgramState& ps) {
-    return "R" + ps.dateStamp + ps.dataFileSuffix + ".DAT";
+std::string CandidateName(const Download& dl) {
+    return "R" + dl.run.dateStamp + dl.run.dataFileSuffix + ".DAT";
 }
 
 // fileExists is cleared when no entry of the name exists. A name that exists in any form (a
 // folder, a FIFO, a file no one may read) is taken: nothing is opened, so nothing can block.
-bool CandidateExists(ProgramState& ps, const std::string& name) {
-    ps.fileExists = 1;
-    Succeeded(ps, ps.files().ProbeName(name), kNamingProbe);
-    return ps.fileExists != 0;
+bool CandidateExists(Download& dl, const std::string& name) {
+    dl.session.failures.FileExists() = 1;
+    Succeeded(dl.session, dl.files().ProbeName(name), kNamingProbe);
+    return dl.session.failures.FileExists() != 0;
 }
 
 }  // namespace
 
-void CreateDownloadFile(ProgramState& ps) {
+void CreateDownloadFile(Download& dl) {
     // Taken once: a download that runs past midnight keeps the day on which it started.
-    ps.dateStamp = DateStamp(ps.clock().Today());
-    ps.downloadFileOpen = false;
+    dl.run.dateStamp = DateStamp(dl.clock().Today());
+    dl.run.downloadFileOpen = false;
     // Past the day's 53 names the status screen asks, at every tick, for the day's files to be
     // removed (suffixIndex tells it); written here, the request would be overwritten at once.
     for (int index = 0; index <= kLastSuffixIndex; ++index) {
-        ps.suffixIndex = index;
-        ps.dataFileSuffix = NameSuffix(index);
-        std::string candidate = CandidateName(ps);
-        if (CandidateExists(ps, candidate)) continue;
+        dl.run.suffixIndex = index;
+        dl.run.dataFileSuffix = NameSuffix(index);
+        std::string candidate = CandidateName(dl);
+        if (CandidateExists(dl, candidate)) continue;
         // Created exclusively: a name that appeared since its probe is passed over.
-        std::uint16_t code = ps.files().CreateNew(Channel::Download, candidate);
+        std::uint16_t code = dl.files().CreateNew(Channel::Download, candidate);
         if (code == failure::kFileExists) continue;
-        ps.newDataFileName = candidate;
-        ps.downloadFileOpen = Succeeded(ps, code, kNamingCreate);
+        dl.run.newDataFileName = candidate;
+        dl.run.downloadFileOpen = Succeeded(dl.session, code, kNamingCreate);
         return;
     }
-    ps.newDataFileName.clear();
-    HandleError(ps, failure::kFileExists, kNamingCreate);
+    dl.run.newDataFileName.clear();
+    HandleError(dl.session, failure::kFileExists, kNamingCreate);
 }
 
 }  // namespace tarvex

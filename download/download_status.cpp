@@ -1,7 +1,7 @@
 #include "download/download_status.h"
 
 #include "decoding/csv_line.h"
-#include "state/program_state.h"
+#include "state/download_state.h"
 
 namespace tarvex {
 
@@ -23,25 +23,25 @@ std::string TwoDigitText(int value) {
     return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
-void DrawDownloadStatus(ProgramState& ps) {
-    Console& console = ps.console();
-    WriteCell(console, 2, 1, ps.portName + ps.serialOptions);
+void DrawDownloadStatus(Download& dl) {
+    Console& console = dl.console();
+    WriteCell(console, 2, 1, dl.port.portName + dl.port.serialOptions);
     WriteCell(console, 3, 1, "Time");
     WriteCell(console, 3, 11, "Status");
     WriteCell(console, 3, 22, "Port");
     WriteCell(console, 3, 28, "Baud");
     WriteCell(console, 3, 36, "File Name");
     WriteCell(console, 3, 49, "Length");
-    const TimeOfDay now = ps.clock().Now();
+    const TimeOfDay now = dl.clock().Now();
     WriteCell(console, 4, 1, TimeText(now.hour, now.minute, now.second));
-    WriteCell(console, 4, 11, ps.stateTexts[ps.downloadState % ps.stateTexts.size()]);
-    WriteCell(console, 4, 22, ps.portName);
-    WriteCell(console, 4, 28, ps.baudText);
-    WriteCell(console, 4, 36, ps.newDataFileName);
+    WriteCell(console, 4, 11, dl.run.stateTexts[dl.run.downloadState % dl.run.stateTexts.size()]);
+    WriteCell(console, 4, 22, dl.port.portName);
+    WriteCell(console, 4, 28, dl.port.baudText);
+    WriteCell(console, 4, 36, dl.run.newDataFileName);
     // Every tick draws it again: written once, it would be gone with the first status redraw.
-    if (ps.suffixIndex >= kNamesPerDay && !ps.dateStamp.empty()) {
+    if (dl.run.suffixIndex >= kNamesPerDay && !dl.run.dateStamp.empty()) {
         WriteCell(console, kCleanUpRow, 1,
-                  "Remove Multiple Data Files named: R" + ps.dateStamp + "$$.DAT");
+                  "Remove Multiple Data Files named: R" + dl.run.dateStamp + "$$.DAT");
     }
 }
 

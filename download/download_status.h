@@ -5,12 +5,12 @@
 
 namespace tarvex {
 
-struct ProgramState;
+struct Download;
 
 // Rows 2 to 4: the device string, the column labels, the time of day, the state, the port, the
 // speed and the file name. The length cell is FlushReceiveBuffer's. When every name of the day
 // was taken, row 6 asks the user to clear the day's files out, for the whole download.
-void DrawDownloadStatus(ProgramState& ps);
+void DrawDownloadStatus(Download& dl);
 
 // A value 0..99 as two digits with a leading zero.
 std::string TwoDigitText(int value);

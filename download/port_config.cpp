@@ -10,7 +10,7 @@
 #include "download/port_binding.h"
 #include "platform/failure_codes.h"
 #include "platform/keys.h"
-#include "state/program_state.h"
+#include "state/download_state.h"
 #include "state/screen.h"
 
 namespace tarvex {
@@ -50,12 +50,12 @@ constexpr std::string_view kNotSavedNote = " ** Not Saved **";
 constexpr int kClosingPauseMs = 1000;
 
 // Reads the file's first bytes into text; a failure code when the file cannot be read.
-std::uint16_t ReadWholeConfig(ProgramState& ps, std::string& text) {
+std::uint16_t ReadWholeConfig(Download& dl, std::string& text) {
     std::array<std::uint8_t, 512> block{};
     while (text.size() < kConfigReadLimit) {
         std::size_t got = 0;
         if (std::uint16_t code =
-                ps.files().Read(Channel::Config, block.data(), block.size(), got)) {
+                dl.files().Read(Channel::Config, block.data(), block.size(), got)) {
             return code;
         }
         if (got == 0) break;
@@ -97,12 +97,12 @@ bool IsOneOf(const std::string& value, const std::array<std::string_view, N>& va
     return std::find(valid.begin(), valid.end(), value) != valid.end();
 }
 
-void ApplyConfigText(ProgramState& ps, const std::string& text) {
+void ApplyConfigText(Download& dl, const std::string& text) {
     std::size_t pos = 0;
     std::optional<std::string> port = NextField(text, pos);
     std::optional<std::string> baud = port ? NextField(text, pos) : std::nullopt;
-    if (port && IsOneOf(*port, kValidPorts)) ps.portName = *port;
-    if (baud && IsOneOf(*baud, kValidBauds)) ps.baudText = *baud;
+    if (port && IsOneOf(*port, kValidPorts)) dl.port.portName = *port;
+    if (baud && IsOneOf(*baud, kValidBauds)) dl.port.baudText = *baud;
 }
 
 std::string ConfigLine(const std::string& port, const std::string& baud) {
@@ -118,44 +118,44 @@ struct ConfigMenu {
     bool done = false;  // saved, kept as it was, or left with Esc
 };
 
-void ShowSettingsLine(ProgramState& ps, const ConfigMenu& menu) {
-    ShowStatus(
-        ps, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud + std::string(menu.saveNote));
+void ShowSettingsLine(Download& dl, const ConfigMenu& menu) {
+    ShowStatus(dl.session, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud +
+                               std::string(menu.saveNote));
 }
 
 // Leaving without saving, by the item or by Esc: the pending choice goes back to the settings.
-void DiscardPendingSettings(ProgramState& ps, ConfigMenu& menu) {
-    menu.pendingPort = ps.portName;
-    menu.pendingBaud = ps.baudText;
+void DiscardPendingSettings(Download& dl, ConfigMenu& menu) {
+    menu.pendingPort = dl.port.portName;
+    menu.pendingBaud = dl.port.baudText;
     menu.saveNote = kNotSavedNote;
     menu.done = true;
 }
 
-void CarryOutConfigItem(ProgramState& ps, ConfigMenu& menu) {
+void CarryOutConfigItem(Download& dl, ConfigMenu& menu) {
     const int item = menu.configSelection;
     if (item < 4) {
         menu.pendingPort = kItemValues[static_cast<std::size_t>(item)];
     } else if (item < kSaveItem) {
         menu.pendingBaud = kItemValues[static_cast<std::size_t>(item)];
     } else if (item == kSaveItem) {
-        ps.portName = menu.pendingPort;
-        ps.baudText = menu.pendingBaud;
+        dl.port.portName = menu.pendingPort;
+        dl.port.baudText = menu.pendingBaud;
         // Written to a new file that then takes the old one's place, so an interrupted save
         // never leaves the settings empty or cut short. A save that fails (a folder of that
         // name, a read-only folder, a full disk) costs only the file: the settings hold for
         // this run and the user is told why they were not kept.
-        menu.saveFailure =
-            ps.files().ReplaceWhole(kConfigFileName, ConfigLine(ps.portName, ps.baudText));
-        ps.settingsUnsaved = menu.saveFailure != failure::kNone;
-        menu.saveNote = ps.settingsUnsaved ? kNotSavedNote : kSavedNote;
+        menu.saveFailure = dl.files().ReplaceWhole(kConfigFileName,
+                                                   ConfigLine(dl.port.portName, dl.port.baudText));
+        dl.port.settingsUnsaved = menu.saveFailure != failure::kNone;
+        menu.saveNote = dl.port.settingsUnsaved ? kNotSavedNote : kSavedNote;
         menu.done = true;
     } else if (item == kKeepItem) {
-        DiscardPendingSettings(ps, menu);
+        DiscardPendingSettings(dl, menu);
     }
 }
 
-void ActOnConfigKey(ProgramState& ps, ConfigMenu& menu) {
-    switch (ps.keyCode) {
+void ActOnConfigKey(Download& dl, ConfigMenu& menu, std::uint16_t keyCode) {
+    switch (keyCode) {
         case keys::kDown:
         case keys::kTab:
             if (menu.configSelection < kLastConfigItem) ++menu.configSelection;
@@ -168,10 +168,10 @@ void ActOnConfigKey(ProgramState& ps, ConfigMenu& menu) {
             menu.configSelection = 0;
             break;
         case keys::kEnter:
-            CarryOutConfigItem(ps, menu);
+            CarryOutConfigItem(dl, menu);
             break;
         case keys::kEsc:
-            DiscardPendingSettings(ps, menu);
+            DiscardPendingSettings(dl, menu);
             break;
         default:
             break;
@@ -180,9 +180,9 @@ void ActOnConfigKey(ProgramState& ps, ConfigMenu& menu) {
 
 // Says on the row below the status row, where neither the download's nor the menu's status
 // texts cover it, that the settings file was passed over.
-void ShowConfigUnusable(ProgramState& ps, std::uint16_t code) {
-    ps.console().MoveCursor(ps.screenRows - 1, 1);
-    ps.console().WriteLine(std::string(kConfigFileName) + " not used (" +
+void ShowConfigUnusable(Download& dl, std::uint16_t code) {
+    dl.console().MoveCursor(dl.session.screenRows - 1, 1);
+    dl.console().WriteLine(std::string(kConfigFileName) + " not used (" +
                            std::string(FileFailureReason(code)) + "): settings kept");
 }
 
@@ -191,58 +191,57 @@ constexpr int kFirstDeviceRow = 16;
 constexpr int kDeviceColumn = 4;  // the items' own column
 constexpr std::size_t kDeviceWidth = kScreenColumns + 1 - kDeviceColumn;
 
-void ShowPortDevices(ProgramState& ps) {
-    const std::vector<FoundSerialPort> found = ps.serial().FindPorts();
+void ShowPortDevices(Download& dl) {
+    const std::vector<FoundSerialPort> found = dl.serial().FindPorts();
     for (int number = 1; number <= 4; ++number) {
-        ps.console().MoveCursor(kFirstDeviceRow + number - 1, kDeviceColumn);
-        ps.console().WriteLine(DeviceRowText(number, BindPort(number, found), kDeviceWidth));
+        dl.console().MoveCursor(kFirstDeviceRow + number - 1, kDeviceColumn);
+        dl.console().WriteLine(DeviceRowText(number, BindPort(number, found), kDeviceWidth));
     }
 }
 
 }  // namespace
 
-void ReadPortConfig(ProgramState& ps) {
+void ReadPortConfig(Download& dl) {
     // The file holds older settings than the ones the user chose and could not save.
-    if (ps.settingsUnsaved) return;
-    ps.fileExists = 1;
-    std::uint16_t code = ps.files().OpenForReading(Channel::Config, kConfigFileName);
+    if (dl.port.settingsUnsaved) return;
+    dl.session.failures.FileExists() = 1;
+    std::uint16_t code = dl.files().OpenForReading(Channel::Config, kConfigFileName);
     if (code == failure::kFileNotFound) {
-        HandleError(ps, code, kConfigOpen);  // clears fileExists: the settings stay
+        HandleError(dl.session, code, kConfigOpen);  // clears fileExists: the settings stay
         return;
     }
     // A settings file that is a folder, a FIFO or unreadable must not end the program or hold
     // it: the settings keep their values and the user is told.
     std::string text;
-    if (code == failure::kNone) code = ReadWholeConfig(ps, text);
-    Succeeded(ps, ps.files().Close(Channel::Config), kConfigClose);
+    if (code == failure::kNone) code = ReadWholeConfig(dl, text);
+    Succeeded(dl.session, dl.files().Close(Channel::Config), kConfigClose);
     if (code != failure::kNone) {
-        ShowConfigUnusable(ps, code);
+        ShowConfigUnusable(dl, code);
         return;
     }
-    ApplyConfigText(ps, text);
+    ApplyConfigText(dl, text);
 }
 
-void ConfigureComPort(ProgramState& ps) {
-    ShowTitle(ps);  // first, so that a note on the settings file stays readable
-    ReadPortConfig(ps);
-    ConfigMenu menu{ps.portName, ps.baudText};
-    ShowPortDevices(ps);
-    ShowStatus(ps, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud);
+void ConfigureComPort(Download& dl) {
+    ShowTitle(dl.session);  // first, so that a note on the settings file stays readable
+    ReadPortConfig(dl);
+    ConfigMenu menu{dl.port.portName, dl.port.baudText};
+    ShowPortDevices(dl);
+    ShowStatus(dl.session, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud);
     auto port = std::find(kValidPorts.begin(), kValidPorts.end(), menu.pendingPort);
     menu.configSelection = static_cast<int>(port - kValidPorts.begin());
     do {
-        DrawList(ps, kConfigItems, 0, menu.configSelection, 9, 6, 15);
-        WaitForKey(ps);
-        ActOnConfigKey(ps, menu);
-        ShowSettingsLine(ps, menu);
+        DrawList(dl.session, kConfigItems, 0, menu.configSelection, 9, 6, 15);
+        ActOnConfigKey(dl, menu, WaitForKey(dl.session));
+        ShowSettingsLine(dl, menu);
     } while (!menu.done);
-    PauseWithEvents(ps, kClosingPauseMs);
-    ShowTitle(ps);
+    PauseWithEvents(dl, kClosingPauseMs);
+    ShowTitle(dl.session);
     // On the status row, which the main menu leaves standing.
     if (menu.saveFailure != failure::kNone) {
-        ShowStatus(ps, std::string(kConfigFileName) + " not saved (" +
-                           std::string(FileFailureReason(menu.saveFailure)) +
-                           "): settings kept for this run");
+        ShowStatus(dl.session, std::string(kConfigFileName) + " not saved (" +
+                                   std::string(FileFailureReason(menu.saveFailure)) +
+                                   "): settings kept for this run");
     }
 }
 

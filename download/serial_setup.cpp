@@ -2,7 +2,7 @@
 
 #include "download/port_binding.h"
 #include "platform/failure_codes.h"
-#include "state/program_state.h"
+#include "state/download_state.h"
 
 namespace tarvex {
 
@@ -25,94 +25,96 @@ int BaudRate(const std::string& baudText) {
     return baudText == "9600" ? 9600 : 19200;
 }
 
-void EnableTimerEvents(ProgramState& ps) {
-    ps.tickEvent.enabled = true;
-    ps.tickEvent.nextDueMs = ps.clock().MonotonicMs() + std::int64_t{1000} * ps.timerSeconds;
+void EnableTimerEvents(Download& dl) {
+    dl.events.tickEvent.enabled = true;
+    dl.events.tickEvent.nextDueMs = dl.clock().MonotonicMs() + std::int64_t{1000} * dl.timerSeconds;
 }
 
-PortBinding CurrentBinding(const ProgramState& ps) {
-    return {ps.devicePath, ps.deviceOrigin, ps.deviceLabel};
+PortBinding CurrentBinding(const Download& dl) {
+    return {dl.port.devicePath, dl.run.deviceOrigin, dl.run.deviceLabel};
 }
 
 // Below the status rows, where the download screen is empty.
 constexpr int kDeviceRow = 5;
 
-void ShowDeviceRow(ProgramState& ps) {
-    if (ps.portNumber == 0) return;
-    std::string text = DeviceRowText(ps.portNumber, CurrentBinding(ps));
+void ShowDeviceRow(Download& dl) {
+    if (dl.port.portNumber == 0) return;
+    std::string text = DeviceRowText(dl.port.portNumber, CurrentBinding(dl));
     text.resize(static_cast<std::size_t>(kScreenColumns),
                 ' ');  // over a longer device shown before
-    ps.console().MoveCursor(kDeviceRow, 1);
-    ps.console().WriteLine(text);
+    dl.console().MoveCursor(kDeviceRow, 1);
+    dl.console().WriteLine(text);
 }
 
 // Opens the bound device; a number that stands for nothing is not opened at all. The status
 // text for a failure is made here, where the binding is known.
-std::uint16_t OpenBoundDevice(ProgramState& ps) {
-    ps.portTroubleText.clear();
-    const bool bound = !ps.devicePath.empty();
-    std::uint16_t code =
-        bound ? ps.serial().Open(ps.devicePath, BaudRate(ps.baudText)) : failure::kSerialFault;
+std::uint16_t OpenBoundDevice(Download& dl) {
+    dl.run.portTroubleText.clear();
+    const bool bound = !dl.port.devicePath.empty();
+    std::uint16_t code = bound ? dl.serial().Open(dl.port.devicePath, BaudRate(dl.port.baudText))
+                               : failure::kSerialFault;
     if (code != failure::kNone) {
-        ps.portTroubleText =
-            PortTroubleText(ps.portNumber, CurrentBinding(ps),
-                            bound ? ps.serial().LastOpenTrouble() : OpenTrouble::NoDevice,
-                            bound ? ps.serial().OpenFailureText() : std::string(), ps.foundPorts);
+        dl.run.portTroubleText = PortTroubleText(
+            dl.port.portNumber, CurrentBinding(dl),
+            bound ? dl.serial().LastOpenTrouble() : OpenTrouble::NoDevice,
+            bound ? dl.serial().OpenFailureText() : std::string(), dl.run.foundPorts);
     }
     return code;
 }
 
 }  // namespace
 
-void SetStandardComBases(ProgramState& ps) {
-    ps.foundPorts = ps.serial().FindPorts();
-    PortBinding binding = BindPort(ps.portNumber, ps.foundPorts);
-    ps.devicePath = binding.devicePath;
-    ps.deviceOrigin = binding.origin;
-    ps.deviceLabel = binding.label;
+void SetStandardComBases(Download& dl) {
+    dl.run.foundPorts = dl.serial().FindPorts();
+    PortBinding binding = BindPort(dl.port.portNumber, dl.run.foundPorts);
+    dl.port.devicePath = binding.devicePath;
+    dl.run.deviceOrigin = binding.origin;
+    dl.run.deviceLabel = binding.label;
 }
 
-void BuildSerialOptions(ProgramState& ps) {
-    ps.serialOptions = ps.baudText + ",N,8,1,CS0,DS0,CD0";
+void BuildSerialOptions(Download& dl) {
+    dl.port.serialOptions = dl.port.baudText + ",N,8,1,CS0,DS0,CD0";
     for (int i = 0; i < 4; ++i) {
-        if (ps.portName == kPorts[i].name) {
-            ps.portNumber = static_cast<std::uint8_t>(i + 1);
-            ps.serialOptions += kPorts[i].interruptField;
+        if (dl.port.portName == kPorts[i].name) {
+            dl.port.portNumber = static_cast<std::uint8_t>(i + 1);
+            dl.port.serialOptions += kPorts[i].interruptField;
             break;
         }
     }
 }
 
-void OpenSerialPort(ProgramState& ps) {
-    SetStandardComBases(ps);
-    ShowDeviceRow(ps);
-    ps.reopenDueMs = 0;
-    std::uint16_t code = OpenBoundDevice(ps);
+void OpenSerialPort(Download& dl) {
+    SetStandardComBases(dl);
+    ShowDeviceRow(dl);
+    dl.events.reopenDueMs = 0;
+    std::uint16_t code = OpenBoundDevice(dl);
     // A port that cannot be opened is not a failure that ends anything: the download says so
     // and tries again a second later.
-    if (code != failure::kNone) ps.reopenDueMs = ps.clock().MonotonicMs() + kReopenIntervalMs;
-    ps.arrivalEvent.enabled = true;
-    EnableTimerEvents(ps);
+    if (code != failure::kNone)
+        dl.events.reopenDueMs = dl.clock().MonotonicMs() + kReopenIntervalMs;
+    dl.events.arrivalEvent.enabled = true;
+    EnableTimerEvents(dl);
 }
 
-void ReopenSerialPort(ProgramState& ps) {
-    ps.tickEvent.enabled = false;
-    ps.serial().Close();
+void ReopenSerialPort(Download& dl) {
+    dl.events.tickEvent.enabled = false;
+    dl.serial().Close();
     // A found adapter pulled out is waited for under its own name (a by-id name stays the same
     // when it is plugged in again); any other binding is made anew, so an adapter plugged in
     // while the download waits is found.
-    if (ps.deviceOrigin != DeviceOrigin::Found) {
-        const std::string before = ps.devicePath;
-        SetStandardComBases(ps);
-        if (ps.devicePath != before) ShowDeviceRow(ps);
+    if (dl.run.deviceOrigin != DeviceOrigin::Found) {
+        const std::string before = dl.port.devicePath;
+        SetStandardComBases(dl);
+        if (dl.port.devicePath != before) ShowDeviceRow(dl);
     }
-    std::uint16_t code = OpenBoundDevice(ps);
+    std::uint16_t code = OpenBoundDevice(dl);
     // A failed reopening is not handed to the failure handler again (that would reopen in turn):
     // the download tries again a second later.
-    ps.reopenDueMs = code == failure::kNone ? 0 : ps.clock().MonotonicMs() + kReopenIntervalMs;
+    dl.events.reopenDueMs =
+        code == failure::kNone ? 0 : dl.clock().MonotonicMs() + kReopenIntervalMs;
     // The tick keeps its phase: restarting it here would hold it off for as long as the
     // reopenings go on once a second.
-    ps.tickEvent.enabled = true;
+    dl.events.tickEvent.enabled = true;
 }
 
 }  // namespace tarvex

@@ -5,18 +5,18 @@
 
 namespace tarvex {
 
-struct ProgramState;
+struct Download;
 
 // Finds the machine's serial ports and binds portNumber to its device (BindPort): sets
 // foundPorts, devicePath, deviceOrigin and deviceLabel.
-void SetStandardComBases(ProgramState& ps);
+void SetStandardComBases(Download& dl);
 // serialOptions and portNumber from portName and baudText.
-void BuildSerialOptions(ProgramState& ps);
+void BuildSerialOptions(Download& dl);
 // Opens the port for receiving and enables the arrival and the one-second timer events. The
 // device the port stands for is shown on row 5; when the open fails, portTroubleText says why.
-void OpenSerialPort(ProgramState& ps);
+void OpenSerialPort(Download& dl);
 // Closes and opens the port again with the timer events disabled around it. When the open
 // fails, the next attempt is made no sooner than a second later.
-void ReopenSerialPort(ProgramState& ps);
+void ReopenSerialPort(Download& dl);
 
 }  // namespace tarvex

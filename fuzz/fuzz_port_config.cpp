@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tarvex::testing::TestPlatform f;
     f.files.files["TARVEX.CFG"].assign(reinterpret_cast<const char*>(data), size);
-    tarvex::ReadPortConfig(f.ps);
-    const std::string& port = f.ps.portName;
-    const std::string& baud = f.ps.baudText;
+    tarvex::ReadPortConfig(f.ps.download);
+    const std::string& port = f.ps.download.port.portName;
+    const std::string& baud = f.ps.download.port.baudText;
     if (port != "COM1:" && port != "COM2:" && port != "COM3:" && port != "COM4:") std::abort();
     if (baud != "9600" && baud != "19200") std::abort();
     if (f.files.IsOpen(tarvex::Channel::Config)) std::abort();

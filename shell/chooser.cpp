@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,13 @@ std::uint16_t CollectArchiveNames(ProgramState& ps, std::size_t& notListed) {
 }
 
 // Acts on one key; returns true when the choice is made (Enter) or given up (Esc).
-bool ActOnChooserKey(ProgramState& ps, int& topIndex, int& cursorOffset) {
+// archiveChoice is then the index chosen, 0 for none.
+bool ActOnChooserKey(ProgramState& ps, std::uint16_t keyCode, int& topIndex, int& cursorOffset,
+                     std::uint8_t& archiveChoice) {
     const int pageSize = ps.screenRows - 2;
     const int lastOffset = ps.screenRows - 3;
     const int count = ps.archiveCount;
-    switch (ps.keyCode) {
+    switch (keyCode) {
         case keys::kDown:
         case keys::kTab:
             if (cursorOffset < lastOffset && topIndex + cursorOffset < count) ++cursorOffset;
@@ -65,10 +68,10 @@ bool ActOnChooserKey(ProgramState& ps, int& topIndex, int& cursorOffset) {
             cursorOffset = 0;
             return false;
         case keys::kEnter:
-            ps.archiveChoice = static_cast<std::uint8_t>(std::min(topIndex + cursorOffset, count));
+            archiveChoice = static_cast<std::uint8_t>(std::min(topIndex + cursorOffset, count));
             return true;
         case keys::kEsc:
-            ps.archiveChoice = 0;
+            archiveChoice = 0;
             return true;
         default:
             return false;
@@ -77,15 +80,15 @@ bool ActOnChooserKey(ProgramState& ps, int& topIndex, int& cursorOffset) {
 
 }  // namespace
 
-bool ChooseArchivedFile(ProgramState& ps) {
+std::optional<std::uint8_t> ChooseArchivedFile(ProgramState& ps) {
     Console& console = ps.console();
     std::size_t notListed = 0;
-    ps.archiveChoice = 0;
+    std::uint8_t archiveChoice = 0;
     if (std::uint16_t code = CollectArchiveNames(ps, notListed)) {
         ShowTitle(ps);
         ShowStatus(ps, "Cannot list " + ps.files().FolderName() + ": " +
                            std::string(FileFailureReason(code)));
-        return false;
+        return std::nullopt;
     }
     console.Clear();
     console.MoveCursor(1, 1);
@@ -105,11 +108,10 @@ bool ChooseArchivedFile(ProgramState& ps) {
         do {
             DrawList(ps, ps.archiveNames, topIndex, cursorOffset, ps.archiveCount, 2,
                      ps.screenRows - 1);
-            WaitForKey(ps);
-        } while (!ActOnChooserKey(ps, topIndex, cursorOffset));
+        } while (!ActOnChooserKey(ps, WaitForKey(ps), topIndex, cursorOffset, archiveChoice));
     }
     ShowTitle(ps);
-    return true;
+    return archiveChoice;
 }
 
 }  // namespace tarvex

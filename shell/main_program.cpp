@@ -1,5 +1,7 @@
 #include "shell/main_program.h"
 
+#include <optional>
+
 #include "decompress/decompress_driver.h"
 #include "download/download.h"
 #include "download/port_config.h"
@@ -24,21 +26,23 @@ void CarryOutMenuItem(ProgramState& ps) {
                 DeCompressDataFile(ps);
             }
             break;
-        case 1:
-            if (!ChooseArchivedFile(ps)) break;  // the reason stands on the status row
-            if (ps.archiveChoice == 0) {
+        case 1: {
+            const std::optional<std::uint8_t> archiveChoice = ChooseArchivedFile(ps);
+            if (!archiveChoice) break;  // the reason stands on the status row
+            if (*archiveChoice == 0) {
                 ShowStatus(ps, "No Archive File Found");
             } else {
-                ps.dataFileName = ps.archiveNames[ps.archiveChoice];
+                ps.dataFileName = ps.archiveNames[*archiveChoice];
                 DeCompressDataFile(ps);
             }
             break;
+        }
         case 2:
-            DownloadNewData(ps);
+            ps.newDataFileName = DownloadNewData(ps.download);
             ps.menuSelection = 0;
             break;
         case 3:
-            ConfigureComPort(ps);
+            ConfigureComPort(ps.download);
             break;
         default:
             ps.quitRequested = 1;
@@ -56,8 +60,7 @@ void DeCompressDataFile(ProgramState& ps) {
 
 void RunMainMenuOnce(ProgramState& ps) {
     DrawList(ps, ps.menuItems, 0, ps.menuSelection, 5, 6, 11);
-    WaitForKey(ps);
-    switch (ps.keyCode) {
+    switch (WaitForKey(ps)) {
         case keys::kDown:
         case keys::kTab:
             if (ps.menuSelection < kLastMenuItem) ++ps.menuSelection;
@@ -84,7 +87,7 @@ void MainProgram(ProgramState& ps) {
     // The failure handler is in force from here on: every operation reports to HandleError.
     SetStartingValues(ps);
     ShowTitle(ps);
-    DownloadNewData(ps);
+    ps.newDataFileName = DownloadNewData(ps.download);
     ps.menuSelection = 0;
     while (ps.quitRequested == 0) RunMainMenuOnce(ps);
     ShowTitle(ps);

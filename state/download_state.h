@@ -1,4 +1,5 @@
-// Run state of the serial download and the port settings.
+// The download object: the port settings, the run state of a download and its events. The
+// shell holds one for the whole run and hands it to the port menu and to the download.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/serial_ports.h"
+#include "state/session.h"
 
 namespace tarvex {
 
@@ -26,17 +28,25 @@ struct EventSwitch {
     std::int64_t nextDueMs = 0;  // periodic events only
 };
 
-struct DownloadState {
+// The port settings, in one value: what the configuration file and the port menu set, and
+// what the download opens from them.
+struct PortSettings {
+    std::string portName;
+    std::string baudText;
     std::string serialOptions;
     std::uint8_t portNumber = 0;
     std::string devicePath;  // the device the configured port stands for
+    // The settings chosen in the menu could not be saved: they stay in force for the rest of
+    // the run, over what the configuration file still says.
+    bool settingsUnsaved = false;
+};
+
+// The run state of one download.
+struct DownloadState {
     DeviceOrigin deviceOrigin = DeviceOrigin::None;
     std::string deviceLabel;  // the found port's product name or device, for status texts
     std::vector<FoundSerialPort> foundPorts;  // as found for the last binding of the port
     std::string portTroubleText;              // why the port is not open, for the status row
-    // The settings chosen in the menu could not be saved: they stay in force for the rest of
-    // the run, over what the configuration file still says.
-    bool settingsUnsaved = false;
 
     std::uint8_t downloadState = ComIdle;
     std::array<std::string, 4> stateTexts{};
@@ -49,17 +59,43 @@ struct DownloadState {
     std::int32_t lastDataTime = 0;
     std::int32_t quietSeconds = 0;
     bool downloadFileOpen = false;
-
-    EventSwitch tickEvent;
-    EventSwitch arrivalEvent;
-    // When the port could not be opened or was lost: the next reopening is due at this time.
-    std::int64_t reopenDueMs = 0;
-    // The status row shows why the port is missing; the usual text returns when it is back.
+    // The port is missing and the status row says why; the usual text returns when it is back.
     bool portTroubleShown = false;
 
     std::string dateStamp;
     int suffixIndex = 0;
     std::string dataFileSuffix;
+    std::string newDataFileName;  // the data file being written ("" when none)
+};
+
+// The periodic tick, the serial arrival and the pending reopening of the port.
+struct DownloadEvents {
+    EventSwitch tickEvent;
+    EventSwitch arrivalEvent;
+    // When the port could not be opened or was lost: the next reopening is due at this time.
+    std::int64_t reopenDueMs = 0;
+};
+
+struct Download {
+    // NOLINTBEGIN(readability-identifier-naming)
+    static constexpr std::uint8_t timerSeconds = 1;
+    static constexpr float downloadQuietSeconds = 4.0F;
+    // NOLINTEND(readability-identifier-naming)
+
+    explicit Download(Session& services) : session(services) {}
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+
+    Session& session;
+    PortSettings port;
+    DownloadState run;
+    DownloadEvents events;
+
+    Console& console() { return session.console(); }
+    FileSystem& files() { return session.files(); }
+    Clock& clock() { return session.clock(); }
+    SerialPort& serial() { return session.serial(); }
+    Waiter& waiter() { return session.waiter(); }
 };
 
 }  // namespace tarvex

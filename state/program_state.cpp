@@ -3,8 +3,8 @@
 namespace tarvex {
 
 void SetStartingValues(ProgramState& ps) {
-    ps.portName = "COM1:";
-    ps.baudText = "19200";
+    ps.download.port.portName = "COM1:";
+    ps.download.port.baudText = "19200";
     ps.quitRequested = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/title.h"
+#include "state/session.h"
 
 namespace tarvex {
 
@@ -12,40 +13,38 @@ constexpr int kKeyWaitMs = 100;
 constexpr int kMostKeysDroppedAtOnce = 64;
 }  // namespace
 
-void ShowTitle(ProgramState& ps) {
-    ShowTitle(ps.console());
+void ShowTitle(Session& session) {
+    ShowTitle(session.console());
 }
 
-void ShowStatus(ProgramState& ps, const std::string& message) {
-    ShowStatus(ps.console(), message);
+void ShowStatus(Session& session, const std::string& message) {
+    ShowStatus(session.console(), message);
 }
 
-void ReadKey(ProgramState& ps) {
-    ps.keyCode = ps.console().ReadKeyCode(0);
+std::uint16_t ReadKey(Session& session) {
+    return session.console().ReadKeyCode(0);
 }
 
-void DiscardTypedKeys(ProgramState& ps) {
+void DiscardTypedKeys(Session& session) {
     // Bounded, so that a keyboard that never runs dry (the converter's answers every poll)
     // cannot hold a pause for ever; the next wake takes the rest.
     for (int dropped = 0; dropped < kMostKeysDroppedAtOnce; ++dropped) {
-        ReadKey(ps);
-        if (ps.keyCode == 0) return;
+        if (ReadKey(session) == 0) return;
     }
-    ps.keyCode = 0;
 }
 
-void PauseDiscardingKeys(ProgramState& ps, int ms) {
-    const std::int64_t deadline = ps.clock().MonotonicMs() + ms;
-    for (std::int64_t now = ps.clock().MonotonicMs(); now < deadline;
-         now = ps.clock().MonotonicMs()) {
-        ps.waiter().WaitForInput(
+void PauseDiscardingKeys(Session& session, int ms) {
+    const std::int64_t deadline = session.clock().MonotonicMs() + ms;
+    for (std::int64_t now = session.clock().MonotonicMs(); now < deadline;
+         now = session.clock().MonotonicMs()) {
+        session.waiter().WaitForInput(
             static_cast<int>(std::min<std::int64_t>(deadline - now, kKeyWaitMs)));
-        DiscardTypedKeys(ps);
+        DiscardTypedKeys(session);
     }
 }
 
-void WaitForKey(ProgramState& ps) {
-    ps.keyCode = WaitForKey(ps.console());
+std::uint16_t WaitForKey(Session& session) {
+    return WaitForKey(session.console());
 }
 
 }  // namespace tarvex

@@ -7,37 +7,38 @@
 
 namespace tarvex {
 
-struct ProgramState;
+struct Session;
 
 // Clears the screen and writes the title line on row 1.
-void ShowTitle(ProgramState& ps);
+void ShowTitle(Session& session);
 // Blanks the status row, then writes the message there, cut at the row's end.
-void ShowStatus(ProgramState& ps, const std::string& message);
+void ShowStatus(Session& session, const std::string& message);
 // Draws items[firstIndex..] on rows firstRow..lastRow at column 4, the row at highlightOffset
 // in the highlight colours; an index beyond lastIndex shows 20 blanks.
 template <typename Items>
-void DrawList(ProgramState& ps, const Items& items, int firstIndex, int highlightOffset,
+void DrawList(Session& session, const Items& items, int firstIndex, int highlightOffset,
               int lastIndex, int firstRow, int lastRow);
-// One keyboard poll that never waits: keyCode = 0, a character code, or 256 + scan code.
-void ReadKey(ProgramState& ps);
+// One keyboard poll that never waits: returns 0, a character code, or 256 + scan code.
+std::uint16_t ReadKey(Session& session);
 // Reads and drops every key typed so far; a resize among them is drawn at once.
-void DiscardTypedKeys(ProgramState& ps);
+void DiscardTypedKeys(Session& session);
 // A timed pause whose keys are dropped as they come (they were typed for no screen), with a
 // resize drawn at once rather than after the pause.
-void PauseDiscardingKeys(ProgramState& ps, int ms);
-// Polls until a key arrives, sleeping in the console between polls so nothing spins.
-void WaitForKey(ProgramState& ps);
+void PauseDiscardingKeys(Session& session, int ms);
+// Polls until a key arrives, sleeping in the console between polls so nothing spins; returns
+// its code.
+std::uint16_t WaitForKey(Session& session);
 
 }  // namespace tarvex
 
-#include "state/program_state.h"
+#include "state/session.h"
 
 namespace tarvex {
 
 template <typename Items>
-void DrawList(ProgramState& ps, const Items& items, int firstIndex, int highlightOffset,
+void DrawList(Session& session, const Items& items, int firstIndex, int highlightOffset,
               int lastIndex, int firstRow, int lastRow) {
-    Console& console = ps.console();
+    Console& console = session.console();
     int index = firstIndex;
     int highlightRow = highlightOffset + firstRow;
     for (int row = firstRow; row <= lastRow; ++row, ++index) {

@@ -231,8 +231,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
         [&run] { run.interrupts.ThrowIfPending(); });
     std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     SystemClock clock;
-    std::uint8_t fileExists = 0;
-    FailureHandler failures(console, *files, nullptr, fileExists, kLayoutRows);
+    FailureHandler failures(console, *files, nullptr, kLayoutRows);
     DecompressEnvironment env{console, *files, clock, failures, nullptr, run.jobs};
     env.refuseOtherFiles = true;
     env.waitForKey = false;

@@ -11,6 +11,7 @@
 #include "doubles/console_memory.h"
 #include "doubles/files_memory.h"
 #include "doubles/serial_fake.h"
+#include "download/download.h"
 #include "state/program_state.h"
 
 namespace tarvex::testing {
@@ -75,6 +76,8 @@ class DownloadTest : public ::testing::Test {
         }
         return rows;
     }
+    // The download, keeping the name of the file it kept.
+    void RunDownload() { keptName = DownloadNewData(ps.download); }
     bool Logged(const std::string& text) const {
         for (const auto& line : console.lineLog) {
             if (line == text) return true;
@@ -89,6 +92,7 @@ class DownloadTest : public ::testing::Test {
     ScriptedWaiter waiter{clock, serial};
     Platform platform{console, files, clock, serial, waiter};
     ProgramState ps{platform};
+    std::string keptName;
 };
 
 }  // namespace tarvex::testing

@@ -53,15 +53,15 @@ TEST_F(DownloadRun, KeepsTwentyFiveBytesUnchangedAndDeletesTwentyFour) {
         files.files.clear();
         console.lineLog.clear();
         serial.Schedule(clock.MonotonicMs() + 1500, c.sent);
-        DownloadNewData(ps);
+        RunDownload();
         if (c.kept) {
             ASSERT_EQ(files.files.count(kName), 1U);
             EXPECT_EQ(files.files[kName], c.sent);
-            EXPECT_EQ(ps.newDataFileName, kName);
+            EXPECT_EQ(keptName, kName);
             EXPECT_EQ(console.RowText(22), "   New Download File: " + kName);
         } else {
             EXPECT_EQ(files.files.count(kName), 0U);
-            EXPECT_EQ(ps.newDataFileName, "");
+            EXPECT_EQ(keptName, "");
             EXPECT_TRUE(Logged(kName + " Deleted: Too short to keep"));
             EXPECT_EQ(console.RowText(22), "");
         }
@@ -79,8 +79,8 @@ TEST_F(DownloadRun, GapOfFourSecondsNeverEndsItAndOfSevenAlwaysDoes) {
             std::int64_t first = clock.MonotonicMs() + 2000 + phaseMs;
             serial.Schedule(first, Bytes(40, 'a'));
             serial.Schedule(first + gapSeconds * 1000, Bytes(40, 'A'));
-            DownloadNewData(ps);
-            const std::string& stored = files.files[ps.newDataFileName];
+            RunDownload();
+            const std::string& stored = files.files[keptName];
             EXPECT_EQ(stored, gapSeconds == 4 ? Bytes(40, 'a') + Bytes(40, 'A') : Bytes(40, 'a'));
             clock.AdvanceMs(10000);  // what was not taken is lost at the next open
         }
@@ -94,7 +94,7 @@ TEST_F(DownloadRun, LengthFollowsEveryArrivalAndEndsAtTheFileSize) {
         serial.Schedule(1000 + i * 5, piece);
         sent += piece;
     }
-    DownloadNewData(ps);
+    RunDownload();
     std::vector<long> lengths = LengthsShown(StatusRowsLogged());
     ASSERT_EQ(lengths.size(), 400U);
     for (std::size_t i = 0; i < lengths.size(); ++i) {
@@ -114,7 +114,7 @@ TEST_F(DownloadRun, EachArrivalIsInTheFileAtOnceAndTheKeptFileIsSyncedAtTheEnd) 
         seen.push_back(files.files[kName]);
         seen.push_back(files.synced.count(kName) != 0 ? "synced early" : "");
     });
-    DownloadNewData(ps);
+    RunDownload();
     const std::string all = Bytes(60, 'a') + Bytes(5, 'A');
     EXPECT_EQ(seen, (std::vector<std::string>{Bytes(60, 'a'), all, ""}));
     EXPECT_EQ(files.files[kName], all);
@@ -146,7 +146,7 @@ TEST_F(DownloadRun, ASignalKeepsEverythingReceivedThenEndsTheProgram) {
         waiter.At(start + 2500, [] { throw InterruptRequested{SIGINT}; });
         int signal = 0;
         try {
-            DownloadNewData(ps);
+            RunDownload();
         } catch (const InterruptRequested& interrupt) {
             signal = interrupt.signal;
         }
@@ -154,10 +154,10 @@ TEST_F(DownloadRun, ASignalKeepsEverythingReceivedThenEndsTheProgram) {
         if (c.kept) {
             EXPECT_EQ(files.files[kName], c.inBuffer + c.inPort);
             EXPECT_EQ(files.synced[kName], c.inBuffer + c.inPort);
-            EXPECT_EQ(ps.newDataFileName, kName);
+            EXPECT_EQ(ps.download.run.newDataFileName, kName);
         } else {
             EXPECT_EQ(files.files.count(kName), 0U);
-            EXPECT_EQ(ps.newDataFileName, "");
+            EXPECT_EQ(ps.download.run.newDataFileName, "");
         }
         EXPECT_FALSE(files.IsOpen(Channel::Download));
         EXPECT_FALSE(serial.IsOpen());
@@ -177,7 +177,7 @@ TEST_F(DownloadRun, AllNamesOfTheDayTakenIsShownWhileTheDownloadGoesOn) {
             portRows.push_back(console.RowText(2));
         });
     }
-    DownloadNewData(ps);
+    RunDownload();
     EXPECT_EQ(shown, std::vector<std::string>(3, request));
     // The port row holds the port and its options alone, no remains of the request.
     EXPECT_EQ(portRows, std::vector<std::string>(3, "COM1:19200,N,8,1,CS0,DS0,CD0,IR4"));
@@ -189,10 +189,10 @@ TEST_F(DownloadRun, KeysTypedDuringTheClosingPausesAreDropped) {
     // where it would end the program: after a download (2 s) and after the port menu (1 s).
     struct Case {
         const char* what;
-        void (*run)(ProgramState&);
+        void (*run)(Download&);
         std::int64_t pauseMs;
     };
-    const Case cases[] = {{"download", DownloadNewData, 2000},
+    const Case cases[] = {{"download", [](Download& dl) { DownloadNewData(dl); }, 2000},
                           {"port menu", ConfigureComPort, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +200,7 @@ TEST_F(DownloadRun, KeysTypedDuringTheClosingPausesAreDropped) {
         console.PushKey(keys::kEsc, start + 1000);
         console.PushKey(keys::kEsc, start + 1300);
         console.PushKey('a', start + 1000 + c.pauseMs - 100);
-        c.run(ps);
+        c.run(ps.download);
         EXPECT_FALSE(console.KeysLeft());
         EXPECT_GE(clock.MonotonicMs(), start + 1000 + c.pauseMs);
     }
@@ -208,7 +208,7 @@ TEST_F(DownloadRun, KeysTypedDuringTheClosingPausesAreDropped) {
 
 TEST_F(DownloadRun, StatusRowsAndMessagesFollowTheDownload) {
     serial.Schedule(2500, Bytes(100));
-    DownloadNewData(ps);
+    RunDownload();
     std::vector<std::string> rows = StatusRowsLogged();
     ASSERT_FALSE(rows.empty());
     // Drawn before the port opens, and left idle by the first tick (quiet time 10 or 11).
@@ -236,9 +236,9 @@ TEST_F(DownloadRun, StatusRowsAndMessagesFollowTheDownload) {
 
 TEST_F(DownloadRun, EscWhileIdleDeletesTheEmptyFile) {
     console.PushKey(keys::kEsc, 3000);
-    DownloadNewData(ps);
+    RunDownload();
     EXPECT_TRUE(files.files.empty());
-    EXPECT_EQ(ps.newDataFileName, "");
+    EXPECT_EQ(keptName, "");
     EXPECT_TRUE(Logged(kName + " Deleted: Too short to keep"));
     EXPECT_EQ(StatusRowsLogged().back().substr(10, 11), "Com Off    ");
     for (const auto& line : console.lineLog)
@@ -252,9 +252,9 @@ TEST_F(DownloadRun, EscDuringATransferKeepsEverythingReceived) {
     serial.Schedule(1500, Bytes(30, 'a'));
     serial.Schedule(2600, Bytes(40, 'A'));
     console.PushKey(keys::kEsc, 2600);
-    DownloadNewData(ps);
+    RunDownload();
     EXPECT_EQ(files.files[kName], Bytes(30, 'a') + Bytes(40, 'A'));
-    EXPECT_EQ(ps.newDataFileName, kName);
+    EXPECT_EQ(keptName, kName);
 }
 
 // A tty reports at most 4,095 bytes waiting and takes more from its driver only as they are
@@ -307,7 +307,7 @@ TEST_F(DownloadRun, TheEndOfADownloadReadsThePortUntilItStaysEmpty) {
             console.PushKey(keys::kEsc, start + 2600);
         }
         try {
-            DownloadNewData(ps);
+            RunDownload();
             EXPECT_FALSE(c.signal);
         } catch (const InterruptRequested&) {
             EXPECT_TRUE(c.signal);
@@ -325,7 +325,7 @@ TEST_F(DownloadRun, DeviceLostMidTransferIsReopenedOnceASecondIntoTheSameFile) {
         serial.FailNextPoll(failure::kDeviceIo);
         serial.FailOpens(2, failure::kDeviceIo, "/dev/ttyS0: the device has gone");
     });
-    DownloadNewData(ps);
+    RunDownload();
     // Opened at the start, reopened at once on the error and twice more a second apart.
     EXPECT_EQ(serial.openedPaths.size(), 4U);
     EXPECT_EQ(files.files[kName], Bytes(80, 'a') + Bytes(80, 'A'));
@@ -338,14 +338,14 @@ TEST_F(DownloadRun, DeviceLostMidTransferIsReopenedOnceASecondIntoTheSameFile) {
 TEST_F(DownloadRun, PortThatWillNotOpenIsRetriedOnceASecondAndEscStillLeaves) {
     serial.FailOpens(3, failure::kDeviceIo, "Cannot open /dev/ttyS0: permission denied");
     console.PushKey(keys::kEsc, 5500);
-    DownloadNewData(ps);
+    RunDownload();
     // Tried at 0, 1, 2 and 3 seconds; the fourth try opened it.
     EXPECT_EQ(serial.openedPaths.size(), 4U);
     auto failed = std::find(console.lineLog.begin(), console.lineLog.end(),
                             "Cannot open /dev/ttyS0: permission denied");
     ASSERT_NE(failed, console.lineLog.end());
     EXPECT_NE(std::find(failed, console.lineLog.end(), kWaiting), console.lineLog.end());
-    EXPECT_EQ(ps.newDataFileName, "");
+    EXPECT_EQ(keptName, "");
 }
 
 // The one adapter of a machine with no UART, as port discovery finds it.
@@ -367,7 +367,7 @@ TEST_F(DownloadRun, AFoundAdapterIsCom1AndIsWaitedForUnderItsNameWhenPulledOut) 
         serial.FailNextPoll(failure::kDeviceIo);
         serial.FailOpens(2, failure::kDeviceIo, "gone", OpenTrouble::NoDevice);
     });
-    DownloadNewData(ps);
+    RunDownload();
     ASSERT_EQ(serial.openedPaths.size(), 4U);
     for (const auto& path : serial.openedPaths) EXPECT_EQ(path, OneFtdiAdapter().devicePath);
     EXPECT_EQ(files.files[kName], Bytes(80, 'a') + Bytes(80, 'A'));
@@ -379,9 +379,9 @@ TEST_F(DownloadRun, AFoundAdapterIsCom1AndIsWaitedForUnderItsNameWhenPulledOut) 
 
 TEST_F(DownloadRun, ANumberThatStandsForNothingIsNotOpenedAndTheFoundPortsAreNamed) {
     serial.foundPorts = {OneFtdiAdapter()};
-    ps.portName = "COM2:";
+    ps.download.port.portName = "COM2:";
     console.PushKey(keys::kEsc, 2500);
-    DownloadNewData(ps);
+    RunDownload();
     EXPECT_TRUE(serial.openedPaths.empty());
     EXPECT_TRUE(Logged("COM2: no such port; found COM1 (FT232R USB UART)"));
     EXPECT_TRUE(Logged("COM2 = no such port (see tarvex --list-ports)"));
@@ -391,7 +391,7 @@ TEST_F(DownloadRun, FullDiskEndsTheProgramWithItsMessage) {
     files.writeBudget = 50;
     serial.Schedule(1000, Bytes(100));
     try {
-        DownloadNewData(ps);
+        RunDownload();
         FAIL() << "the download went on with a full disk";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.lastMessage, "Disk full -Program Interrupted");
@@ -409,7 +409,7 @@ TEST_F(MidnightDownload, QuietTimeHoldsAcrossMidnightAndTheNameKeepsTheStartDay)
     serial.Schedule(500, Bytes(50, 'a'));
     serial.Schedule(1500, Bytes(50, 'A'));
     waiter.At(2500, [&] { clock.SetDate({1, 1, 2004}); });
-    DownloadNewData(ps);
+    RunDownload();
     EXPECT_EQ(files.files[kName], Bytes(50, 'a') + Bytes(50, 'A'));
     EXPECT_LT(clock.MonotonicMs(), 12000);  // ended by quiet time, not by the fake's limit
 }

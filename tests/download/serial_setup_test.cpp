@@ -26,27 +26,27 @@ TEST_F(SerialSetup, DeviceStringAndPortNumberFollowTheSettings) {
                           {"COM3:", "9600", "9600,N,8,1,CS0,DS0,CD0", 3},
                           {"COM4:", "19200", "19200,N,8,1,CS0,DS0,CD0", 4}};
     for (const auto& c : cases) {
-        ps.portName = c.port;
-        ps.baudText = c.baud;
-        BuildSerialOptions(ps);
-        EXPECT_EQ(ps.serialOptions, c.options);
-        EXPECT_EQ(ps.portNumber, c.number);
+        ps.download.port.portName = c.port;
+        ps.download.port.baudText = c.baud;
+        BuildSerialOptions(ps.download);
+        EXPECT_EQ(ps.download.port.serialOptions, c.options);
+        EXPECT_EQ(ps.download.port.portNumber, c.number);
     }
 }
 
 TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
     SetEnvironment("TARVEX_COM2", "/tmp/monitor-pty");
-    ps.portName = "COM2:";
-    ps.baudText = "9600";
-    BuildSerialOptions(ps);
-    OpenSerialPort(ps);
+    ps.download.port.portName = "COM2:";
+    ps.download.port.baudText = "9600";
+    BuildSerialOptions(ps.download);
+    OpenSerialPort(ps.download);
     UnsetEnvironment("TARVEX_COM2");
     ASSERT_EQ(serial.openedPaths.size(), 1U);
     EXPECT_EQ(serial.openedPaths[0], "/tmp/monitor-pty");
     EXPECT_EQ(serial.openedBauds[0], 9600);
     EXPECT_EQ(BindPort(2, {}).devicePath, DefaultSerialDevice(2));
-    EXPECT_TRUE(ps.arrivalEvent.enabled);
-    EXPECT_TRUE(ps.tickEvent.enabled);
+    EXPECT_TRUE(ps.download.events.arrivalEvent.enabled);
+    EXPECT_TRUE(ps.download.events.tickEvent.enabled);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/failure_codes.h"
 #include "platform/keys.h"
@@ -30,15 +31,15 @@ std::string NameOnRow(const TestPlatform& t, int row) {
 // Runs the chooser with the keys (the last one Enter or Esc) and returns the choice.
 std::uint8_t Choose(TestPlatform& t, std::vector<std::uint16_t> keys) {
     t.console.PushKeys(keys);
-    ChooseArchivedFile(t.ps);
-    return t.ps.archiveChoice;
+    std::optional<std::uint8_t> choice = ChooseArchivedFile(t.ps);
+    EXPECT_TRUE(choice.has_value());
+    return choice.value_or(0);
 }
 
 TEST(ChooseArchivedFile, NoDataFileReturnsNothingAtOnce) {
     TestPlatform t;
     t.files.files["NOTES.TXT"] = "x";
-    ChooseArchivedFile(t.ps);
-    EXPECT_EQ(t.ps.archiveChoice, 0);
+    EXPECT_EQ(ChooseArchivedFile(t.ps), std::optional<std::uint8_t>(0));
     EXPECT_EQ(t.ps.archiveCount, 0);
     EXPECT_FALSE(t.console.KeysLeft());
 }
@@ -55,14 +56,13 @@ TEST(ChooseArchivedFile, SortsByBytesHighestFirstAndMatchesAnyCase) {
     for (const char* name : {"R990512.DAT", "R990513.DAT", "R990512A.DAT", "r990514.dat", "X.CSV"})
         t.files.files[name] = "d";
     t.console.PushKey(keys::kEsc);
-    ChooseArchivedFile(t.ps);
+    EXPECT_EQ(ChooseArchivedFile(t.ps), std::optional<std::uint8_t>(0));
     ASSERT_EQ(t.ps.archiveCount, 4);
     // Lower-case letters sort above capitals by their byte values.
     EXPECT_EQ(t.ps.archiveNames[1], "r990514.dat");
     EXPECT_EQ(t.ps.archiveNames[2], "R990513.DAT");
     EXPECT_EQ(t.ps.archiveNames[3], "R990512A.DAT");
     EXPECT_EQ(t.ps.archiveNames[4], "R990512.DAT");
-    EXPECT_EQ(t.ps.archiveChoice, 0);
 }
 
 TEST(ChooseArchivedFile, TwentyTwoFilesFitOnePageWithoutTheHint) {
@@ -79,11 +79,10 @@ TEST(ChooseArchivedFile, TwentyThreeFilesShowTheHintAndASecondPage) {
     TestPlatform t;
     AddDataFiles(t, 23);
     t.console.PushKeys({keys::kPageDown, keys::kDown, keys::kEsc});
-    ChooseArchivedFile(t.ps);
+    EXPECT_EQ(ChooseArchivedFile(t.ps), std::optional<std::uint8_t>(0));
     // The screen was cleared on the way out; the list's rows are in the row log.
     const auto& log = t.console.lineLog;
     EXPECT_NE(std::find(log.begin(), log.end(), "Page Up/Page Dn for More"), log.end());
-    EXPECT_EQ(t.ps.archiveChoice, 0);
 
     TestPlatform u;
     AddDataFiles(u, 23);
@@ -167,8 +166,7 @@ TEST(ChooseArchivedFile, AFolderThatCannotBeListedIsNamedAndTheMenuGoesOn) {
     AddDataFiles(t, 3);
     t.files.listFailure = failure::kWriteProtected;
     t.files.folderName = "/home/pilot/engine-data";
-    EXPECT_FALSE(ChooseArchivedFile(t.ps));
-    EXPECT_EQ(t.ps.archiveChoice, 0);
+    EXPECT_EQ(ChooseArchivedFile(t.ps), std::nullopt);
     EXPECT_EQ(t.console.RowText(22), "Cannot list /home/pilot/engine-data: permission denied");
     EXPECT_EQ(t.console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
 }

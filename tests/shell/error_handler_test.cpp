@@ -50,27 +50,27 @@ TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEveryt
 
 TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
     TestPlatform t;
-    t.ps.fileExists = 1;
+    t.ps.failures.FileExists() = 1;
     HandleError(t.ps, failure::kNumericOverflow, 1);
-    EXPECT_EQ(t.ps.fileExists, 1);
+    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     HandleError(t.ps, failure::kFileNotFound, 1);
-    EXPECT_EQ(t.ps.fileExists, 0);
+    EXPECT_EQ(t.ps.failures.FileExists(), 0);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.console.RowText(row), "");
 }
 
 TEST(HandleError, SerialFailuresReopenTheSamePort) {
     for (std::uint16_t code : {24, 25, 57, 69}) {
         TestPlatform t;
-        t.ps.portNumber = 2;
-        t.ps.baudText = "9600";
+        t.ps.download.port.portNumber = 2;
+        t.ps.download.port.baudText = "9600";
         // The reopening the download installs when it starts.
-        t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps); });
+        t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps.download); });
         HandleError(t.ps, code, 1);
         ASSERT_EQ(t.serial.openedPaths.size(), 1U) << code;
         EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
         EXPECT_EQ(t.serial.openedBauds[0], 9600);
         EXPECT_TRUE(t.serial.IsOpen());
-        EXPECT_TRUE(t.ps.tickEvent.enabled);
+        EXPECT_TRUE(t.ps.download.events.tickEvent.enabled);
     }
 }
 
@@ -110,11 +110,11 @@ TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
 
 TEST(Succeeded, ReportsFailuresToTheHandler) {
     TestPlatform t;
-    t.ps.fileExists = 1;
+    t.ps.failures.FileExists() = 1;
     EXPECT_TRUE(Succeeded(t.ps, 0, 1));
-    EXPECT_EQ(t.ps.fileExists, 1);
+    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, 1));
-    EXPECT_EQ(t.ps.fileExists, 0);
+    EXPECT_EQ(t.ps.failures.FileExists(), 0);
 }
 
 }  // namespace

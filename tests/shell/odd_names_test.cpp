@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "decoding/name_suffix.h"
@@ -107,9 +108,9 @@ class OddNames : public ::testing::Test {
 TEST_F(OddNames, DownloadNamingPassesOverANameThatExistsInAnyForm) {
     for (Kind kind : kKinds) Make(std::string("R031231") + NameSuffix(int(kind)) + ".DAT", kind);
     AS_ORDINARY_USER();
-    CreateDownloadFile(ps);
-    EXPECT_EQ(ps.newDataFileName, "R031231C.DAT");
-    EXPECT_TRUE(ps.downloadFileOpen);
+    CreateDownloadFile(ps.download);
+    EXPECT_EQ(ps.download.run.newDataFileName, "R031231C.DAT");
+    EXPECT_TRUE(ps.download.run.downloadFileOpen);
     EXPECT_TRUE(fs::is_directory("R031231.DAT"));
     EXPECT_TRUE(fs::is_fifo("R031231A.DAT"));
     EXPECT_EQ(fs::file_size("R031231B.DAT"), 16U);
@@ -132,12 +133,12 @@ TEST_F(OddNames, AnUnusableSettingsFileKeepsTheSettingsAndSaysSo) {
         Remove("TARVEX.CFG");
         Make("TARVEX.CFG", kind);
         AS_ORDINARY_USER();
-        ps.portName = "COM3:";
-        ps.baudText = "19200";
+        ps.download.port.portName = "COM3:";
+        ps.download.port.baudText = "19200";
         console.Clear();
-        ReadPortConfig(ps);
-        EXPECT_EQ(ps.portName, "COM3:");
-        EXPECT_EQ(ps.baudText, "19200");
+        ReadPortConfig(ps.download);
+        EXPECT_EQ(ps.download.port.portName, "COM3:");
+        EXPECT_EQ(ps.download.port.baudText, "19200");
         EXPECT_EQ(console.RowText(23),
                   std::string("TARVEX.CFG not used (") + ReasonFor(kind) + "): settings kept");
     }
@@ -163,8 +164,7 @@ TEST_F(OddNames, AFolderThatCannotBeListedIsNamedAndTheMenuGoesOn) {
                                  fs::perms::group_write | fs::perms::group_exec |
                                  fs::perms::others_write | fs::perms::others_exec);
     AS_ORDINARY_USER();
-    EXPECT_FALSE(ChooseArchivedFile(ps));
-    EXPECT_EQ(ps.archiveChoice, 0);
+    EXPECT_EQ(ChooseArchivedFile(ps), std::nullopt);
     EXPECT_EQ(console.RowText(22), "Cannot list " + folder_.string() + ": permission denied");
 }
 

@@ -84,12 +84,10 @@ TEST(DrawList, ALongNameOnTheLastRowStaysOnItsRowAndScrollsNothing) {
 
 TEST(ReadKey, NoKeyGivesZeroAndKeysComeInOrder) {
     TestPlatform t;
-    ReadKey(t.ps);
-    EXPECT_EQ(t.ps.keyCode, 0);
+    EXPECT_EQ(ReadKey(t.ps), 0);
     t.console.PushKeys({65, 271, 337});
     for (std::uint16_t expected : {65, 271, 337}) {
-        ReadKey(t.ps);
-        EXPECT_EQ(t.ps.keyCode, expected);
+        EXPECT_EQ(ReadKey(t.ps), expected);
     }
 }
 
