@@ -7,16 +7,7 @@ binary="${1:-build/dev/tools/tarvex}"
 PYTHONPATH=tests/e2e python3 - "$binary" <<'PY'
 import os, sys, time
 from terminal import Terminal
-
-def cpu_seconds(pid):
-    # schedstat counts nanoseconds on a CPU; /proc/<pid>/stat only whole clock ticks.
-    try:
-        with open("/proc/%d/schedstat" % pid) as f:
-            return int(f.read().split()[0]) / 1e9
-    except FileNotFoundError:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+from measure_download import cpu_seconds
 
 # COM1 names no device, so no port is ever opened: the download screen's status row says
 # "Com Idle" whatever it shows about the device, and Esc leaves it for the main menu.
