@@ -28,6 +28,7 @@ class NcursesConsole final : public Console {
 
     std::uint16_t ReadKeyCode(int waitMs) override;
     void Present() override;
+    void PresentNow() override;
     int PresentWhenDue() override;
     // Gives the terminal back as it was (ends the alternate screen). Safe to call twice.
     void Restore();

@@ -44,6 +44,7 @@ class Win32Console final : public Console {
 
     std::uint16_t ReadKeyCode(int waitMs) override;
     void Present() override;
+    void PresentNow() override;
     // Gives the console back as it was: the user's screen buffer, input mode and title. Safe
     // to call twice.
     void Restore();
