@@ -60,7 +60,13 @@ class Console {
     virtual std::uint16_t ReadKeyCode(int waitMs) = 0;
     // Makes everything written so far visible; a pending signal is noticed here. While
     // presents are held (see HeldPresents) only where a redraw is due, as PresentWhenDue does.
-    virtual void Present() { PresentNow(); }
+    void Present() {
+        if (presentsHeld_) {
+            PresentIfDue();
+        } else {
+            PresentNow();
+        }
+    }
     // Makes everything written so far visible, held presents or not: the screen a pause or the
     // end of the program leaves. A wait for a key draws it too.
     virtual void PresentNow() {}
@@ -75,7 +81,10 @@ class Console {
     bool HoldPresents(bool held) { return std::exchange(presentsHeld_, held); }
 
   protected:
-    bool PresentsHeld() const { return presentsHeld_; }
+    // A held present. A screen redrawn at most so often draws only when that is due: a run
+    // presents after every flight, and drawing the whole screen each time would cost it more
+    // than its decoding.
+    virtual void PresentIfDue() { PresentNow(); }
     // Called after every change of the grid, and with the row that a line end leaves.
     virtual void OnChanged() {}
     virtual void OnLineEnd(int /*row*/) {}

@@ -142,17 +142,6 @@ int NcursesConsole::PresentWhenDue() {
     return static_cast<int>(std::max<std::int64_t>(0, lastRenderMs_ + kRenderIntervalMs - NowMs()));
 }
 
-// A de-compress run presents after every flight; drawing the whole screen each time would
-// cost it more than its decoding. Held, a present draws only when due and notices a signal.
-void NcursesConsole::Present() {
-    if (!PresentsHeld()) {
-        PresentNow();
-        return;
-    }
-    RenderIfDue();
-    signals_.ThrowIfPending();
-}
-
 void NcursesConsole::PresentNow() {
     if (active_ && dirty_) {
         Render();

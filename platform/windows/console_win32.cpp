@@ -185,17 +185,6 @@ void Win32Console::RenderIfDue() {
     if (active_ && dirty_ && NowMs() - lastRenderMs_ >= kRenderIntervalMs) Render();
 }
 
-// A de-compress run presents after every flight; drawing the whole screen each time would
-// cost it more than its decoding. Held, a present draws only when due and notices a signal.
-void Win32Console::Present() {
-    if (!PresentsHeld()) {
-        PresentNow();
-        return;
-    }
-    RenderIfDue();
-    watch_.ThrowIfPending();
-}
-
 void Win32Console::PresentNow() {
     if (active_ && dirty_) {
         Render();
