@@ -13,10 +13,11 @@
 
 namespace tarvex {
 
-// Where the progress row's texts next change. The duration's text changes with the line count
-// and the percentage with the byte count, both only ever growing within a flight; the first
-// count at which each text differs is worked out when it changes, so a record that changes
-// neither costs two integer compares and no float work.
+// Where the progress row's texts next change. Within a flight the line count and the byte count
+// only grow; the duration's text changes with the first, the percentage with the second. The
+// count at which each text next changes is worked out when it changes, so that a record which
+// reaches neither costs two integer compares and no float work.
+//
 // The first line count after sampleCount at which the duration shows other hundredths (or
 // another sign): at most 65,536, one past the largest count.
 std::uint32_t NextDurationChange(std::uint16_t sampleCount);
