@@ -14,7 +14,6 @@ the converter of the same build.
 """
 import os
 import queue
-import shutil
 import statistics
 import subprocess
 import sys
@@ -94,9 +93,7 @@ class Pane:
 
     def timed_run(self):
         """Enter at the chooser until the run's last row is on the screen; the time, the screen."""
-        for name in os.listdir(self.folder):
-            if name.endswith(".CSV"):
-                os.remove(os.path.join(self.folder, name))
+        remove_csv_files(self.folder)
         self.rows()  # nothing is left unanswered
         while not self.events.empty():
             self.events.get()
@@ -136,10 +133,19 @@ class Pane:
         subprocess.run([*self.tmux, "kill-server"], capture_output=True)
 
 
+def remove_csv_files(folder):
+    for name in os.listdir(folder):
+        if name.endswith(".CSV"):
+            os.remove(os.path.join(folder, name))
+
+
 def convert_run(convert, options, prefix, out):
+    # The files of the run before are removed from the same folder, as in the interactive
+    # program's: creating names in a folder with recently removed ones costs the file system more.
+    os.makedirs(out, exist_ok=True)
+
     def run():
-        shutil.rmtree(out, ignore_errors=True)
-        os.mkdir(out)
+        remove_csv_files(out)
         os.sync()
         t0 = time.perf_counter_ns()
         subprocess.run([*prefix, convert, *options, "--output-dir", out, "big.DAT"], check=True,
