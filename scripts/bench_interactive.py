@@ -140,8 +140,9 @@ def remove_csv_files(folder):
 
 
 def convert_run(convert, options, prefix, out):
-    # The files of the run before are removed from the same folder, as in the interactive
-    # program's: creating names in a folder with recently removed ones costs the file system more.
+    # Each configuration has a folder of its own, and the files of its run before are removed
+    # from it, as in the interactive program's: creating names in a folder with recently
+    # removed ones costs the file system more than in a fresh one.
     os.makedirs(out, exist_ok=True)
 
     def run():
@@ -183,7 +184,7 @@ def main():
                 (name + " tarvex", pane.timed_run, name),
                 (name + " tarvex-convert", convert_run(convert, [], prefix, "out-" + name), None),
                 (name + " tarvex-convert --quiet",
-                 convert_run(convert, ["--quiet"], prefix, "out-" + name), None),
+                 convert_run(convert, ["--quiet"], prefix, "quiet-" + name), None),
             ]
         times = {name: [] for name, _, _ in configs}
         screens = {}
