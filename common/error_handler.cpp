@@ -88,7 +88,7 @@ bool FailureHandler::Succeeded(std::uint16_t code, int location) {
 void FailureHandler::EndProgram(int exitStatus, std::string lastMessage) {
     files_.CloseAll();
     if (serial_ != nullptr) serial_->Close();
-    console_.Present();
+    console_.PresentNow();
     throw ProgramEnd{exitStatus, std::move(lastMessage)};
 }
 

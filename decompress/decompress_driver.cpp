@@ -62,7 +62,7 @@ void DecompressRun::MarkInterrupted() {
 void DecompressRun::ShowFuelSettings() {
     if (memory_.hasFuelFlow != 255) return;
     env_.console.WriteLine(FuelSettingsLine(values_));
-    env_.console.Present();
+    env_.console.PresentNow();
     if (env_.pause) env_.pause(1000);
 }
 
@@ -129,7 +129,7 @@ ProgramEnd DecompressRun::NamingFileCutShort(ProgramEnd end) {
     if (!csv_ || !csv_->IsOpen()) return end;
     end.note = "Left incomplete: " + csv_->Name();
     env_.console.WriteLine(end.note);
-    env_.console.Present();
+    env_.console.PresentNow();
     return end;
 }
 

@@ -24,6 +24,9 @@ struct DecompressEnvironment {
     // shown or written, and the run ends without its key prompt, as nobody is there to answer.
     bool refuseOtherFiles = false;
     bool waitForKey = true;
+    // The flights' progress rows are made and written; a batch run that prints no rows does
+    // without them (the dropped records are still counted and reported).
+    bool showRows = true;
 };
 
 }  // namespace tarvex

@@ -75,7 +75,7 @@ void DecompressRun::ProcessFlight(FlightSlot& slot) {
     FlightDecoder decoder(
         std::span<const std::uint8_t>(slot.read.bytes.data(), slot.read.bytes.size()),
         slot.read.flightLength);
-    ProgressRow row(env_.console, env_.failures, result_.badCheckValues);
+    ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
     FlightEnd end = FlightEnd::CutShort;
     slot.channel = Channel::Csv;
     try {
@@ -163,7 +163,7 @@ void DecompressRun::DecodeAhead(FlightSlot& slot) {
 void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
     memory_.hasFuelFlow = slot.hasFuelFlow;
     env_.failures.FileExists() = 0;  // as naming leaves it
-    ProgressRow row(env_.console, env_.failures, result_.badCheckValues);
+    ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
     row.Start(slot.header, slot.choice.csvFileName);
     ReplayRows(slot.events, row);
     ShowFlightEnd(slot.end);

@@ -1,5 +1,6 @@
 #include "decompress/progress_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -31,38 +32,42 @@ std::string ScreenDuration(float hours) {
 }
 
 // The duration text depends only on the hundredths the picture rounds to and on the sign.
-long long DurationKey(float hours) {
+long long DurationKey(std::uint32_t sampleCount) {
+    const float hours = DurationHours(static_cast<std::uint16_t>(sampleCount));
     return DurationHundredths(hours) * 2 + (hours < 0 ? 1 : 0);
 }
 
+constexpr std::uint32_t kSampleCountEnd = 65536;
+
 }  // namespace
 
-long long ProgressKeys::KeyOf(const FlightProgress& progress) {
-    if (progress.flightLength != length_) {
-        length_ = progress.flightLength;
-        percentTo_ = 0;
-        samples_ = 0;
-    }
-    if (progress.sampleCount != samples_ || durationKey_ < 0) {
-        samples_ = progress.sampleCount;
-        durationKey_ = DurationKey(DurationHours(progress.sampleCount));
-    }
-    const std::uint64_t consumed = progress.bytesConsumed;
-    if (consumed < percentFrom_ || consumed >= percentTo_) TakePercent(consumed);
-    return durationKey_ * 256 + percentDone_;
+// A line is 6 seconds, a hundredth of an hour 6 lines: the hundredths shown at line count s
+// round (s - 1) / 6, so they next change near s = 6 k + 4. The float rounding may move that by
+// a line; the keys on both sides of the guess settle it.
+std::uint32_t NextDurationChange(std::uint16_t sampleCount) {
+    const long long key = DurationKey(sampleCount);
+    const std::uint32_t first = std::uint32_t{sampleCount} + 1;
+    const auto hundredths = static_cast<std::uint32_t>(key / 2);
+    std::uint32_t next = std::clamp<std::uint32_t>(6 * hundredths + 4, first, kSampleCountEnd);
+    while (next > first && DurationKey(next - 1) != key) --next;
+    while (next < kSampleCountEnd && DurationKey(next) == key) ++next;
+    return next;
 }
 
-// The percentage q = (200 c + L) / (2 L) holds for c from ceil(L (2q - 1) / 200) up to before
-// ceil(L (2q + 1) / 200).
-void ProgressKeys::TakePercent(std::uint64_t consumed) {
-    const std::uint64_t length = length_;
-    const std::uint64_t q = (200 * consumed + length) / (2 * length);
-    percentDone_ = static_cast<std::uint8_t>(q);
-    percentFrom_ = q == 0 ? 0 : (length * (2 * q - 1) + 199) / 200;
-    percentTo_ = (length * (2 * q + 1) + 199) / 200;
+// The percentage q = (200 c + L) / (2 L) is another from c = ceil(L (2q + 1) / 200) on.
+std::uint8_t PercentDone(std::uint32_t consumed, std::uint32_t flightLength) {
+    const std::uint64_t length = flightLength;
+    return static_cast<std::uint8_t>((200 * std::uint64_t{consumed} + length) / (2 * length));
+}
+
+std::uint32_t NextPercentChange(std::uint32_t consumed, std::uint32_t flightLength) {
+    const std::uint64_t length = flightLength;
+    const std::uint64_t q = PercentDone(consumed, flightLength);
+    return static_cast<std::uint32_t>((length * (2 * q + 1) + 199) / 200);
 }
 
 void ProgressRow::Start(const FlightHeader& h, const std::string& csvFileName) {
+    if (!shown_) return;
     const int row = console_.CursorRow();
     console_.Write("Flt#" + PrintedNumber(h.flightNumber) + "- ");
     console_.MoveCursor(row, kFileNameColumn);
@@ -76,19 +81,19 @@ void ProgressRow::Start(const FlightHeader& h, const std::string& csvFileName) {
 void ProgressRow::OnBadRecord() {
     ++badCheckValues_;
     failures_.HandleError(failure::kBadRecordCrc, 0);
-    rowMoved_ = true;
+    // The message moved the cursor to a new row: the next record writes the row there.
+    if (shown_) nextBytes_ = 0;
 }
 
-void ProgressRow::OnRecordDone(const FlightProgress& progress) {
-    const long long key = keys_.KeyOf(progress);
-    if (key == key_ && !rowMoved_) return;
-    rowMoved_ = false;
-    const float hours = DurationHours(progress.sampleCount);
-    if (key / 256 != key_ / 256 || key_ < 0) durationText_ = ScreenDuration(hours) + " Hours";
-    if (key % 256 != key_ % 256 || key_ < 0) {
-        percentText_ = PrintedNumber(static_cast<std::uint8_t>(key % 256));
+void ProgressRow::ShowProgress(const FlightProgress& progress) {
+    if (progress.sampleCount >= nextSamples_) {
+        durationText_ = ScreenDuration(DurationHours(progress.sampleCount)) + " Hours";
+        nextSamples_ = NextDurationChange(progress.sampleCount);
     }
-    key_ = key;
+    if (progress.bytesConsumed >= nextBytes_) {
+        percentText_ = PrintedNumber(PercentDone(progress.bytesConsumed, progress.flightLength));
+        nextBytes_ = NextPercentChange(progress.bytesConsumed, progress.flightLength);
+    }
     const int row = console_.CursorRow();
     console_.MoveCursor(row, kDurationColumn);
     console_.Write(durationText_);

@@ -13,44 +13,53 @@
 
 namespace tarvex {
 
-// The texts of the progress row depend only on the duration's hundredths and the percentage;
-// their key is remembered from record to record: the duration's part changes only with the
-// line count and the percentage only at byte counts known ahead, so most records need neither
-// the float rounding nor a division.
-class ProgressKeys {
-  public:
-    long long KeyOf(const FlightProgress& progress);
-
-  private:
-    void TakePercent(std::uint64_t consumed);
-
-    std::uint32_t length_ = 0;
-    std::uint16_t samples_ = 0;
-    long long durationKey_ = -1;
-    std::uint8_t percentDone_ = 0;
-    std::uint64_t percentFrom_ = 0;
-    std::uint64_t percentTo_ = 0;
-};
+// Where the progress row's texts next change. Within a flight the line count and the byte count
+// only grow; the duration's text changes with the first, the percentage with the second. The
+// count at which each text next changes is worked out when it changes, so that a record which
+// reaches neither costs two integer compares and no float work.
+//
+// The first line count after sampleCount at which the duration shows other hundredths (or
+// another sign): at most 65,536, one past the largest count.
+std::uint32_t NextDurationChange(std::uint16_t sampleCount);
+// The percentage of a flight of flightLength bytes (more than 0) that consumed bytes are, and
+// the first byte count at which it is another.
+std::uint8_t PercentDone(std::uint32_t consumed, std::uint32_t flightLength);
+std::uint32_t NextPercentChange(std::uint32_t consumed, std::uint32_t flightLength);
 
 // The flight's progress row and the record check messages. The row is written when its texts
 // change and after a message has moved the cursor to a new row; a write of the same texts at
-// the same place would change nothing. Each dropped record counts in badCheckValues.
+// the same place would change nothing. Each dropped record counts in badCheckValues. A row not
+// shown (the batch converter printing no rows) makes no texts and writes nothing: it only
+// counts and reports the dropped records.
 class ProgressRow final : public FlightObserver {
   public:
-    ProgressRow(Console& console, FailureHandler& failures, std::uint64_t& badCheckValues)
-        : console_(console), failures_(failures), badCheckValues_(badCheckValues) {}
+    ProgressRow(Console& console, FailureHandler& failures, std::uint64_t& badCheckValues,
+                bool shown = true)
+        : console_(console),
+          failures_(failures),
+          badCheckValues_(badCheckValues),
+          shown_(shown),
+          nextSamples_(shown ? 0 : kNever),
+          nextBytes_(shown ? 0 : kNever) {}
 
     void Start(const FlightHeader& h, const std::string& csvFileName);
     void OnBadRecord() override;
-    void OnRecordDone(const FlightProgress& progress) override;
+    void OnRecordDone(const FlightProgress& progress) override {
+        if (progress.sampleCount < nextSamples_ && progress.bytesConsumed < nextBytes_) return;
+        ShowProgress(progress);
+    }
 
   private:
+    static constexpr std::uint32_t kNever = 0xFFFFFFFF;
+    void ShowProgress(const FlightProgress& progress);
+
     Console& console_;
     FailureHandler& failures_;
     std::uint64_t& badCheckValues_;
-    ProgressKeys keys_;
-    long long key_ = -1;
-    bool rowMoved_ = false;
+    bool shown_;
+    // The counts at which a text changes; a count of 0 writes the row at the next record.
+    std::uint32_t nextSamples_;
+    std::uint32_t nextBytes_;
     std::string durationText_;
     std::string percentText_;
 };

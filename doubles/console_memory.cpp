@@ -2,7 +2,14 @@
 
 namespace tarvex {
 
+void MemoryConsole::PresentNow() {
+    std::string screen;
+    for (int row = 1; row <= kScreenRows; ++row) screen += RowText(row) + "\n";
+    if (drawn.empty() || drawn.back() != screen) drawn.push_back(std::move(screen));
+}
+
 std::uint16_t MemoryConsole::ReadKeyCode(int waitMs) {
+    if (waitMs > 0) PresentNow();
     if (keys_.empty()) {
         if (waitMs > 0) throw ScriptExhausted{};
         return 0;

@@ -29,9 +29,17 @@ class MemoryConsole final : public Console {
 
     // Every row that a line end was written on, in order, with its text at that moment.
     std::vector<std::string> lineLog;
+    // Every screen a person could have seen, in order (its rows joined by line ends): drawn by
+    // a present that was not held back, by PresentNow and at the start of a wait for a key,
+    // when it differs from the screen drawn before. A held present draws nothing.
+    std::vector<std::string> drawn;
+    int heldPresents = 0;
+
+    void PresentNow() override;
 
   protected:
     void OnLineEnd(int row) override { lineLog.push_back(RowText(row)); }
+    void PresentIfDue() override { ++heldPresents; }
 
   private:
     struct Key {

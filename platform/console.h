@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarvex {
 
@@ -57,17 +58,33 @@ class Console {
 
     // Returns the key waiting (0 when none arrives within waitMs; 0 means do not wait).
     virtual std::uint16_t ReadKeyCode(int waitMs) = 0;
-    // Makes everything written so far visible.
-    virtual void Present() {}
+    // Makes everything written so far visible; a pending signal is noticed here. While
+    // presents are held (see HeldPresents) only where a redraw is due, as PresentWhenDue does.
+    void Present() {
+        if (presentsHeld_) {
+            PresentIfDue();
+        } else {
+            PresentNow();
+        }
+    }
+    // Makes everything written so far visible, held presents or not: the screen a pause or the
+    // end of the program leaves. A wait for a key draws it too.
+    virtual void PresentNow() {}
     // Makes what was written visible where that is due: a screen redrawn at most so often
     // holds back writes that follow closely on the last redraw. Returns the milliseconds until
     // the held-back writes are due, -1 when nothing is held back. A wait should end by then.
     virtual int PresentWhenDue() {
-        Present();
+        PresentNow();
         return -1;
     }
+    // Holds presents back, or lets them draw at once again; returns whether they were held.
+    bool HoldPresents(bool held) { return std::exchange(presentsHeld_, held); }
 
   protected:
+    // A held present. A screen redrawn at most so often draws only when that is due: a run
+    // presents after every flight, and drawing the whole screen each time would cost it more
+    // than its decoding.
+    virtual void PresentIfDue() { PresentNow(); }
     // Called after every change of the grid, and with the row that a line end leaves.
     virtual void OnChanged() {}
     virtual void OnLineEnd(int /*row*/) {}
@@ -85,6 +102,22 @@ class Console {
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     Colours colours_ = Colours::Normal;
+    bool presentsHeld_ = false;
+};
+
+// Presents held back for a stretch of the program that writes rows faster than anyone reads
+// them and presents after each only so that a pending signal is noticed (a de-compress run):
+// the screen is drawn at most once a redraw interval, and in full at every wait for a key.
+class HeldPresents {
+  public:
+    explicit HeldPresents(Console& console) : console_(console), was_(console.HoldPresents(true)) {}
+    ~HeldPresents() { console_.HoldPresents(was_); }
+    HeldPresents(const HeldPresents&) = delete;
+    HeldPresents& operator=(const HeldPresents&) = delete;
+
+  private:
+    Console& console_;
+    bool was_;
 };
 
 // A number as the screen prints it: a sign position (blank or "-"), the digits, one blank.

@@ -21,7 +21,7 @@ class StreamConsole final : public Console {
     explicit StreamConsole(RowSink sink, std::function<void()> onPresent = {})
         : sink_(std::move(sink)), onPresent_(std::move(onPresent)) {}
 
-    void Present() override {
+    void PresentNow() override {
         if (onPresent_) onPresent_();
     }
 

@@ -52,7 +52,10 @@ void CarryOutMenuItem(ProgramState& ps) {
 
 }  // namespace
 
+// The run presents after each flight so that a signal is noticed; its rows are drawn at most
+// once a redraw interval, and in full before each wait and at the program's end.
 void DeCompressDataFile(ProgramState& ps) {
+    const HeldPresents held(ps.console());
     DecompressEnvironment env{ps.console(), ps.files(), ps.clock(), ps.failures,
                               [&ps](int ms) { PauseDiscardingKeys(ps, ms); }};
     DeCompressDataFile(env, ps.dataFileName, ps.decompressMemory);

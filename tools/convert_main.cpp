@@ -216,6 +216,7 @@ struct RunContext {
     ProgressBar& progress;
     InterruptWatch& interrupts;
     int jobs;
+    bool quiet;
 };
 
 // Runs the de-compress steps on one file with values of its own, so a file's output does not
@@ -235,6 +236,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     DecompressEnvironment env{console, *files, clock, failures, nullptr, run.jobs};
     env.refuseOtherFiles = true;
     env.waitForKey = false;
+    env.showRows = !run.quiet;
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -290,7 +292,7 @@ int main(int argc, char** argv) {
     }
     ProgressBar progress(!args.quiet);
     RowPrinter rows(args.quiet);
-    RunContext run{rows, progress, *interrupts, args.jobs};
+    RunContext run{rows, progress, *interrupts, args.jobs, args.quiet};
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());

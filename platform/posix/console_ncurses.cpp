@@ -142,7 +142,7 @@ int NcursesConsole::PresentWhenDue() {
     return static_cast<int>(std::max<std::int64_t>(0, lastRenderMs_ + kRenderIntervalMs - NowMs()));
 }
 
-void NcursesConsole::Present() {
+void NcursesConsole::PresentNow() {
     if (active_ && dirty_) {
         Render();
     } else {

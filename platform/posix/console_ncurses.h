@@ -27,12 +27,16 @@ class NcursesConsole final : public Console {
     ~NcursesConsole() override;
 
     std::uint16_t ReadKeyCode(int waitMs) override;
-    void Present() override;
+    void PresentNow() override;
     int PresentWhenDue() override;
     // Gives the terminal back as it was (ends the alternate screen). Safe to call twice.
     void Restore();
 
   protected:
+    void PresentIfDue() override {
+        RenderIfDue();
+        signals_.ThrowIfPending();
+    }
     void OnChanged() override;
 
   private:

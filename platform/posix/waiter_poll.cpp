@@ -23,7 +23,7 @@ void PollForInput(SignalWatch& signals, int serialFd, int timeoutMs) {
 }
 
 void PollWaiter::Sleep(int ms) {
-    if (console_ != nullptr) console_->Present();
+    if (console_ != nullptr) console_->PresentNow();
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -38,7 +38,7 @@ void PollWaiter::Sleep(int ms) {
 void PollWaiter::WaitForKeys(int timeoutMs) {
     // Waits that let bytes gather are themselves longer than the redraw interval: drawing at
     // their start keeps to it, and the wait is not cut short to draw.
-    if (console_ != nullptr) console_->Present();
+    if (console_ != nullptr) console_->PresentNow();
     PollForInput(signals_, -1, timeoutMs);
 }
 

@@ -185,7 +185,7 @@ void Win32Console::RenderIfDue() {
     if (active_ && dirty_ && NowMs() - lastRenderMs_ >= kRenderIntervalMs) Render();
 }
 
-void Win32Console::Present() {
+void Win32Console::PresentNow() {
     if (active_ && dirty_) {
         Render();
     } else {

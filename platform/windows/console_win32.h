@@ -43,12 +43,16 @@ class Win32Console final : public Console {
     ~Win32Console() override;
 
     std::uint16_t ReadKeyCode(int waitMs) override;
-    void Present() override;
+    void PresentNow() override;
     // Gives the console back as it was: the user's screen buffer, input mode and title. Safe
     // to call twice.
     void Restore();
 
   protected:
+    void PresentIfDue() override {
+        RenderIfDue();
+        watch_.ThrowIfPending();
+    }
     void OnChanged() override;
 
   private:

@@ -42,10 +42,11 @@ void* ConsoleInput() {
 Win32Waiter::Win32Waiter(Win32SerialPort& serial, ConsoleControlWatch& watch, Console* console)
     : serial_(serial), watch_(watch), console_(console), input_(ConsoleInput()) {}
 
-// Presenting the console looks for a pending control event too.
+// Presenting the console looks for a pending control event too. What a wait leaves on the
+// screen is drawn in full, held presents or not.
 void Win32Waiter::PresentOrCheck() {
     if (console_ != nullptr) {
-        console_->Present();
+        console_->PresentNow();
     } else {
         watch_.ThrowIfPending();
     }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/error_handler.h"
+#include "platform/failure_codes.h"
 #include "platform/keys.h"
+#include "sample/data_file_generator.h"
 #include "shell/main_program.h"
 #include "state/screen.h"
 #include "support/test_platform.h"
@@ -95,6 +99,78 @@ TEST(MainMenu, ConfigureKeepsItsHighlightAndDownloadReturnsToTheFirstItem) {
     RunMainMenuOnce(u.ps);
     EXPECT_EQ(u.ps.menuSelection, 0);
     EXPECT_EQ(u.ps.newDataFileName, "");
+}
+
+// De-compresses the new data file from the menu, the key at the prompt pressed a minute later.
+struct MenuRun {
+    TestPlatform t;
+    std::size_t drawnBefore = 0;
+
+    explicit MenuRun(int flights) {
+        sample::GeneratorOptions options;
+        options.flights = flights;
+        options.bytesPerFlight = 2000;
+        t.files.files["R031231.DAT"] = sample::GenerateDataFile(options);
+        t.ps.newDataFileName = "R031231.DAT";
+        t.console.PushKey(keys::kEnter);
+        t.console.PushKey('x', 60'000);
+        drawnBefore = t.console.drawn.size();
+    }
+    std::vector<std::string> DrawnInRun() const {
+        return {t.console.drawn.begin() + static_cast<std::ptrdiff_t>(drawnBefore),
+                t.console.drawn.end()};
+    }
+};
+
+bool Shows(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
+
+// The run presents after each flight so that a signal is noticed there, and draws nothing
+// then: every screen drawn has all the flights on it, the closing fuel line before its pause
+// and the prompt at the wait. Once the run is over, a present draws at once again.
+TEST(MainMenu, ADeCompressRunIsDrawnWhereItCanBeReadNotAfterEachFlight) {
+    MenuRun run(6);
+    RunMainMenuOnce(run.t.ps);
+    EXPECT_GE(run.t.console.heldPresents, 6);
+    const std::vector<std::string> drawn = run.DrawnInRun();
+    ASSERT_EQ(drawn.size(), 2U) << ::testing::PrintToString(drawn);
+    for (const std::string& screen : drawn) EXPECT_TRUE(Shows(screen, "F00006.CSV")) << screen;
+    EXPECT_TRUE(Shows(drawn[0], "  MAIN=")) << drawn[0];
+    EXPECT_FALSE(Shows(drawn[0], "Press any key to continue")) << drawn[0];
+    EXPECT_TRUE(Shows(drawn[1], "Press any key to continue")) << drawn[1];
+
+    const std::size_t afterRun = run.t.console.drawn.size();
+    run.t.console.Present();
+    ASSERT_EQ(run.t.console.drawn.size(), afterRun + 1);
+    EXPECT_FALSE(Shows(run.t.console.drawn.back(), "Press any key to continue"));
+}
+
+// A full disk ends the program in the middle of the run: the screen it ends on is drawn before
+// the end, with the message and the name of the file left cut short when there is one.
+TEST(MainMenu, TheScreenAFailureEndsTheProgramOnIsDrawn) {
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> writeBudget;
+        std::uint16_t createFailure;
+        const char* fileLeft;
+    };
+    const Case cases[] = {
+        {"a write fails", 7000, 0, "Left incomplete: F00001.CSV"},
+        {"a file cannot be made", std::nullopt, failure::kDiskFull, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuRun run(6);
+        run.t.files.writeBudget = c.writeBudget;
+        run.t.files.everyCreateFails = c.createFailure;
+        EXPECT_THROW(RunMainMenuOnce(run.t.ps), ProgramEnd);
+        const std::vector<std::string> drawn = run.DrawnInRun();
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(Shows(drawn.back(), "Disk full -Program Interrupted")) << drawn.back();
+        EXPECT_EQ(Shows(drawn.back(), "Left incomplete:"), c.fileLeft != nullptr) << drawn.back();
+        if (c.fileLeft != nullptr) EXPECT_TRUE(Shows(drawn.back(), c.fileLeft)) << drawn.back();
+    }
 }
 
 TEST(MainProgram, StartsWithADownloadAndEndsWithEndOfProgramOnRowFour) {
