@@ -23,12 +23,10 @@ std::string CandidateName(const Download& dl) {
     return "R" + dl.run.dateStamp + dl.run.dataFileSuffix + ".DAT";
 }
 
-// fileExists is cleared when no entry of the name exists. A name that exists in any form (a
-// folder, a FIFO, a file no one may read) is taken: nothing is opened, so nothing can block.
+// A name that exists in any form (a folder, a FIFO, a file no one may read) is taken: nothing
+// is opened, so nothing can block.
 bool CandidateExists(Download& dl, const std::string& name) {
-    dl.session.failures.FileExists() = 1;
-    Succeeded(dl.session, dl.files().ProbeName(name), kNamingProbe);
-    return dl.session.failures.FileExists() != 0;
+    return FileExists(dl.session, dl.files().ProbeName(name), kNamingProbe);
 }
 
 }  // namespace

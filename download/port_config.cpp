@@ -204,10 +204,9 @@ void ShowPortDevices(Download& dl) {
 void ReadPortConfig(Download& dl) {
     // The file holds older settings than the ones the user chose and could not save.
     if (dl.port.settingsUnsaved) return;
-    dl.session.failures.FileExists() = 1;
     std::uint16_t code = dl.files().OpenForReading(Channel::Config, kConfigFileName);
     if (code == failure::kFileNotFound) {
-        HandleError(dl.session, code, kConfigOpen);  // clears fileExists: the settings stay
+        HandleError(dl.session, code, kConfigOpen);  // no file yet: the settings stay
         return;
     }
     // A settings file that is a folder, a FIFO or unreadable must not end the program or hold

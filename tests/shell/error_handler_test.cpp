@@ -50,11 +50,8 @@ TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEveryt
 
 TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
     TestPlatform t;
-    t.ps.failures.FileExists() = 1;
     HandleError(t.ps, failure::kNumericOverflow, 1);
-    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     HandleError(t.ps, failure::kFileNotFound, 1);
-    EXPECT_EQ(t.ps.failures.FileExists(), 0);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.console.RowText(row), "");
 }
 
@@ -110,11 +107,33 @@ TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
 
 TEST(Succeeded, ReportsFailuresToTheHandler) {
     TestPlatform t;
-    t.ps.failures.FileExists() = 1;
     EXPECT_TRUE(Succeeded(t.ps, 0, 1));
-    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, 1));
-    EXPECT_EQ(t.ps.failures.FileExists(), 0);
+    EXPECT_FALSE(Succeeded(t.ps, failure::kNumericOverflow, 1));
+}
+
+// Only a missing file answers no; every other code the handler goes on after leaves the name
+// taken, and the handler still does what that code asks (here, the check-value message).
+TEST(FileExists, OnlyAMissingFileAnswersNo) {
+    const struct {
+        std::uint16_t code;
+        bool exists;
+        const char* row5;
+    } cases[] = {
+        {failure::kNone, true, ""},
+        {failure::kFileNotFound, false, ""},
+        {failure::kNumericOverflow, true, ""},
+        {failure::kDeviceIo, true, ""},
+        {failure::kBadLineCrc, true, "ERROR - Bad Line CRC"},
+    };
+    for (const auto& c : cases) {
+        TestPlatform t;
+        t.console.MoveCursor(5, 1);
+        EXPECT_EQ(FileExists(t.ps, c.code, 1), c.exists) << c.code;
+        EXPECT_EQ(t.console.RowText(5), c.row5) << c.code;
+    }
+    TestPlatform t;
+    EXPECT_THROW(FileExists(t.ps, failure::kDiskFull, 1), ProgramEnd);
 }
 
 }  // namespace
