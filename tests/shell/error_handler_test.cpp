@@ -58,7 +58,7 @@ TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
 TEST(HandleError, SerialFailuresReopenTheSamePort) {
     for (std::uint16_t code : {24, 25, 57, 69}) {
         TestPlatform t;
-        t.ps.download.port.portNumber = 2;
+        t.ps.download.port.portName = "COM2:";
         t.ps.download.port.baudText = "9600";
         // The reopening the download installs when it starts.
         t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps.download); });
