@@ -9,7 +9,7 @@ namespace tarvex {
 
 namespace {
 
-enum class Action { Continue, MarkMissing, ReopenPort, EndWithMessage, WriteAndContinue };
+enum class Action { Continue, AnswerMissing, ReopenPort, EndWithMessage, WriteAndContinue };
 
 struct FailureEntry {
     std::uint16_t code;
@@ -19,7 +19,7 @@ struct FailureEntry {
 
 constexpr std::array<FailureEntry, 18> kFailureTable{{
     {failure::kNumericOverflow, Action::Continue, ""},
-    {failure::kFileNotFound, Action::MarkMissing, ""},
+    {failure::kFileNotFound, Action::AnswerMissing, ""},
     {failure::kSerialTimeout, Action::ReopenPort, ""},
     {failure::kSerialFault, Action::ReopenPort, ""},
     {failure::kDeviceIo, Action::ReopenPort, ""},
@@ -63,7 +63,7 @@ FailureHandler::Outcome FailureHandler::Act(std::uint16_t code, int location) {
     switch (entry->action) {
         case Action::Continue:
             return Outcome::GoOn;
-        case Action::MarkMissing:
+        case Action::AnswerMissing:
             return Outcome::FileMissing;
         case Action::ReopenPort:
             if (reopenPort_) reopenPort_();
