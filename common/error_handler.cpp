@@ -9,7 +9,7 @@ namespace tarvex {
 
 namespace {
 
-enum class Action { Continue, MarkMissing, ReopenPort, EndWithMessage, WriteAndContinue };
+enum class Action { Continue, AnswerMissing, ReopenPort, EndWithMessage, WriteAndContinue };
 
 struct FailureEntry {
     std::uint16_t code;
@@ -19,7 +19,7 @@ struct FailureEntry {
 
 constexpr std::array<FailureEntry, 18> kFailureTable{{
     {failure::kNumericOverflow, Action::Continue, ""},
-    {failure::kFileNotFound, Action::MarkMissing, ""},
+    {failure::kFileNotFound, Action::AnswerMissing, ""},
     {failure::kSerialTimeout, Action::ReopenPort, ""},
     {failure::kSerialFault, Action::ReopenPort, ""},
     {failure::kDeviceIo, Action::ReopenPort, ""},
@@ -51,7 +51,7 @@ constexpr int kExitUnexpected = 2;
 
 }  // namespace
 
-void FailureHandler::HandleError(std::uint16_t code, int location) {
+FailureHandler::Outcome FailureHandler::Act(std::uint16_t code, int location) {
     const FailureEntry* entry = FindFailure(code);
     if (entry == nullptr) {
         console_.MoveCursor(14, 2);
@@ -62,27 +62,35 @@ void FailureHandler::HandleError(std::uint16_t code, int location) {
     }
     switch (entry->action) {
         case Action::Continue:
-            return;
-        case Action::MarkMissing:
-            fileExists_ = 0;
-            return;
+            return Outcome::GoOn;
+        case Action::AnswerMissing:
+            return Outcome::FileMissing;
         case Action::ReopenPort:
             if (reopenPort_) reopenPort_();
-            return;
+            return Outcome::GoOn;
         case Action::WriteAndContinue:
             console_.WriteLine(entry->message);
-            return;
+            return Outcome::GoOn;
         case Action::EndWithMessage:
-            console_.MoveCursor(screenRows_ - 1, 1);
-            console_.WriteLine(entry->message);
-            EndProgram(kExitFileFailure, std::string(entry->message));
+            break;
     }
+    console_.MoveCursor(screenRows_ - 1, 1);
+    console_.WriteLine(entry->message);
+    EndProgram(kExitFileFailure, std::string(entry->message));
+}
+
+void FailureHandler::HandleError(std::uint16_t code, int location) {
+    Act(code, location);
 }
 
 bool FailureHandler::Succeeded(std::uint16_t code, int location) {
     if (code == failure::kNone) return true;
     HandleError(code, location);
     return false;
+}
+
+bool FailureHandler::FileExists(std::uint16_t code, int location) {
+    return code == failure::kNone || Act(code, location) != Outcome::FileMissing;
 }
 
 void FailureHandler::EndProgram(int exitStatus, std::string lastMessage) {

@@ -19,7 +19,7 @@ struct ProgramEnd {
     std::string note = {};  // a second line that says more, below the message (or empty)
 };
 
-// Acts on failure codes by the program's one table: go on (after marking a missing file, after
+// Acts on failure codes by the program's one table: go on (after noting a missing file, after
 // reopening the serial port, or after a message), or end the program with a message.
 class FailureHandler {
   public:
@@ -33,20 +33,24 @@ class FailureHandler {
     // True when code is 0; otherwise hands the code to HandleError and, if that returns,
     // false (the rest of the failed step is skipped).
     bool Succeeded(std::uint16_t code, int location);
+    // The answer to a probe or an open: false when the code says no file has the name, true
+    // when it is 0 or the handler goes on after any other failure. Every code but 0 is handled
+    // as HandleError does.
+    bool FileExists(std::uint16_t code, int location);
     // Ends the program: closes every file and the serial port.
     [[noreturn]] void EndProgram(int exitStatus, std::string lastMessage);
 
     // What a serial failure does: the download installs its "reopen the port". Until then, and
     // in a program without a serial line, a serial failure is passed over.
     void SetReopenPort(std::function<void()> reopenPort) { reopenPort_ = std::move(reopenPort); }
-    // The flag a missing file clears: a name is probed by setting it to 1 and opening the file.
-    std::uint8_t& FileExists() { return fileExists_; }
 
   private:
+    enum class Outcome : std::uint8_t { GoOn, FileMissing };
+    Outcome Act(std::uint16_t code, int location);
+
     Console& console_;
     FileSystem& files_;
     SerialPort* serial_;
-    std::uint8_t fileExists_ = 0;
     int screenRows_;
     std::function<void()> reopenPort_;
 };

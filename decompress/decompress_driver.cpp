@@ -77,7 +77,6 @@ DecompressResult DecompressRun::Run() {
     ShowTitle(env_.console);
     // A data file that vanished since it was chosen is reported, not read: reading a file that
     // never opened would end the whole program.
-    env_.failures.FileExists() = 1;
     const std::uint16_t opened = env_.files.OpenForReading(Channel::Data, dataFileName_);
     if (opened != failure::kNone && opened != failure::kFileNotFound) {
         // An unreadable file (or a folder, a FIFO) is named with the reason; the menu goes on.
@@ -87,7 +86,7 @@ DecompressResult DecompressRun::Run() {
                    "Cannot read " + dataFileName_ + ": " + std::string(FileFailureReason(opened)));
         return result_;
     }
-    if (!env_.failures.Succeeded(opened, kOpenDataFile)) {
+    if (!env_.failures.FileExists(opened, kOpenDataFile)) {
         result_.dataFileMissing = true;
         env_.console.WriteLine("Data File Not Found: " + dataFileName_);
         WaitForContinue();

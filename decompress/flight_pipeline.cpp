@@ -162,7 +162,6 @@ void DecompressRun::DecodeAhead(FlightSlot& slot) {
 // The flight's turn after a worker decoded it: the rows the decoding in turn shows.
 void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
     memory_.hasFuelFlow = slot.hasFuelFlow;
-    env_.failures.FileExists() = 0;  // as naming leaves it
     ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
     row.Start(slot.header, slot.choice.csvFileName);
     ReplayRows(slot.events, row);

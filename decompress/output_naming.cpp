@@ -19,13 +19,11 @@ std::string FiveDigitNumber(unsigned flightNumber) {
 enum class NameState : std::uint8_t { Free, Taken, Unusual };
 
 // A name that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is
-// opened. The failure handler clears fileExists for a missing name and acts on any other code.
+// opened. The failure handler tells a missing name and acts on any other code.
 NameState ProbeName(FileSystem& files, const std::string& name, FailureHandler* failures) {
     const std::uint16_t code = files.ProbeName(name);
     if (failures != nullptr) {
-        failures->FileExists() = 1;
-        failures->Succeeded(code, kProbeOpen);
-        return failures->FileExists() == 1 ? NameState::Taken : NameState::Free;
+        return failures->FileExists(code, kProbeOpen) ? NameState::Taken : NameState::Free;
     }
     if (code == failure::kNone) return NameState::Taken;
     return code == failure::kFileNotFound ? NameState::Free : NameState::Unusual;
@@ -57,10 +55,7 @@ CsvFileChoice MakeCsvFileName(FileSystem& files, Channel channel, std::uint16_t 
         choice.outcome = CreateOutcome(code, failures);
         return choice;
     }
-    if (failures != nullptr) {
-        failures->FileExists() = 0;
-        choice.outcome = NameOutcome::AllTaken;
-    }
+    if (failures != nullptr) choice.outcome = NameOutcome::AllTaken;
     return choice;
 }
 

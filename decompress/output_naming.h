@@ -31,9 +31,9 @@ struct CsvFileChoice {
 
 // Picks the first free name for the flight's number and creates it on the channel; existing
 // files are never written to. With a failure handler (a flight named in its turn) every probe
-// and the creation go through it, and it leaves fileExists 0. Without one (a flight named ahead
-// of its turn) nothing is reported: anything but free and taken names stops the search, and so
-// do 53 taken names; the flight is then named in its turn, which reports what it meets.
+// and the creation go through it. Without one (a flight named ahead of its turn) nothing is
+// reported: anything but free and taken names stops the search, and so do 53 taken names; the
+// flight is then named in its turn, which reports what it meets.
 CsvFileChoice MakeCsvFileName(FileSystem& files, Channel channel, std::uint16_t flightNumber,
                               FailureHandler* failures);
 

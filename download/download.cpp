@@ -303,7 +303,7 @@ std::string DownloadNewData(Download& dl) {
     SetStandardComBases(dl);
     CreateDownloadFile(dl);
     try {
-        BuildSerialOptions(dl);
+        dl.port.serialOptions = BuildSerialOptions(dl.port);
         DrawDownloadStatus(dl);
         OpenSerialPort(dl);
         if (dl.serial().IsOpen()) {

@@ -1,7 +1,7 @@
 #include "download/download_naming.h"
 
+#include "decoding/csv_line.h"
 #include "decoding/name_suffix.h"
-#include "download/download_status.h"
 #include "platform/failure_codes.h"
 #include "state/download_state.h"
 
@@ -15,20 +15,21 @@ constexpr int kNamingCreate = 2503;
 // Every suffix of up to three letters; more would mean a directory no one could use anyway.
 constexpr int kLastSuffixIndex = 26 + 26 * 26 + 26 * 26 * 26;
 
+// "031231": the day's two digits each, year first, as the data file's name holds them.
 std::string DateStamp(const CalendarDate& date) {
-    return TwoDigitText(date.year % 100) + TwoDigitText(date.month) + TwoDigitText(date.day);
+    std::string stamp = DateText(date.year % 100, date.month, date.day);
+    std::erase(stamp, '/');
+    return stamp;
 }
 
 std::string CandidateName(const Download& dl) {
     return "R" + dl.run.dateStamp + dl.run.dataFileSuffix + ".DAT";
 }
 
-// fileExists is cleared when no entry of the name exists. A name that exists in any form (a
-// folder, a FIFO, a file no one may read) is taken: nothing is opened, so nothing can block.
+// A name that exists in any form (a folder, a FIFO, a file no one may read) is taken: nothing
+// is opened, so nothing can block.
 bool CandidateExists(Download& dl, const std::string& name) {
-    dl.session.failures.FileExists() = 1;
-    Succeeded(dl.session, dl.files().ProbeName(name), kNamingProbe);
-    return dl.session.failures.FileExists() != 0;
+    return FileExists(dl.session, dl.files().ProbeName(name), kNamingProbe);
 }
 
 }  // namespace

@@ -19,10 +19,6 @@ void WriteCell(Console& console, int row, int column, const std::string& text) {
 
 }  // namespace
 
-std::string TwoDigitText(int value) {
-    return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-}
-
 void DrawDownloadStatus(Download& dl) {
     Console& console = dl.console();
     WriteCell(console, 2, 1, dl.port.portName + dl.port.serialOptions);

@@ -12,7 +12,4 @@ struct Download;
 // was taken, row 6 asks the user to clear the day's files out, for the whole download.
 void DrawDownloadStatus(Download& dl);
 
-// A value 0..99 as two digits with a leading zero.
-std::string TwoDigitText(int value);
-
 }  // namespace tarvex

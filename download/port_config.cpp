@@ -24,7 +24,6 @@ constexpr const char* kConfigFileName = "TARVEX.CFG";
 // The file is one short line; nothing past the second field matters.
 constexpr std::size_t kConfigReadLimit = 4096;
 
-constexpr std::array<std::string_view, 4> kValidPorts = {"COM1:", "COM2:", "COM3:", "COM4:"};
 constexpr std::array<std::string_view, 2> kValidBauds = {"9600", "19200"};
 
 constexpr int kLastConfigItem = 7;
@@ -101,7 +100,7 @@ void ApplyConfigText(Download& dl, const std::string& text) {
     std::size_t pos = 0;
     std::optional<std::string> port = NextField(text, pos);
     std::optional<std::string> baud = port ? NextField(text, pos) : std::nullopt;
-    if (port && IsOneOf(*port, kValidPorts)) dl.port.portName = *port;
+    if (port && IsOneOf(*port, kPortNames)) dl.port.portName = *port;
     if (baud && IsOneOf(*baud, kValidBauds)) dl.port.baudText = *baud;
 }
 
@@ -204,10 +203,9 @@ void ShowPortDevices(Download& dl) {
 void ReadPortConfig(Download& dl) {
     // The file holds older settings than the ones the user chose and could not save.
     if (dl.port.settingsUnsaved) return;
-    dl.session.failures.FileExists() = 1;
     std::uint16_t code = dl.files().OpenForReading(Channel::Config, kConfigFileName);
     if (code == failure::kFileNotFound) {
-        HandleError(dl.session, code, kConfigOpen);  // clears fileExists: the settings stay
+        HandleError(dl.session, code, kConfigOpen);  // no file yet: the settings stay
         return;
     }
     // A settings file that is a folder, a FIFO or unreadable must not end the program or hold
@@ -228,8 +226,8 @@ void ConfigureComPort(Download& dl) {
     ConfigMenu menu{dl.port.portName, dl.port.baudText};
     ShowPortDevices(dl);
     ShowStatus(dl.session, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud);
-    auto port = std::find(kValidPorts.begin(), kValidPorts.end(), menu.pendingPort);
-    menu.configSelection = static_cast<int>(port - kValidPorts.begin());
+    auto port = std::find(kPortNames.begin(), kPortNames.end(), menu.pendingPort);
+    menu.configSelection = static_cast<int>(port - kPortNames.begin());
     do {
         DrawList(dl.session, kConfigItems, 0, menu.configSelection, 9, 6, 15);
         ActOnConfigKey(dl, menu, WaitForKey(dl.session));

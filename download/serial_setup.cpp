@@ -1,5 +1,8 @@
 #include "download/serial_setup.h"
 
+#include <array>
+#include <string_view>
+
 #include "download/port_binding.h"
 #include "platform/failure_codes.h"
 #include "state/download_state.h"
@@ -9,17 +12,8 @@ namespace tarvex {
 namespace {
 constexpr std::int64_t kReopenIntervalMs = 1000;
 
-struct PortEntry {
-    const char* name;
-    const char* interruptField;
-};
-
-constexpr PortEntry kPorts[4] = {
-    {"COM1:", ",IR4"},
-    {"COM2:", ",IR3"},
-    {"COM3:", ""},
-    {"COM4:", ""},
-};
+// The interrupt field of each port's device string, by port number from 1.
+constexpr std::array<std::string_view, kPortNames.size()> kInterruptFields{",IR4", ",IR3", "", ""};
 
 int BaudRate(const std::string& baudText) {
     return baudText == "9600" ? 9600 : 19200;
@@ -38,8 +32,8 @@ PortBinding CurrentBinding(const Download& dl) {
 constexpr int kDeviceRow = 5;
 
 void ShowDeviceRow(Download& dl) {
-    if (dl.port.portNumber == 0) return;
-    std::string text = DeviceRowText(dl.port.portNumber, CurrentBinding(dl));
+    if (dl.port.portNumber() == 0) return;
+    std::string text = DeviceRowText(dl.port.portNumber(), CurrentBinding(dl));
     text.resize(static_cast<std::size_t>(kScreenColumns),
                 ' ');  // over a longer device shown before
     dl.console().MoveCursor(kDeviceRow, 1);
@@ -55,7 +49,7 @@ std::uint16_t OpenBoundDevice(Download& dl) {
                                : failure::kSerialFault;
     if (code != failure::kNone) {
         dl.run.portTroubleText = PortTroubleText(
-            dl.port.portNumber, CurrentBinding(dl),
+            dl.port.portNumber(), CurrentBinding(dl),
             bound ? dl.serial().LastOpenTrouble() : OpenTrouble::NoDevice,
             bound ? dl.serial().OpenFailureText() : std::string(), dl.run.foundPorts);
     }
@@ -66,21 +60,18 @@ std::uint16_t OpenBoundDevice(Download& dl) {
 
 void SetStandardComBases(Download& dl) {
     dl.run.foundPorts = dl.serial().FindPorts();
-    PortBinding binding = BindPort(dl.port.portNumber, dl.run.foundPorts);
+    PortBinding binding = BindPort(dl.port.portNumber(), dl.run.foundPorts);
     dl.port.devicePath = binding.devicePath;
     dl.run.deviceOrigin = binding.origin;
     dl.run.deviceLabel = binding.label;
 }
 
-void BuildSerialOptions(Download& dl) {
-    dl.port.serialOptions = dl.port.baudText + ",N,8,1,CS0,DS0,CD0";
-    for (int i = 0; i < 4; ++i) {
-        if (dl.port.portName == kPorts[i].name) {
-            dl.port.portNumber = static_cast<std::uint8_t>(i + 1);
-            dl.port.serialOptions += kPorts[i].interruptField;
-            break;
-        }
+std::string BuildSerialOptions(const PortSettings& port) {
+    std::string options = port.baudText + ",N,8,1,CS0,DS0,CD0";
+    if (const std::uint8_t number = port.portNumber(); number != 0) {
+        options += kInterruptFields[number - 1U];
     }
+    return options;
 }
 
 void OpenSerialPort(Download& dl) {

@@ -6,12 +6,14 @@
 namespace tarvex {
 
 struct Download;
+struct PortSettings;
 
 // Finds the machine's serial ports and binds portNumber to its device (BindPort): sets
 // foundPorts, devicePath, deviceOrigin and deviceLabel.
 void SetStandardComBases(Download& dl);
-// serialOptions and portNumber from portName and baudText.
-void BuildSerialOptions(Download& dl);
+// The device string the download opens the port with (serialOptions), made from baudText and
+// the port's number.
+std::string BuildSerialOptions(const PortSettings& port);
 // Opens the port for receiving and enables the arrival and the one-second timer events. The
 // device the port stands for is shown on row 5; when the open fails, portTroubleText says why.
 void OpenSerialPort(Download& dl);

@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "decoding/csv_line.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/svg_chart.h"
@@ -304,7 +305,7 @@ void AppendHistoryRow(std::string& out, const FlightSummary& f, const std::strin
     const Judgement judgement{f.judged ? &f.limits : nullptr, f.engineUnit, unverified};
     const std::string deg = Degrees(f.engineUnit);
     for (const EngineStatistics& e : f.stats.engines) {
-        out += "<tr><td>" + DateText2(f.month, f.day, f.year) + " " + HourMinuteText(f.start) +
+        out += "<tr><td>" + DateText(f.month, f.day, f.year) + " " + HourMinuteText(f.start) +
                "</td><td>" + FlightLink(f) + "</td><td class=\"l\">" + Escape(fileName) + "</td>";
         if (twin) out += std::string("<td class=\"l\">") + SideName(e.side) + "</td>";
         out += "<td>" + DurationText(f.durationHours) + "</td>";
@@ -372,7 +373,7 @@ void AppendAllNotes(std::string& out, const std::vector<const FlightSummary*>& f
         for (const FlightNote& note : f->notes) {
             items += "<li>" + FlightLink(*f) + " <small>" +
                      Escape(files[f->fileIndex].info.fileName) + " " +
-                     DateText2(f->month, f->day, f->year) + "</small>: " + Escape(note.text) +
+                     DateText(f->month, f->day, f->year) + "</small>: " + Escape(note.text) +
                      "</li>";
         }
     }

@@ -142,8 +142,4 @@ inline double DisplayValue(const ColumnInfo& column, std::int32_t raw) {
     return column.tenths ? raw / 10.0 : static_cast<double>(raw);
 }
 
-// The time of day of sample s: the start plus six seconds a sample, past midnight as the
-// monitor's clock does.
-ClockTime SampleTime(const ClockTime& start, std::size_t sample);
-
 }  // namespace tarvex::report

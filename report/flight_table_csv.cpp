@@ -1,5 +1,6 @@
 #include "report/flight_table_csv.h"
 
+#include "decoding/csv_line.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 
@@ -38,7 +39,7 @@ std::string Row(const DataFileReport& file, const FlightSummary& f, const Engine
                 bool first, const std::vector<DataFileReport>& all) {
     const bool tenthsFuel = e.fuelUsed.present && e.fuelUsed.value != e.fuelUsed.raw;
     std::string row = Quoted(file.info.fileName) + "," + std::to_string(f.number) + "," +
-                      Quoted(DateText2(f.month, f.day, f.year)) + "," + Quoted(ClockText(f.start)) +
+                      Quoted(DateText(f.month, f.day, f.year)) + "," + Quoted(ClockText(f.start)) +
                       "," + Fixed(f.durationHours, 3) + "," + std::to_string(f.sampleCount) + "," +
                       Quoted(SideName(e.side)) + "," + Quoted(std::string(1, f.engineUnit));
     row += "," + PeakField(e.egtHigh, false) + "," + CylinderField(e.egtHigh);

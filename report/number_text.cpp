@@ -3,16 +3,9 @@
 #include <array>
 #include <charconv>
 
+#include "decoding/csv_line.h"
+
 namespace tarvex::report {
-
-namespace {
-
-std::string TwoDigits(int n) {
-    const int v = ((n % 100) + 100) % 100;
-    return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
-}
-
-}  // namespace
 
 std::string Fixed(double value, int decimals) {
     std::array<char, 64> buffer{};
@@ -30,25 +23,23 @@ std::string ShownValue(std::int32_t raw, bool tenths) {
 }
 
 std::string ClockText(const ClockTime& t) {
-    return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+    return TimeText(t.hour, t.minute, t.second);
 }
 
 std::string HourMinuteText(const ClockTime& t) {
-    return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+    return ClockText(t).substr(0, 5);
 }
 
-std::string DateText2(int month, int day, int year) {
-    return TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(year);
+ClockTime ClockAfter(const ClockTime& start, long seconds) {
+    constexpr long kDay = 24L * 3600;
+    const long at = (start.hour * 3600L + start.minute * 60L + start.second + seconds) % kDay;
+    return {static_cast<int>(at / 3600), static_cast<int>(at / 60 % 60), static_cast<int>(at % 60)};
 }
 
 ClockTime SampleTime(const ClockTime& start, std::size_t sample) {
-    constexpr long kDay = 24L * 3600;
-    const long seconds =
-        (start.hour * 3600L + start.minute * 60L + start.second +
-         static_cast<long>(sample % static_cast<std::size_t>(kDay)) * kSampleSeconds) %
-        kDay;
-    return {static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-            static_cast<int>(seconds % 60)};
+    // Whole days of samples are dropped first, so that the seconds stay within a long.
+    constexpr std::size_t kSamplesPerDay = 24UL * 3600 / kSampleSeconds;
+    return ClockAfter(start, static_cast<long>(sample % kSamplesPerDay) * kSampleSeconds);
 }
 
 }  // namespace tarvex::report

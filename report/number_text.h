@@ -1,6 +1,7 @@
 // Numbers and times as the report shows them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,9 +13,13 @@ namespace tarvex::report {
 std::string Fixed(double value, int decimals);
 // A raw column value as shown: one decimal for tenths, none otherwise.
 std::string ShownValue(std::int32_t raw, bool tenths);
-// Two digits each: "08:30:12", "08:30", "03/15/03".
+// As the CSV shows a time, two digits each: "08:30:12"; without the seconds, "08:30". Dates are
+// the decoding library's DateText ("03/15/03").
 std::string ClockText(const ClockTime& t);
 std::string HourMinuteText(const ClockTime& t);
-std::string DateText2(int month, int day, int year);
+// The time of day `seconds` (0 or more) after start, past midnight as the monitor's clock runs.
+ClockTime ClockAfter(const ClockTime& start, long seconds);
+// The time of day of sample s: the start plus six seconds a sample.
+ClockTime SampleTime(const ClockTime& start, std::size_t sample);
 
 }  // namespace tarvex::report

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "decoding/csv_line.h"
 #include "report/engine_history.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
@@ -83,7 +84,7 @@ void AppendHeader(std::string& out, const DataFileReport& file) {
     out += "<tr><th>Monitor</th><td>QDX-" + Escape(info.monitorModel) + " version " +
            Escape(info.monitorVersion) + (info.twinEngine ? " (twin engine)" : "") + "</td></tr>";
     out += "<tr><th>Downloaded</th><td>" +
-           DateText2(info.downloadMonth, info.downloadDay, info.downloadYear) + " " +
+           DateText(info.downloadMonth, info.downloadDay, info.downloadYear) + " " +
            HourMinuteText({info.downloadHour, info.downloadMinute, 0}) + "</td></tr>";
     out += "<tr><th>Data file</th><td>" + Escape(info.fileName) + ", " +
            Plural(static_cast<std::size_t>(info.flightsListed), "flight", "flights") +
@@ -175,7 +176,7 @@ void AppendFlightRows(std::string& out, const DataFileReport& file, const Flight
         out += "<tr>";
         if (r == 0) {
             out += "<td" + span + ">" + FlightCellText(f) + "</td>";
-            out += "<td" + span + ">" + DateText2(f.month, f.day, f.year) + " " +
+            out += "<td" + span + ">" + DateText(f.month, f.day, f.year) + " " +
                    HourMinuteText(f.start) + "</td>";
             out += "<td" + span + ">" + DurationText(f.durationHours) + "</td>";
         }
@@ -325,7 +326,7 @@ void AppendNotes(std::string& out, const FlightSummary& f) {
 
 std::string SectionHead(const FlightSummary& f) {
     std::string out = "<section class=\"flight\" id=\"" + FlightAnchor(f.fileIndex, f.index) +
-                      "\"><h2>" + FlightName(f) + " &#183; " + DateText2(f.month, f.day, f.year) +
+                      "\"><h2>" + FlightName(f) + " &#183; " + DateText(f.month, f.day, f.year) +
                       " " + ClockText(f.start) + " &#183; " + DurationText(f.durationHours) +
                       " <small>(" + Plural(f.sampleCount, "sample", "samples") + ")</small></h2>\n";
     if (!f.judged) {

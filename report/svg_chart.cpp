@@ -180,8 +180,7 @@ void AppendTimeAxis(std::string& out, const Chart& chart) {
     const double span = seconds > 0 ? static_cast<double>(seconds) : 1.0;
     for (long t = (step - start % step) % step; t <= seconds; t += step) {
         const double x = kLeft + static_cast<double>(t) * kPlotWidth / span;
-        const long at = (start + t) % (24L * 3600);
-        const ClockTime clock{static_cast<int>(at / 3600), static_cast<int>(at / 60 % 60), 0};
+        const ClockTime clock = ClockAfter(chart.start, t);
         out += "<line class=\"grid\" x1=\"" + Fixed(x, 1) + "\" x2=\"" + Fixed(x, 1) + "\" y1=\"" +
                std::to_string(kTop) + "\" y2=\"" + std::to_string(kBottom) +
                "\"/><text class=\"tick\" x=\"" + Fixed(x, 1) + "\" y=\"" +

@@ -14,7 +14,9 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kLastMenuItem = 4;
+constexpr int kLastMenuItem = static_cast<int>(ShellState::menuItems.size()) - 1;
+// The items stand on rows 6 to 10, one a row.
+constexpr int kFirstMenuRow = 6;
 
 void CarryOutMenuItem(ProgramState& ps) {
     switch (ps.menuSelection) {
@@ -62,7 +64,8 @@ void DeCompressDataFile(ProgramState& ps) {
 }
 
 void RunMainMenuOnce(ProgramState& ps) {
-    DrawList(ps, ps.menuItems, 0, ps.menuSelection, 5, 6, 11);
+    DrawList(ps, ps.menuItems, 0, ps.menuSelection, kLastMenuItem, kFirstMenuRow,
+             kFirstMenuRow + kLastMenuItem);
     switch (WaitForKey(ps)) {
         case keys::kDown:
         case keys::kTab:

@@ -2,9 +2,11 @@
 // shell holds one for the whole run and hands it to the port menu and to the download.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/serial_ports.h"
@@ -28,17 +30,27 @@ struct EventSwitch {
     std::int64_t nextDueMs = 0;  // periodic events only
 };
 
+// The ports the settings may name; a port's number is its place here, from 1.
+inline constexpr std::array<std::string_view, 4> kPortNames{"COM1:", "COM2:", "COM3:", "COM4:"};
+
 // The port settings, in one value: what the configuration file and the port menu set, and
 // what the download opens from them.
 struct PortSettings {
     std::string portName;
     std::string baudText;
-    std::string serialOptions;
-    std::uint8_t portNumber = 0;
-    std::string devicePath;  // the device the configured port stands for
+    std::string serialOptions;  // made from portName and baudText when a download starts
+    std::string devicePath;     // the device the configured port stands for
     // The settings chosen in the menu could not be saved: they stay in force for the rest of
     // the run, over what the configuration file still says.
     bool settingsUnsaved = false;
+
+    // The number of the port portName names (1 to 4), or 0 for a name that is none of them.
+    std::uint8_t portNumber() const {
+        const auto* found = std::find(kPortNames.begin(), kPortNames.end(), portName);
+        return found == kPortNames.end()
+                   ? 0
+                   : static_cast<std::uint8_t>(found - kPortNames.begin() + 1);
+    }
 };
 
 // The run state of one download.

@@ -22,17 +22,9 @@ struct ShellState {
     // they keep those names.
     // NOLINTBEGIN(readability-identifier-naming)
     static constexpr std::string_view versionText = kVersionText;
-    static constexpr std::array<std::string_view, 11> menuItems{"De-Compress New Data",
-                                                                "De-Compress Archived Data",
-                                                                "Download New Data",
-                                                                "Configure Com Port",
-                                                                "End Program",
-                                                                "",
-                                                                "",
-                                                                "",
-                                                                "",
-                                                                "",
-                                                                ""};
+    static constexpr std::array<std::string_view, 5> menuItems{
+        "De-Compress New Data", "De-Compress Archived Data", "Download New Data",
+        "Configure Com Port", "End Program"};
     // NOLINTEND(readability-identifier-naming)
 
     std::uint8_t quitRequested = 0;

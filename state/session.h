@@ -24,7 +24,6 @@ struct Session {
     Session& operator=(const Session&) = delete;
 
     Platform& platform;
-    // Also holds the flag a missing file clears (FileExists()).
     FailureHandler failures;
 
     Console& console() { return platform.console; }
@@ -39,6 +38,9 @@ inline void HandleError(Session& session, std::uint16_t code, int location) {
 }
 inline bool Succeeded(Session& session, std::uint16_t code, int location) {
     return session.failures.Succeeded(code, location);
+}
+inline bool FileExists(Session& session, std::uint16_t code, int location) {
+    return session.failures.FileExists(code, location);
 }
 [[noreturn]] inline void EndProgram(Session& session, int exitStatus, std::string lastMessage) {
     session.failures.EndProgram(exitStatus, std::move(lastMessage));

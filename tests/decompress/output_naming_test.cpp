@@ -70,7 +70,6 @@ TEST(MakeCsvFileNameTest, AllNamesTakenLeavesTheFlightWithoutAFile) {
     EXPECT_EQ(f.choice.outcome, NameOutcome::AllTaken);
     EXPECT_FALSE(f.files.IsOpen(Channel::Csv));
     EXPECT_EQ(f.files.files, before);
-    EXPECT_EQ(f.ps.failures.FileExists(), 0);
     EXPECT_EQ(NamesUsedUpRows(12, "R990315.DAT"),
               (std::array<std::string, 2>{"Remove Multiple Flight Files named: F00012$$.CSV",
                                           " then Re-process DataFile named: R990315.DAT"}));

@@ -24,13 +24,13 @@ TEST_F(SerialSetup, DeviceStringAndPortNumberFollowTheSettings) {
     const Case cases[] = {{"COM1:", "19200", "19200,N,8,1,CS0,DS0,CD0,IR4", 1},
                           {"COM2:", "9600", "9600,N,8,1,CS0,DS0,CD0,IR3", 2},
                           {"COM3:", "9600", "9600,N,8,1,CS0,DS0,CD0", 3},
-                          {"COM4:", "19200", "19200,N,8,1,CS0,DS0,CD0", 4}};
+                          {"COM4:", "19200", "19200,N,8,1,CS0,DS0,CD0", 4},
+                          {"COM5:", "9600", "9600,N,8,1,CS0,DS0,CD0", 0}};
     for (const auto& c : cases) {
         ps.download.port.portName = c.port;
         ps.download.port.baudText = c.baud;
-        BuildSerialOptions(ps.download);
-        EXPECT_EQ(ps.download.port.serialOptions, c.options);
-        EXPECT_EQ(ps.download.port.portNumber, c.number);
+        EXPECT_EQ(BuildSerialOptions(ps.download.port), c.options) << c.port;
+        EXPECT_EQ(ps.download.port.portNumber(), c.number) << c.port;
     }
 }
 
@@ -38,7 +38,6 @@ TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
     SetEnvironment("TARVEX_COM2", "/tmp/monitor-pty");
     ps.download.port.portName = "COM2:";
     ps.download.port.baudText = "9600";
-    BuildSerialOptions(ps.download);
     OpenSerialPort(ps.download);
     UnsetEnvironment("TARVEX_COM2");
     ASSERT_EQ(serial.openedPaths.size(), 1U);

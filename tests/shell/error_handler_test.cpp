@@ -50,18 +50,15 @@ TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEveryt
 
 TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
     TestPlatform t;
-    t.ps.failures.FileExists() = 1;
     HandleError(t.ps, failure::kNumericOverflow, 1);
-    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     HandleError(t.ps, failure::kFileNotFound, 1);
-    EXPECT_EQ(t.ps.failures.FileExists(), 0);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.console.RowText(row), "");
 }
 
 TEST(HandleError, SerialFailuresReopenTheSamePort) {
     for (std::uint16_t code : {24, 25, 57, 69}) {
         TestPlatform t;
-        t.ps.download.port.portNumber = 2;
+        t.ps.download.port.portName = "COM2:";
         t.ps.download.port.baudText = "9600";
         // The reopening the download installs when it starts.
         t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps.download); });
@@ -110,11 +107,33 @@ TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
 
 TEST(Succeeded, ReportsFailuresToTheHandler) {
     TestPlatform t;
-    t.ps.failures.FileExists() = 1;
     EXPECT_TRUE(Succeeded(t.ps, 0, 1));
-    EXPECT_EQ(t.ps.failures.FileExists(), 1);
     EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, 1));
-    EXPECT_EQ(t.ps.failures.FileExists(), 0);
+    EXPECT_FALSE(Succeeded(t.ps, failure::kNumericOverflow, 1));
+}
+
+// Only a missing file answers no; every other code the handler goes on after leaves the name
+// taken, and the handler still does what that code asks (here, the check-value message).
+TEST(FileExists, OnlyAMissingFileAnswersNo) {
+    const struct {
+        std::uint16_t code;
+        bool exists;
+        const char* row5;
+    } cases[] = {
+        {failure::kNone, true, ""},
+        {failure::kFileNotFound, false, ""},
+        {failure::kNumericOverflow, true, ""},
+        {failure::kDeviceIo, true, ""},
+        {failure::kBadLineCrc, true, "ERROR - Bad Line CRC"},
+    };
+    for (const auto& c : cases) {
+        TestPlatform t;
+        t.console.MoveCursor(5, 1);
+        EXPECT_EQ(FileExists(t.ps, c.code, 1), c.exists) << c.code;
+        EXPECT_EQ(t.console.RowText(5), c.row5) << c.code;
+    }
+    TestPlatform t;
+    EXPECT_THROW(FileExists(t.ps, failure::kDiskFull, 1), ProgramEnd);
 }
 
 }  // namespace

@@ -15,6 +15,13 @@ namespace {
 
 using testing::TestPlatform;
 
+std::vector<ScreenCell> CellsOfRow(const Console& console, int row) {
+    std::vector<ScreenCell> cells;
+    for (int column = 1; column <= kScreenColumns; ++column)
+        cells.push_back(console.Cell(row, column));
+    return cells;
+}
+
 std::uint8_t SelectionAfter(const std::vector<std::uint16_t>& keys, std::uint8_t start = 0) {
     TestPlatform t;
     t.ps.menuSelection = start;
@@ -40,8 +47,13 @@ TEST(MainMenu, MovesTheHighlightWithoutWrapping) {
 TEST(MainMenu, DrawsTheItemsOnRowsSixToTenWithTheSelectionHighlighted) {
     TestPlatform t;
     t.ps.menuSelection = 3;
+    // What stands below the items stays as it is, to the byte and the colour.
+    t.console.MoveCursor(11, 1);
+    t.console.Write("row 11 before the menu");
+    const std::vector<ScreenCell> row11 = CellsOfRow(t.console, 11);
     t.console.PushKey('x');
     RunMainMenuOnce(t.ps);
+    EXPECT_EQ(CellsOfRow(t.console, 11), row11);
     EXPECT_EQ(t.console.RowText(6), "   De-Compress New Data");
     EXPECT_EQ(t.console.RowText(7), "   De-Compress Archived Data");
     EXPECT_EQ(t.console.RowText(9), "   Configure Com Port");

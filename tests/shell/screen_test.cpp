@@ -45,7 +45,7 @@ TEST(ShowStatus, KeepsEveryMessageOnItsRowAndLeavesNoRemainsOfALongerOne) {
 
 TEST(DrawList, MainMenuHighlightsOnlyTheWrittenTextOfTheSelectedRow) {
     TestPlatform t;
-    DrawList(t.ps, t.ps.menuItems, 0, 2, 5, 6, 11);
+    DrawList(t.ps, t.ps.menuItems, 0, 2, 4, 6, 10);
     EXPECT_EQ(t.console.RowText(6), "   De-Compress New Data");
     EXPECT_EQ(t.console.RowText(8), "   Download New Data");
     EXPECT_EQ(t.console.RowText(10), "   End Program");
