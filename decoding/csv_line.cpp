@@ -18,27 +18,24 @@ constexpr std::uint8_t kKindFuel = 27;
 constexpr std::uint8_t kKindManifold = 30;
 constexpr std::uint8_t kKindMark = 35;
 
-// Field texts are built with a write pointer into a buffer sized for the longest line, so a
-// line costs no allocation and no call per character.
+// Texts are written with a write pointer into room sized for the longest line, so a line costs
+// no allocation and no call per character.
 char* PutText(char* p, std::string_view text) {
-    if (text.size() == 1) {
-        *p = text[0];  // the comma between fields: no library call for one byte
-        return p + 1;
-    }
     return std::copy_n(text.data(), text.size(), p);
 }
 
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int n = 0; n < 100; ++n) {
-        pairs[2 * static_cast<std::size_t>(n)] = static_cast<char>('0' + n / 10);
-        pairs[2 * static_cast<std::size_t>(n) + 1] = static_cast<char>('0' + n % 10);
+// The digit pairs as two-byte words, first digit in the low byte, for storing two digits at once.
+constexpr std::array<std::uint16_t, 100> kPairWords = [] {
+    std::array<std::uint16_t, 100> words{};
+    for (unsigned n = 0; n < 100; ++n) {
+        words[n] = static_cast<std::uint16_t>(('0' + n / 10) | (('0' + n % 10) << 8));
     }
-    return pairs;
+    return words;
 }();
+static_assert(std::endian::native == std::endian::little, "digit words are stored low byte first");
 
 char* PutPair(char* p, unsigned long long n) {
-    std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(2 * n)], 2);
+    std::memcpy(p, &kPairWords[static_cast<std::size_t>(n)], 2);
     return p + 2;
 }
 
@@ -85,6 +82,7 @@ bool InTenths(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
     return kind == kKindFuel && fuelFlowFormat == 0;
 }
 
+// Any field the general way: marks, not-available marks and values of any size.
 char* PutField(const CsvColumn& column, std::uint8_t fuelFlowFormat, char* p) {
     if (column.notAvailable != 0) return PutText(p, kCsvQuotedNA);
     if (column.kind == kKindMark) {
@@ -93,66 +91,89 @@ char* PutField(const CsvColumn& column, std::uint8_t fuelFlowFormat, char* p) {
     return PutDecimal(p, column.value, InTenths(column.kind, fuelFlowFormat));
 }
 
-constexpr std::size_t kLongestField =
-    std::max({std::size_t{21}, kCsvQuotedNA.size(), kCsvQuotedS.size(), kCsvQuotedEmpty.size()});
+// The usual fields, of values from -9999 to 9999 (-999.9 to 999.9 in tenths), come ready-made
+// from a table: the comma and the text in the low bytes of a word, their length in its top
+// byte, so a field is one load and one store of eight bytes.
+constexpr std::int32_t kTableReach = 9999;
+constexpr std::size_t kTableSize = 2 * kTableReach + 1;
+constexpr unsigned kLengthShift = 56;
 
-// The digit pairs as two-byte words, first digit in the low byte, for building up to four
-// digits in one register.
-constexpr std::array<std::uint16_t, 100> kPairWords = [] {
-    std::array<std::uint16_t, 100> words{};
-    for (unsigned n = 0; n < 100; ++n) {
-        words[n] = static_cast<std::uint16_t>(('0' + n / 10) | (('0' + n % 10) << 8));
-    }
-    return words;
-}();
-static_assert(std::endian::native == std::endian::little, "digit words are stored low byte first");
-
-// A number below 10,000 without a branch on its digits: all four are built, the leading zeros
-// shifted out, and four bytes stored; returns the digit count.
-[[gnu::always_inline]] inline std::size_t PutBelowTenThousand(char* p, unsigned n) {
-    const std::uint32_t word =
-        kPairWords[n / 100] | (static_cast<std::uint32_t>(kPairWords[n % 100]) << 16);
-    const unsigned digits = 1U + (n >= 10) + (n >= 100) + (n >= 1000);
-    const std::uint32_t shown = word >> (8 * (4 - digits));
-    std::memcpy(p, &shown, sizeof shown);
-    return digits;
-}
-
-// PutDecimal's text for the usual values (magnitude below 100,000), with stores of fixed size
-// and no branch on the digits: p needs 8 bytes of room. Returns the end of the text, or null
-// for a value to be written by PutDecimal.
-[[gnu::always_inline]] inline char* PutUsualDecimal(char* p, std::int32_t value, bool tenths) {
-    const std::uint32_t negative = value < 0 ? 1U : 0U;
-    const std::uint32_t magnitude =
-        negative != 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    const std::uint32_t limit = tenths ? 100000U : 10000U;
-    if (magnitude >= limit) return nullptr;
-    *p = '-';
-    p += negative;
-    const std::uint32_t whole = tenths ? magnitude / 10 : magnitude;
+constexpr std::uint64_t FieldWord(std::int32_t value, bool tenths) {
+    std::array<char, 8> text{};
+    std::size_t n = 0;
+    text[n++] = kCsvComma[0];
+    if (value < 0) text[n++] = '-';
+    const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+    std::uint32_t whole = tenths ? magnitude / 10 : magnitude;
     const std::uint32_t tenth = tenths ? magnitude % 10 : 0;
     // .5 has no 0 before its point; a whole number has no point.
-    const std::size_t wholeDigits = PutBelowTenThousand(p, whole);
-    p += (whole != 0 || tenth == 0) ? wholeDigits : 0;
-    p[0] = '.';
-    p[1] = static_cast<char>('0' + tenth);
-    return p + (tenth != 0 ? 2 : 0);
+    if (whole != 0 || tenth == 0) {
+        std::array<char, 4> digits{};
+        std::size_t d = 0;
+        do {
+            digits[d++] = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        while (d != 0) text[n++] = digits[--d];
+    }
+    if (tenth != 0) {
+        text[n++] = '.';
+        text[n++] = static_cast<char>('0' + tenth);
+    }
+    std::uint64_t word = std::uint64_t{n} << kLengthShift;
+    for (std::size_t i = 0; i < n; ++i) {
+        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+    return word;
 }
 
-// How a column's value is written, chosen once per flight.
-enum FieldFormat : std::uint8_t { kWhole, kTenths, kMark };
+using FieldWords = std::array<std::uint64_t, kTableSize>;
 
-FieldFormat FormatOf(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
-    if (kind == kKindMark) return kMark;
-    return InTenths(kind, fuelFlowFormat) ? kTenths : kWhole;
+constexpr FieldWords MakeFieldWords(bool tenths) {
+    FieldWords words{};
+    for (std::size_t i = 0; i < kTableSize; ++i) {
+        words[i] = FieldWord(static_cast<std::int32_t>(i) - kTableReach, tenths);
+    }
+    return words;
 }
 
-// The time stamp and its quotes, then the fields, then the line end.
+constexpr FieldWords kWholeWords = MakeFieldWords(false);
+constexpr FieldWords kTenthsWords = MakeFieldWords(true);
+
+// The plan of a column: its table, or none for a mark, which is always written the general way.
+SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t c,
+                                      std::uint8_t fuelFlowFormat) {
+    SampleLineWriter::FieldPlan plan;
+    plan.column = c;
+    if (column.kind == kKindMark) {
+        plan.words = kWholeWords.data();
+        plan.general = 1;
+        return plan;
+    }
+    plan.words = InTenths(column.kind, fuelFlowFormat) ? kTenthsWords.data() : kWholeWords.data();
+    return plan;
+}
+
+// The comma and the field of one column, with no branch on how the column is written: p needs
+// kFieldRoom bytes.
+[[gnu::always_inline]] inline char* PutPlannedField(char* p, const CsvColumn& column,
+                                                    const SampleLineWriter::FieldPlan& plan,
+                                                    std::uint8_t fuelFlowFormat) {
+    const std::uint32_t index =
+        static_cast<std::uint32_t>(column.value) + static_cast<std::uint32_t>(kTableReach);
+    if ((column.notAvailable | plan.general | static_cast<unsigned>(index >= kTableSize)) != 0) {
+        *p = kCsvComma[0];
+        return PutField(column, fuelFlowFormat, p + 1);
+    }
+    const std::uint64_t word = plan.words[index];
+    std::memcpy(p, &word, sizeof word);
+    return p + (word >> kLengthShift);
+}
+
+// The longest field: a comma and "-214748364.8", or a table word's eight bytes.
+constexpr std::size_t kFieldRoom = 16;
+// The time stamp and its quotes.
 constexpr std::size_t kTimeStampEnd = 2 * kCsvQuote.size() + 8;
-// A slot is copied with its length byte: one 16-byte move.
-constexpr std::size_t kLineRoom =
-    kTimeStampEnd + kCsvColumns * sizeof(SampleLineWriter::FieldSlot) + kCsvLineEnd.size();
-static_assert(sizeof(SampleLineWriter::FieldSlot) == 16);
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
     std::string out(8, separator);
@@ -165,91 +186,58 @@ std::string JoinTwoDigits(int a, int b, int c, char separator) {
 }  // namespace
 
 // The columns in use, in order, and how each is written: the same for the whole flight.
-void SampleLineWriter::StartColumns(const FlightColumns& columns) {
-    inUseCount_ = 0;
-    inUseFields_ = 0;
+void SampleLineWriter::PlanFields(const FlightColumns& columns) {
+    fieldCount_ = 0;
     for (std::size_t c = 1; c < kCsvColumns; ++c) {
         const CsvColumn& column = columns.columnTable[c];
         if (column.inUse == 0) continue;
-        inUseOrder_[inUseCount_++] = static_cast<std::uint8_t>(c);
-        inUseFields_ |= std::uint64_t{1} << c;
-        format_[c] = FormatOf(column.kind, fuelFlowFormat_);
-        PutFieldSlot(column, c);
+        fields_[fieldCount_++] = PlanField(column, static_cast<std::uint8_t>(c), fuelFlowFormat_);
     }
-    sampleLine_.assign(kLineRoom, '\0');
-    PutText(sampleLine_.data(), kCsvQuote);
-    PutText(sampleLine_.data() + kTimeStampEnd - kCsvQuote.size(), kCsvQuote);
-    started_ = true;
+    lineRoom_ = kTimeStampEnd + fieldCount_ * kFieldRoom + kCsvLineEnd.size();
+    planned_ = true;
 }
 
-// The usual field, a number below the PutUsualDecimal limit, is made inline in the loop over
-// the changed columns; the rest go through PutOtherFieldSlot.
-inline void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
-    FieldSlot& slot = fields_[c];
-    if (column.notAvailable == 0 && format_[c] != kMark) {
-        char* p = slot.text.data();
-        *p = kCsvComma[0];
-        if (char* end = PutUsualDecimal(p + 1, column.value, format_[c] == kTenths)) {
-            slot.length = static_cast<std::uint8_t>(end - p);
-            return;
-        }
+char* SampleLineWriter::PutFields(const FlightColumns& columns, char* p) const {
+    for (std::uint8_t i = 0; i < fieldCount_; ++i) {
+        const FieldPlan& plan = fields_[i];
+        p = PutPlannedField(p, columns.columnTable[plan.column], plan, fuelFlowFormat_);
     }
-    PutOtherFieldSlot(column, c);
+    return PutText(p, kCsvLineEnd);
 }
 
-void SampleLineWriter::PutOtherFieldSlot(const CsvColumn& column, std::size_t c) {
-    FieldSlot& slot = fields_[c];
-    char* p = slot.text.data();
-    *p++ = kCsvComma[0];
-    p = PutField(column, fuelFlowFormat_, p);
-    slot.length = static_cast<std::uint8_t>(p - slot.text.data());
-}
-
-// Every slot is copied whole; the next one starts where this one's text ends.
-void SampleLineWriter::JoinSampleLine() {
-    char* p = sampleLine_.data() + kTimeStampEnd;
-    for (std::uint8_t i = 0; i < inUseCount_; ++i) {
-        const FieldSlot& slot = fields_[inUseOrder_[i]];
-        std::memcpy(p, &slot, sizeof slot);
-        p += slot.length;
-    }
-    p = PutText(p, kCsvLineEnd);
-    lineLength_ = static_cast<std::size_t>(p - sampleLine_.data());
-}
-
-// The line of the current values; it changes only when a record is decoded, so repeated lines
-// reuse it.
-void SampleLineWriter::RefreshSampleLine(const FlightColumns& columns) {
-    std::uint64_t changed = staleFields & inUseFields_;
-    staleFields = 0;
-    if (!started_) {
-        StartColumns(columns);
-    } else if (changed == 0) {
-        return;
-    }
-    for (; changed != 0; changed &= changed - 1) {
-        const auto c = static_cast<std::size_t>(std::countr_zero(changed));
-        PutFieldSlot(columns.columnTable[c], c);
-    }
-    JoinSampleLine();
-}
-
-void SampleLineWriter::PutTimeStamp() {
-    char* p = sampleLine_.data() + kCsvQuote.size();
+void SampleLineWriter::PutTimeStamp(char* line) const {
+    char* p = PutText(line, kCsvQuote);
     p = PutTwoDigits(p, clock_.sampleHour);
     *p++ = ':';
     p = PutTwoDigits(p, clock_.sampleMinute);
     *p++ = ':';
-    PutTwoDigits(p, clock_.sampleSecond);
+    p = PutTwoDigits(p, clock_.sampleSecond);
+    PutText(p, kCsvQuote);
+}
+
+// A line of the same values as the one before is that line's copy, while the sink still holds
+// it just before its room; any other line is formatted afresh. Returns the line's end.
+char* SampleLineWriter::PutLine(const FlightColumns& columns, ByteSink& sink, SampleValues values) {
+    if (!planned_) PlanFields(columns);
+    char* line = sink.Room(lineRoom_);
+    const bool copy = values == SampleValues::AsBefore && lastLength_ != 0 && line == lastEnd_ &&
+                      static_cast<std::size_t>(line - sink.HeldStart()) >= lastLength_;
+    char* end =
+        copy ? static_cast<char*>(std::memcpy(line, line - lastLength_, lastLength_)) + lastLength_
+             : PutFields(columns, line + kTimeStampEnd);
+    PutTimeStamp(line);
+    lastLength_ = static_cast<std::size_t>(end - line);
+    lastEnd_ = end;
+    return end;
 }
 
 void SampleLineWriter::WriteSampleLines(const FlightColumns& columns, std::uint8_t& repeatCount,
-                                        ByteSink* sink, FlightObserver& observer) {
+                                        ByteSink* sink, FlightObserver& observer,
+                                        SampleValues values) {
     do {
         if (sink != nullptr) {
-            RefreshSampleLine(columns);
-            PutTimeStamp();
-            sink->Write(std::string_view(sampleLine_.data(), lineLength_));
+            sink->Commit(PutLine(columns, *sink, values));
+            values = SampleValues::AsBefore;
         }
         if (repeatCount != 0) --repeatCount;
         ++sampleCount_;
@@ -260,16 +248,6 @@ void SampleLineWriter::WriteSampleLines(const FlightColumns& columns, std::uint8
             repeatCount = 0;
         }
     } while (repeatCount != 0);
-}
-
-void AppendDecimal(std::string& out, long value, bool tenths) {
-    char text[24];
-    out.append(text, PutDecimal(text, value, tenths));
-}
-
-std::string FieldText(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
-    char text[kLongestField];
-    return std::string(text, PutField(column, fuelFlowFormat, text));
 }
 
 void AdvanceSampleClock(SampleClock& clock) {

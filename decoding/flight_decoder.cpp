@@ -109,10 +109,12 @@ void FlightDecoder::ApplyRecord(ByteSink* csv, FlightObserver& observer) {
         observer.OnBadRecord();
         return;
     }
-    if (record_.repeatCount != 0)
-        lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);
+    if (record_.repeatCount != 0) {
+        lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer,
+                                SampleValues::AsBefore);
+    }
     record_.repeatCount = 1;
-    DecodeRecord(record_, columns_, lines_.staleFields);
+    DecodeRecord(record_, columns_);
     lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);
 }
 

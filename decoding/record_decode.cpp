@@ -7,11 +7,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr std::uint8_t kLeftSpread = 22;
-constexpr std::uint8_t kRightSpread = 23;
-
-using PositionPlan = FlightColumns::PositionPlan;
-
 // The eight presence bytes as one word: bit g * 8 + b is position g.b, which is row g * 8 + b
 // of either channel table, so a record's rows come from its map bits in one loop.
 std::uint64_t MapWord(const std::uint8_t* bytes, std::size_t count) {
@@ -20,71 +15,50 @@ std::uint64_t MapWord(const std::uint8_t* bytes, std::size_t count) {
     return word;
 }
 
-// Each low byte sets its column's change and each high byte adds to it, in position order.
-// Which it is varies from byte to byte, so it is chosen without a branch; a position whose
-// byte changes no column in use adds nothing to the spare last column.
-void AssembleChanges(const Record& record, std::uint64_t present, FlightColumns& columns) {
+// One pass over the present positions, in position order, without a branch on what each byte
+// is: a low byte starts its column's change, a high byte (which always comes after its low
+// byte) adds 256 times itself to it, and both apply it to the value at once, signed by the sign
+// bit of the low byte's position. A high byte whose low byte did not come changes nothing, and
+// neither does a position whose byte changes no column in use (weight 0, on the spare column).
+// A change of 0 is the not-available mark.
+void ApplyChanges(const Record& record, FlightColumns& columns, std::uint64_t present) {
+    const std::uint64_t signs = MapWord(record.signMap.data(), record.signMap.size());
     std::size_t k = 0;
     for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++k) {
-        const PositionPlan plan =
+        const FlightColumns::PositionPlan plan =
             columns.positionPlan[static_cast<std::size_t>(std::countr_zero(bits))];
         CsvColumn& column = columns.columnTable[plan.column];
-        const std::int32_t byte = record.valueBytes[k];
-        const std::int32_t added = column.delta + plan.highWeight * byte;
-        column.delta = plan.low != 0 ? byte : added;
-    }
-}
-
-// A change counts only at its low-byte position, whose sign bit gives its sign (low-byte
-// positions lie in groups 0..5, which have sign bytes). A change of 0 is the not-available mark.
-void ApplyChanges(const Record& record, std::uint64_t present, FlightColumns& columns,
-                  std::uint64_t& staleFields) {
-    const std::uint64_t signs = MapWord(record.signMap.data(), record.signMap.size());
-    for (std::uint64_t bits = present & columns.lowPositionMask; bits != 0; bits &= bits - 1) {
-        const auto p = static_cast<unsigned>(std::countr_zero(bits));
-        const std::uint8_t c = columns.positionPlan[p].column;
-        CsvColumn& column = columns.columnTable[c];
-        const auto negative = static_cast<std::int32_t>((signs >> p) & 1U);
-        const std::int32_t delta = (column.delta ^ -negative) + negative;
+        const auto came = static_cast<std::int32_t>((present >> plan.lowPosition) & 1U);
+        const auto negative = static_cast<std::int32_t>((signs >> plan.lowPosition) & 1U);
+        const std::int32_t added = record.valueBytes[k] * plan.weight * came;
+        const std::int32_t signedAdded = (added ^ -negative) + negative;
+        const std::int32_t delta = (column.delta & plan.keepChange) + signedAdded;
         column.delta = delta;
-        staleFields |= std::uint64_t{1} << c;
-        column.notAvailable = delta == 0 ? 255 : 0;
-        column.value += delta;
+        column.value += signedAdded;
+        const std::uint8_t mark = delta == 0 ? 255 : 0;
+        column.notAvailable = came != 0 ? mark : column.notAvailable;
     }
 }
 
-void SetValue(FlightColumns& columns, std::uint8_t c, std::int32_t value,
-              std::uint64_t& staleFields) {
-    CsvColumn& column = columns.columnTable[c];
-    if (column.value == value) return;
-    column.value = value;
-    staleFields |= std::uint64_t{1} << c;
-}
-
-struct Spread {
+// The widest gap between the available EGTs of a side, 0 when fewer than two are available;
+// the not-available ones are passed over without a branch.
+std::int32_t SpreadOf(const FlightColumns& columns, const FlightColumns::SpreadPlan& side) {
     std::int32_t low = 9999;
     std::int32_t high = -40;
-    void Take(std::int32_t v) {
-        low = std::min(low, v);
-        high = std::max(high, v);
+    for (std::uint8_t i = 0; i < side.egtCount; ++i) {
+        const CsvColumn& column = columns.columnTable[side.egts[i]];
+        const bool available = column.notAvailable == 0;
+        low = std::min(low, available ? column.value : low);
+        high = std::max(high, available ? column.value : high);
     }
-    std::int32_t Width() const { return high - low > 0 ? high - low : 0; }
-};
+    return std::max(high - low, 0);
+}
 
-// The spread rows follow every E row, so they see the values after this record's changes.
-void ComputeSpreads(FlightColumns& columns, std::uint64_t& staleFields) {
-    Spread left;
-    Spread right;
-    for (int r = 0; r < columns.spreadPlanCount; ++r) {
-        const FlightColumns::SpreadPlan row = columns.spreadPlan[static_cast<std::size_t>(r)];
-        const CsvColumn& column = columns.columnTable[row.column];
-        if (row.decodeClass == 0 && column.notAvailable == 0) left.Take(column.value);
-        if (row.decodeClass == 1 && column.notAvailable == 0) right.Take(column.value);
-        if (row.decodeClass == kLeftSpread)
-            SetValue(columns, row.column, left.Width(), staleFields);
-        if (row.decodeClass == kRightSpread) {
-            SetValue(columns, row.column, right.Width(), staleFields);
-        }
+// The spreads see the values after the record's changes; they change only with an EGT, and
+// start at 0 as do the EGTs (all at the same start value).
+void ComputeSpreads(FlightColumns& columns) {
+    for (const FlightColumns::SpreadPlan& side : columns.spreadPlan) {
+        columns.columnTable[side.column].value = SpreadOf(columns, side);
     }
 }
 
@@ -106,11 +80,10 @@ void ReadRecordMaps(ByteReader& reader, Record& record) {
     record.valueByteCount = static_cast<std::uint8_t>(count);
 }
 
-void DecodeRecord(const Record& record, FlightColumns& columns, std::uint64_t& staleFields) {
+void DecodeRecord(const Record& record, FlightColumns& columns) {
     const std::uint64_t present = MapWord(record.presenceMap.data(), record.presenceMap.size());
-    AssembleChanges(record, present, columns);
-    ApplyChanges(record, present, columns, staleFields);
-    ComputeSpreads(columns, staleFields);
+    ApplyChanges(record, columns, present);
+    if ((present & columns.egtPositions) != 0) ComputeSpreads(columns);
 }
 
 }  // namespace tarvex

@@ -19,29 +19,65 @@ bool CsvSink::Succeeded(std::uint16_t code, int location) {
     return true;
 }
 
-void CsvSink::Write(std::string_view bytes) {
-    if (!open_) return;
-    Succeeded(
+void CsvSink::PointAtBlock() {
+    start_ = block_.get();
+    next_ = start_;
+    end_ = start_ + blockSize_;
+}
+
+bool CsvSink::WriteToFile(std::string_view bytes) {
+    if (!open_ || bytes.empty()) return true;
+    return Succeeded(
         files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
         kWriteCsvLine);
+}
+
+// The block is empty afterwards, written or not: a failed write is reported once.
+bool CsvSink::WriteBlock() {
+    const std::string_view taken(start_, static_cast<std::size_t>(next_ - start_));
+    next_ = start_;
+    return WriteToFile(taken);
+}
+
+void CsvSink::MakeRoom(std::size_t size) {
+    WriteBlock();
+    if (size > blockSize_) {
+        block_ = std::make_unique<char[]>(size);
+        blockSize_ = size;
+    }
+    PointAtBlock();
 }
 
 std::int64_t CsvSink::Position() {
     std::int64_t position = 0;
     if (open_ && Succeeded(files_.WritePosition(channel_, position), kDurationPosition)) {
-        position_ = position;
+        position_ = position + (next_ - start_);
     }
     return position_;
 }
 
 void CsvSink::WriteAt(std::int64_t position, std::string_view bytes) {
     if (!open_) return;
-    if (Succeeded(files_.MoveWritePosition(channel_, position), kMoveToDuration)) Write(bytes);
+    if (WriteBlock() && Succeeded(files_.MoveWritePosition(channel_, position), kMoveToDuration)) {
+        WriteToFile(bytes);
+    }
 }
 
 void CsvSink::Close() {
     if (!open_) return;
+    WriteBlock();
     Succeeded(files_.Close(channel_), kCloseCsvFile);
+    open_ = false;
+}
+
+void CsvSink::CloseMarked(std::int64_t position, std::string_view mark) {
+    if (!open_) return;
+    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(start_),
+                 static_cast<std::size_t>(next_ - start_));
+    next_ = start_;
+    files_.MoveWritePosition(channel_, position);
+    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size());
+    files_.Close(channel_);
     open_ = false;
 }
 
