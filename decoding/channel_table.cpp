@@ -102,7 +102,6 @@ constexpr std::uint8_t kFuelFlowCode = 27;
 constexpr std::uint8_t kLastSensorBit = 31;
 constexpr std::uint8_t kLastComputedCode = 35;
 constexpr std::uint8_t kNoColumn = 255;
-constexpr std::int32_t kHighByteWeight = 256;
 constexpr std::uint8_t kLeftSpreadClass = 22;
 constexpr std::uint8_t kRightSpreadClass = 23;
 
@@ -163,13 +162,11 @@ FlightColumns::PositionPlan PlanPosition(const ChannelTable& table, const Flight
     if (TakesLowByte(row.decodeClass)) {
         plan.column = column;
         plan.lowPosition = static_cast<std::uint8_t>(p);
-        plan.weight = 1;
     } else if (const std::uint8_t low = LowPositionOf(table, p);
                TakesHighByte(row.decodeClass) && low != kNoColumn) {
         plan.column = column;
+        plan.high = 1;
         plan.lowPosition = low;
-        plan.weight = kHighByteWeight;
-        plan.keepChange = -1;
     }
     return plan;
 }
@@ -209,7 +206,7 @@ void PlanRecordDecoding(const ChannelTable& table, FlightColumns& columns) {
         columns.positionPlan[p] = p < table.channelCount ? PlanPosition(table, columns, p)
                                                          : FlightColumns::PositionPlan{};
         const FlightColumns::PositionPlan& plan = columns.positionPlan[p];
-        if (plan.weight != 0 && IsEgtColumn(columns, plan.column)) {
+        if (plan.column != kCsvColumns && IsEgtColumn(columns, plan.column)) {
             columns.egtPositions |= std::uint64_t{1} << p;
         }
     }

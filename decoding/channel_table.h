@@ -39,18 +39,17 @@ struct CsvColumn {
 };
 
 // One flight's columns and the decoder's view of them. For each record position: the column in
-// use that its byte changes, whether it is the low byte (weight 1) or the high byte (weight 256)
-// of the change, and the position of that change's low byte, whose sign bit gives the sign of
-// both and without which a high byte changes nothing. For each side: the EGT columns in use and
-// the column of their spread.
+// use that its byte changes, whether it is the high byte of the change (high 1) and then the
+// position of the change's low byte, whose sign bit gives the sign of both and without which a
+// high byte changes nothing. For each side: the EGT columns in use and the column of their
+// spread.
 struct FlightColumns {
     struct PositionPlan {
-        // A position whose byte changes no column in use adds nothing (weight 0) to the spare
-        // last entry of the column table, so the decoder need not test for it.
+        // A position whose byte changes no column in use changes the spare last entry of the
+        // column table, so the decoder need not test for it.
         std::uint8_t column = kCsvColumns;
+        std::uint8_t high = 0;
         std::uint8_t lowPosition = 0;
-        std::int32_t weight = 0;
-        std::int32_t keepChange = 0;  // all ones for a high byte: it adds to the low byte's change
     };
     struct SpreadPlan {
         std::array<std::uint8_t, 16> egts{};

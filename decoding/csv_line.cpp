@@ -140,17 +140,14 @@ constexpr FieldWords MakeFieldWords(bool tenths) {
 constexpr FieldWords kWholeWords = MakeFieldWords(false);
 constexpr FieldWords kTenthsWords = MakeFieldWords(true);
 
-// The plan of a column: its table, or none for a mark, which is always written the general way.
+// The plan of a column: its table, and the reach of the table (none for a mark, which is always
+// written the general way).
 SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t c,
                                       std::uint8_t fuelFlowFormat) {
     SampleLineWriter::FieldPlan plan;
     plan.column = c;
-    if (column.kind == kKindMark) {
-        plan.words = kWholeWords.data();
-        plan.general = 1;
-        return plan;
-    }
     plan.words = InTenths(column.kind, fuelFlowFormat) ? kTenthsWords.data() : kWholeWords.data();
+    plan.reach = column.kind == kKindMark ? 0 : kTableSize;
     return plan;
 }
 
@@ -161,7 +158,7 @@ SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t c,
                                                     std::uint8_t fuelFlowFormat) {
     const std::uint32_t index =
         static_cast<std::uint32_t>(column.value) + static_cast<std::uint32_t>(kTableReach);
-    if ((column.notAvailable | plan.general | static_cast<unsigned>(index >= kTableSize)) != 0) {
+    if ((column.notAvailable | static_cast<unsigned>(index >= plan.reach)) != 0) {
         *p = kCsvComma[0];
         return PutField(column, fuelFlowFormat, p + 1);
     }
@@ -198,9 +195,10 @@ void SampleLineWriter::PlanFields(const FlightColumns& columns) {
 }
 
 char* SampleLineWriter::PutFields(const FlightColumns& columns, char* p) const {
-    for (std::uint8_t i = 0; i < fieldCount_; ++i) {
-        const FieldPlan& plan = fields_[i];
-        p = PutPlannedField(p, columns.columnTable[plan.column], plan, fuelFlowFormat_);
+    const CsvColumn* table = columns.columnTable.data();
+    const FieldPlan* end = fields_.data() + fieldCount_;
+    for (const FieldPlan* plan = fields_.data(); plan != end; ++plan) {
+        p = PutPlannedField(p, table[plan->column], *plan, fuelFlowFormat_);
     }
     return PutText(p, kCsvLineEnd);
 }

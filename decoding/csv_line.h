@@ -37,11 +37,12 @@ class SampleLineWriter {
     bool LineLimitPassed() const { return lineLimitPassed_; }
 
     // How one column in use is written: a value from -9999 to 9999 as words (the field texts of
-    // the column's kind) give it, anything else (always for general, a mark) the general way.
+    // the column's kind) give it when its index there is below reach, anything else (always for
+    // a mark, whose reach is 0) the general way.
     struct FieldPlan {
         const std::uint64_t* words = nullptr;
+        std::uint32_t reach = 0;
         std::uint8_t column = 0;
-        std::uint8_t general = 0;
     };
 
   private:

@@ -2,54 +2,71 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <limits>
 
 namespace tarvex {
 
 namespace {
 
 // The eight presence bytes as one word: bit g * 8 + b is position g.b, which is row g * 8 + b
-// of either channel table, so a record's rows come from its map bits in one loop.
-std::uint64_t MapWord(const std::uint8_t* bytes, std::size_t count) {
+// of either channel table, so a record's rows come from its map bits in one loop. The sign
+// bytes (groups 0 to 5) likewise.
+template <std::size_t N>
+std::uint64_t MapWord(const std::array<std::uint8_t, N>& bytes) {
+    static_assert(N <= 8 && std::endian::native == std::endian::little);
     std::uint64_t word = 0;
-    for (std::size_t g = 0; g < count; ++g) word |= std::uint64_t{bytes[g]} << (8 * g);
+    std::memcpy(&word, bytes.data(), N);
     return word;
 }
 
-// One pass over the present positions, in position order, without a branch on what each byte
-// is: a low byte starts its column's change, a high byte (which always comes after its low
-// byte) adds 256 times itself to it, and both apply it to the value at once, signed by the sign
-// bit of the low byte's position. A high byte whose low byte did not come changes nothing, and
-// neither does a position whose byte changes no column in use (weight 0, on the spare column).
-// A change of 0 is the not-available mark.
+void AddHighByte(CsvColumn& column, std::uint8_t byte, std::uint64_t lowCame,
+                 std::uint64_t negative) {
+    if (lowCame == 0) return;
+    const std::int32_t high = std::int32_t{byte} * 256;
+    const std::int32_t added = negative != 0 ? -high : high;
+    column.delta += added;
+    column.value += added;
+    column.notAvailable = column.delta == 0 ? 255 : 0;
+}
+
+// One pass over the present positions, in position order. A low byte sets its column's change,
+// signed by its position's sign bit, and applies it at once; a position whose byte changes no
+// column in use does the same to the spare last column, so it needs no test. A high byte
+// (rare: a change of 256 or more) always comes after its low byte and adds 256 times itself
+// to the change, with the low byte's sign; without its low byte it changes nothing. A change
+// of 0 is the not-available mark.
 void ApplyChanges(const Record& record, FlightColumns& columns, std::uint64_t present) {
-    const std::uint64_t signs = MapWord(record.signMap.data(), record.signMap.size());
-    std::size_t k = 0;
-    for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++k) {
-        const FlightColumns::PositionPlan plan =
-            columns.positionPlan[static_cast<std::size_t>(std::countr_zero(bits))];
+    const std::uint64_t signs = MapWord(record.signMap);
+    const std::uint8_t* value = record.valueBytes.data();
+    for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++value) {
+        const auto p = static_cast<unsigned>(std::countr_zero(bits));
+        const FlightColumns::PositionPlan plan = columns.positionPlan[p];
         CsvColumn& column = columns.columnTable[plan.column];
-        const auto came = static_cast<std::int32_t>((present >> plan.lowPosition) & 1U);
-        const auto negative = static_cast<std::int32_t>((signs >> plan.lowPosition) & 1U);
-        const std::int32_t added = record.valueBytes[k] * plan.weight * came;
-        const std::int32_t signedAdded = (added ^ -negative) + negative;
-        const std::int32_t delta = (column.delta & plan.keepChange) + signedAdded;
+        if (plan.high != 0) [[unlikely]] {
+            AddHighByte(column, *value, (present >> plan.lowPosition) & 1U,
+                        (signs >> plan.lowPosition) & 1U);
+            continue;
+        }
+        const auto negative = static_cast<std::int32_t>((signs >> p) & 1U);
+        const std::int32_t delta = (std::int32_t{*value} ^ -negative) + negative;
         column.delta = delta;
-        column.value += signedAdded;
-        const std::uint8_t mark = delta == 0 ? 255 : 0;
-        column.notAvailable = came != 0 ? mark : column.notAvailable;
+        column.value += delta;
+        column.notAvailable = delta == 0 ? 255 : 0;
     }
 }
 
 // The widest gap between the available EGTs of a side, 0 when fewer than two are available;
-// the not-available ones are passed over without a branch.
+// a not-available one is masked out (its candidates are the extremes), not branched over.
 std::int32_t SpreadOf(const FlightColumns& columns, const FlightColumns::SpreadPlan& side) {
     std::int32_t low = 9999;
     std::int32_t high = -40;
     for (std::uint8_t i = 0; i < side.egtCount; ++i) {
         const CsvColumn& column = columns.columnTable[side.egts[i]];
-        const bool available = column.notAvailable == 0;
-        low = std::min(low, available ? column.value : low);
-        high = std::max(high, available ? column.value : high);
+        const std::int32_t passed = -static_cast<std::int32_t>(column.notAvailable != 0);
+        const std::int32_t shown = column.value & ~passed;
+        low = std::min(low, shown | (std::numeric_limits<std::int32_t>::max() & passed));
+        high = std::max(high, shown | (std::numeric_limits<std::int32_t>::min() & passed));
     }
     return std::max(high - low, 0);
 }
@@ -81,7 +98,7 @@ void ReadRecordMaps(ByteReader& reader, Record& record) {
 }
 
 void DecodeRecord(const Record& record, FlightColumns& columns) {
-    const std::uint64_t present = MapWord(record.presenceMap.data(), record.presenceMap.size());
+    const std::uint64_t present = MapWord(record.presenceMap);
     ApplyChanges(record, columns, present);
     if ((present & columns.egtPositions) != 0) ComputeSpreads(columns);
 }
