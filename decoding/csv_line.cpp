@@ -98,41 +98,49 @@ constexpr std::int32_t kTableReach = 9999;
 constexpr std::size_t kTableSize = 2 * kTableReach + 1;
 constexpr unsigned kLengthShift = 56;
 
-constexpr std::uint64_t FieldWord(std::int32_t value, bool tenths) {
-    std::array<char, 8> text{};
-    std::size_t n = 0;
-    text[n++] = kCsvComma[0];
-    if (value < 0) text[n++] = '-';
+// The digits of 0 to 9999, first digit in the low byte, each made from the one of a tenth of it
+// (so that building the tables stays within what compilers evaluate at compile time).
+struct DigitText {
+    std::uint32_t text = 0;
+    std::uint32_t length = 0;
+};
+using DigitTexts = std::array<DigitText, kTableReach + 1>;
+
+constexpr DigitTexts MakeDigitTexts() {
+    DigitTexts texts{};
+    for (std::uint32_t m = 0; m < texts.size(); ++m) {
+        const DigitText front = m < 10 ? DigitText{} : texts[m / 10];
+        texts[m] = {front.text | (('0' + m % 10) << (8 * front.length)), front.length + 1};
+    }
+    return texts;
+}
+
+constexpr std::uint64_t FieldWord(const DigitTexts& digits, std::int32_t value, bool tenths) {
+    std::uint64_t word = static_cast<unsigned char>(kCsvComma[0]);
+    unsigned length = 1;
+    if (value < 0) word |= std::uint64_t{'-'} << (8 * length++);
     const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
-    std::uint32_t whole = tenths ? magnitude / 10 : magnitude;
+    const std::uint32_t whole = tenths ? magnitude / 10 : magnitude;
     const std::uint32_t tenth = tenths ? magnitude % 10 : 0;
     // .5 has no 0 before its point; a whole number has no point.
     if (whole != 0 || tenth == 0) {
-        std::array<char, 4> digits{};
-        std::size_t d = 0;
-        do {
-            digits[d++] = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        } while (whole != 0);
-        while (d != 0) text[n++] = digits[--d];
+        word |= std::uint64_t{digits[whole].text} << (8 * length);
+        length += digits[whole].length;
     }
     if (tenth != 0) {
-        text[n++] = '.';
-        text[n++] = static_cast<char>('0' + tenth);
+        word |= std::uint64_t{'.' | (('0' + tenth) << 8)} << (8 * length);
+        length += 2;
     }
-    std::uint64_t word = std::uint64_t{n} << kLengthShift;
-    for (std::size_t i = 0; i < n; ++i) {
-        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-    }
-    return word;
+    return word | (std::uint64_t{length} << kLengthShift);
 }
 
 using FieldWords = std::array<std::uint64_t, kTableSize>;
 
 constexpr FieldWords MakeFieldWords(bool tenths) {
+    const DigitTexts digits = MakeDigitTexts();
     FieldWords words{};
     for (std::size_t i = 0; i < kTableSize; ++i) {
-        words[i] = FieldWord(static_cast<std::int32_t>(i) - kTableReach, tenths);
+        words[i] = FieldWord(digits, static_cast<std::int32_t>(i) - kTableReach, tenths);
     }
     return words;
 }
