@@ -150,10 +150,9 @@ constexpr FieldWords kTenthsWords = MakeFieldWords(true);
 
 // The plan of a column: its table, and the reach of the table (none for a mark, which is always
 // written the general way).
-SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t c,
-                                      std::uint8_t fuelFlowFormat) {
+SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
     SampleLineWriter::FieldPlan plan;
-    plan.column = c;
+    plan.column = &column;
     plan.words = InTenths(column.kind, fuelFlowFormat) ? kTenthsWords.data() : kWholeWords.data();
     plan.reach = column.kind == kKindMark ? 0 : kTableSize;
     return plan;
@@ -161,9 +160,10 @@ SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t c,
 
 // The comma and the field of one column, with no branch on how the column is written: p needs
 // kFieldRoom bytes.
-[[gnu::always_inline]] inline char* PutPlannedField(char* p, const CsvColumn& column,
+[[gnu::always_inline]] inline char* PutPlannedField(char* p,
                                                     const SampleLineWriter::FieldPlan& plan,
                                                     std::uint8_t fuelFlowFormat) {
+    const CsvColumn& column = *plan.column;
     const std::uint32_t index =
         static_cast<std::uint32_t>(column.value) + static_cast<std::uint32_t>(kTableReach);
     if ((column.notAvailable | static_cast<unsigned>(index >= plan.reach)) != 0) {
@@ -179,6 +179,7 @@ SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t c,
 constexpr std::size_t kFieldRoom = 16;
 // The time stamp and its quotes.
 constexpr std::size_t kTimeStampEnd = 2 * kCsvQuote.size() + 8;
+static_assert(kCsvQuote.size() == 1, "the time stamp is written byte by byte");
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
     std::string out(8, separator);
@@ -195,42 +196,48 @@ void SampleLineWriter::PlanFields(const FlightColumns& columns) {
     fieldCount_ = 0;
     for (std::size_t c = 1; c < kCsvColumns; ++c) {
         const CsvColumn& column = columns.columnTable[c];
-        if (column.inUse == 0) continue;
-        fields_[fieldCount_++] = PlanField(column, static_cast<std::uint8_t>(c), fuelFlowFormat_);
+        if (column.inUse != 0) fields_[fieldCount_++] = PlanField(column, fuelFlowFormat_);
     }
     lineRoom_ = kTimeStampEnd + fieldCount_ * kFieldRoom + kCsvLineEnd.size();
-    planned_ = true;
+    plannedFor_ = &columns;
 }
 
-char* SampleLineWriter::PutFields(const FlightColumns& columns, char* p) const {
-    const CsvColumn* table = columns.columnTable.data();
+char* SampleLineWriter::PutFields(char* p) const {
+    const std::uint8_t fuelFlowFormat = fuelFlowFormat_;  // not read again after each store
     const FieldPlan* end = fields_.data() + fieldCount_;
     for (const FieldPlan* plan = fields_.data(); plan != end; ++plan) {
-        p = PutPlannedField(p, table[plan->column], *plan, fuelFlowFormat_);
+        p = PutPlannedField(p, *plan, fuelFlowFormat);
     }
     return PutText(p, kCsvLineEnd);
 }
 
+// The clock's fields are bytes: their last two digits come from one table, without a division.
+constexpr std::array<std::uint16_t, 256> kClockPairs = [] {
+    std::array<std::uint16_t, 256> pairs{};
+    for (std::size_t n = 0; n < pairs.size(); ++n) pairs[n] = kPairWords[n % 100];
+    return pairs;
+}();
+
 void SampleLineWriter::PutTimeStamp(char* line) const {
-    char* p = PutText(line, kCsvQuote);
-    p = PutTwoDigits(p, clock_.sampleHour);
-    *p++ = ':';
-    p = PutTwoDigits(p, clock_.sampleMinute);
-    *p++ = ':';
-    p = PutTwoDigits(p, clock_.sampleSecond);
-    PutText(p, kCsvQuote);
+    line[0] = kCsvQuote[0];
+    std::memcpy(line + 1, &kClockPairs[clock_.sampleHour], 2);
+    line[3] = ':';
+    std::memcpy(line + 4, &kClockPairs[clock_.sampleMinute], 2);
+    line[6] = ':';
+    std::memcpy(line + 7, &kClockPairs[clock_.sampleSecond], 2);
+    line[9] = kCsvQuote[0];
 }
 
 // A line of the same values as the one before is that line's copy, while the sink still holds
 // it just before its room; any other line is formatted afresh. Returns the line's end.
 char* SampleLineWriter::PutLine(const FlightColumns& columns, ByteSink& sink, SampleValues values) {
-    if (!planned_) PlanFields(columns);
+    if (plannedFor_ != &columns) PlanFields(columns);
     char* line = sink.Room(lineRoom_);
     const bool copy = values == SampleValues::AsBefore && lastLength_ != 0 && line == lastEnd_ &&
                       static_cast<std::size_t>(line - sink.HeldStart()) >= lastLength_;
     char* end =
         copy ? static_cast<char*>(std::memcpy(line, line - lastLength_, lastLength_)) + lastLength_
-             : PutFields(columns, line + kTimeStampEnd);
+             : PutFields(line + kTimeStampEnd);
     PutTimeStamp(line);
     lastLength_ = static_cast<std::size_t>(end - line);
     lastEnd_ = end;

@@ -40,14 +40,14 @@ class SampleLineWriter {
     // the column's kind) give it when its index there is below reach, anything else (always for
     // a mark, whose reach is 0) the general way.
     struct FieldPlan {
+        const CsvColumn* column = nullptr;
         const std::uint64_t* words = nullptr;
         std::uint32_t reach = 0;
-        std::uint8_t column = 0;
     };
 
   private:
     void PlanFields(const FlightColumns& columns);
-    char* PutFields(const FlightColumns& columns, char* p) const;
+    char* PutFields(char* p) const;
     char* PutLine(const FlightColumns& columns, ByteSink& sink, SampleValues values);
     void PutTimeStamp(char* line) const;
 
@@ -55,9 +55,10 @@ class SampleLineWriter {
     std::uint8_t fuelFlowFormat_;
     std::uint16_t sampleCount_ = 0;
     bool lineLimitPassed_ = false;
-    bool planned_ = false;
     std::uint8_t fieldCount_ = 0;
     std::size_t lineRoom_ = 0;
+    // Planned for the columns at plannedFor_ (the decoder's, for the whole flight).
+    const FlightColumns* plannedFor_ = nullptr;
     std::array<FieldPlan, kCsvColumns> fields_{};
     const char* lastEnd_ = nullptr;  // the end of the line written last, in the sink's bytes
     std::size_t lastLength_ = 0;     // its length (0: none yet)

@@ -41,7 +41,7 @@ void ApplyChanges(const Record& record, FlightColumns& columns, std::uint64_t pr
     const std::uint8_t* value = record.valueBytes.data();
     for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++value) {
         const auto p = static_cast<unsigned>(std::countr_zero(bits));
-        const FlightColumns::PositionPlan plan = columns.positionPlan[p];
+        const FlightColumns::PositionPlan& plan = columns.positionPlan[p];
         CsvColumn& column = columns.columnTable[plan.column];
         if (plan.high != 0) [[unlikely]] {
             AddHighByte(column, *value, (present >> plan.lowPosition) & 1U,
