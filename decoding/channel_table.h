@@ -34,7 +34,6 @@ struct CsvColumn {
     std::uint8_t kind = 0;
     std::uint8_t notAvailable = 0;
     std::string heading;
-    std::int32_t delta = 0;
     std::int32_t value = 0;
 };
 
@@ -50,6 +49,7 @@ struct FlightColumns {
         std::uint8_t column = kCsvColumns;
         std::uint8_t high = 0;
         std::uint8_t lowPosition = 0;
+        std::uint8_t unused = 0;  // four bytes: a plan is found by a scaled index
     };
     struct SpreadPlan {
         std::array<std::uint8_t, 16> egts{};

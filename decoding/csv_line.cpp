@@ -21,7 +21,8 @@ constexpr std::uint8_t kKindMark = 35;
 // Texts are written with a write pointer into room sized for the longest line, so a line costs
 // no allocation and no call per character.
 char* PutText(char* p, std::string_view text) {
-    return std::copy_n(text.data(), text.size(), p);
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
 // The digit pairs as two-byte words, first digit in the low byte, for storing two digits at once.

@@ -20,18 +20,17 @@ std::uint64_t MapWord(const std::array<std::uint8_t, N>& bytes) {
     return word;
 }
 
+// The change stays 0 (the not-available mark) only when its high byte is 0 as well.
 void AddHighByte(CsvColumn& column, std::uint8_t byte, std::uint64_t lowCame,
                  std::uint64_t negative) {
     if (lowCame == 0) return;
     const std::int32_t high = std::int32_t{byte} * 256;
-    const std::int32_t added = negative != 0 ? -high : high;
-    column.delta += added;
-    column.value += added;
-    column.notAvailable = column.delta == 0 ? 255 : 0;
+    column.value += negative != 0 ? -high : high;
+    if (byte != 0) column.notAvailable = 0;
 }
 
-// One pass over the present positions, in position order. A low byte sets its column's change,
-// signed by its position's sign bit, and applies it at once; a position whose byte changes no
+// One pass over the present positions, in position order. A low byte is its column's change,
+// signed by its position's sign bit, and is applied at once; a position whose byte changes no
 // column in use does the same to the spare last column, so it needs no test. A high byte
 // (rare: a change of 256 or more) always comes after its low byte and adds 256 times itself
 // to the change, with the low byte's sign; without its low byte it changes nothing. A change
@@ -49,10 +48,8 @@ void ApplyChanges(const Record& record, FlightColumns& columns, std::uint64_t pr
             continue;
         }
         const auto negative = static_cast<std::int32_t>((signs >> p) & 1U);
-        const std::int32_t delta = (std::int32_t{*value} ^ -negative) + negative;
-        column.delta = delta;
-        column.value += delta;
-        column.notAvailable = delta == 0 ? 255 : 0;
+        column.value += (std::int32_t{*value} ^ -negative) + negative;
+        column.notAvailable = *value == 0 ? 255 : 0;
     }
 }
 

@@ -42,7 +42,7 @@ bool CsvSink::WriteBlock() {
 void CsvSink::MakeRoom(std::size_t size) {
     WriteBlock();
     if (size > blockSize_) {
-        block_ = std::make_unique<char[]>(size);
+        block_ = std::make_unique_for_overwrite<char[]>(size);
         blockSize_ = size;
     }
     PointAtBlock();

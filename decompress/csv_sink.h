@@ -39,7 +39,7 @@ class CsvSink final : public ByteSink {
           name_(choice.csvFileName),
           open_(choice.Created()),
           position_(lastPosition),
-          block_(std::make_unique<char[]>(kBlockSize)),
+          block_(std::make_unique_for_overwrite<char[]>(kBlockSize)),
           blockSize_(kBlockSize) {
         PointAtBlock();
     }
