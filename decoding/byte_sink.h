@@ -41,9 +41,19 @@ class ByteSink {
 
   protected:
     // Makes size bytes of room after the taken ones (handing on or growing the buffer) and
-    // sets start_, next_ and end_ to the buffer.
+    // points the sink at its buffer with SetRoom.
     virtual void MakeRoom(std::size_t size) = 0;
 
+    // The held bytes run from start to next, the room from next to end.
+    void SetRoom(char* start, char* next, char* end) {
+        start_ = start;
+        next_ = next;
+        end_ = end;
+    }
+    char* TakenStart() const { return start_; }
+    std::size_t TakenCount() const { return static_cast<std::size_t>(next_ - start_); }
+
+  private:
     char* start_ = nullptr;
     char* next_ = nullptr;
     char* end_ = nullptr;
@@ -52,34 +62,27 @@ class ByteSink {
 // A sink that keeps the bytes in memory.
 class StringSink final : public ByteSink {
   public:
-    std::int64_t Position() override { return static_cast<std::int64_t>(Taken()); }
+    std::int64_t Position() override { return static_cast<std::int64_t>(TakenCount()); }
     void WriteAt(std::int64_t position, std::string_view bytes) override {
         bytes_.replace(static_cast<std::size_t>(position), bytes.size(), bytes);
     }
     // The bytes taken so far; the room after them is given up (the next Room makes it anew).
     const std::string& Bytes() {
-        bytes_.resize(Taken());
-        PointAt(bytes_.size());
-        end_ = next_;
+        bytes_.resize(TakenCount());
+        SetRoom(bytes_.data(), bytes_.data() + bytes_.size(), bytes_.data() + bytes_.size());
         return bytes_;
     }
     void Clear() {
         bytes_.clear();
-        PointAt(0);
+        SetRoom(bytes_.data(), bytes_.data(), bytes_.data());
     }
     void Reserve(std::size_t size) { bytes_.reserve(size); }
 
   private:
-    std::size_t Taken() const { return static_cast<std::size_t>(next_ - start_); }
-    void PointAt(std::size_t taken) {
-        start_ = bytes_.data();
-        next_ = start_ + taken;
-        end_ = start_ + bytes_.size();
-    }
     void MakeRoom(std::size_t size) override {
-        const std::size_t taken = Taken();
+        const std::size_t taken = TakenCount();
         bytes_.resize(std::max({taken + size, 2 * bytes_.size(), bytes_.capacity()}));
-        PointAt(taken);
+        SetRoom(bytes_.data(), bytes_.data() + taken, bytes_.data() + bytes_.size());
     }
 
     std::string bytes_;

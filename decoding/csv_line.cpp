@@ -213,11 +213,15 @@ char* SampleLineWriter::PutFields(char* p) const {
 }
 
 // The clock's fields are bytes: their last two digits come from one table, without a division.
-constexpr std::array<std::uint16_t, 256> kClockPairs = [] {
-    std::array<std::uint16_t, 256> pairs{};
-    for (std::size_t n = 0; n < pairs.size(); ++n) pairs[n] = kPairWords[n % 100];
+using ClockPairs = std::array<std::uint16_t, 256>;
+
+constexpr ClockPairs MakeClockPairs() {
+    ClockPairs pairs{};
+    for (std::size_t n = 0; n != pairs.size(); ++n) pairs[n] = kPairWords[n % 100];
     return pairs;
-}();
+}
+
+constexpr ClockPairs kClockPairs = MakeClockPairs();
 
 void SampleLineWriter::PutTimeStamp(char* line) const {
     line[0] = kCsvQuote[0];

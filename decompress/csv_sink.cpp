@@ -20,9 +20,7 @@ bool CsvSink::Succeeded(std::uint16_t code, int location) {
 }
 
 void CsvSink::PointAtBlock() {
-    start_ = block_.get();
-    next_ = start_;
-    end_ = start_ + blockSize_;
+    SetRoom(block_.get(), block_.get(), block_.get() + blockSize_);
 }
 
 bool CsvSink::WriteToFile(std::string_view bytes) {
@@ -34,8 +32,8 @@ bool CsvSink::WriteToFile(std::string_view bytes) {
 
 // The block is empty afterwards, written or not: a failed write is reported once.
 bool CsvSink::WriteBlock() {
-    const std::string_view taken(start_, static_cast<std::size_t>(next_ - start_));
-    next_ = start_;
+    const std::string_view taken(TakenStart(), TakenCount());
+    PointAtBlock();
     return WriteToFile(taken);
 }
 
@@ -51,7 +49,7 @@ void CsvSink::MakeRoom(std::size_t size) {
 std::int64_t CsvSink::Position() {
     std::int64_t position = 0;
     if (open_ && Succeeded(files_.WritePosition(channel_, position), kDurationPosition)) {
-        position_ = position + (next_ - start_);
+        position_ = position + static_cast<std::int64_t>(TakenCount());
     }
     return position_;
 }
@@ -72,9 +70,8 @@ void CsvSink::Close() {
 
 void CsvSink::CloseMarked(std::int64_t position, std::string_view mark) {
     if (!open_) return;
-    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(start_),
-                 static_cast<std::size_t>(next_ - start_));
-    next_ = start_;
+    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(TakenStart()), TakenCount());
+    PointAtBlock();
     files_.MoveWritePosition(channel_, position);
     files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size());
     files_.Close(channel_);
