@@ -10,14 +10,24 @@ namespace tarvex {
 namespace {
 
 // The eight presence bytes as one word: bit g * 8 + b is position g.b, which is row g * 8 + b
-// of either channel table, so a record's rows come from its map bits in one loop. The sign
-// bytes (groups 0 to 5) likewise.
-template <std::size_t N>
-std::uint64_t MapWord(const std::array<std::uint8_t, N>& bytes) {
-    static_assert(N <= 8 && std::endian::native == std::endian::little);
+// of either channel table, so a record's rows come from its map bits in one loop. The six sign
+// bytes likewise, read as four and two (as they were stored), since a wider load than the
+// stores before it waits for them to reach the cache.
+static_assert(std::endian::native == std::endian::little, "map bytes are read low byte first");
+
+std::uint64_t PresenceWord(const Record& record) {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data(), N);
+    std::memcpy(&word, record.presenceMap.data(), sizeof word);
     return word;
+}
+
+std::uint64_t SignWord(const Record& record) {
+    static_assert(sizeof record.signMap == 6);
+    std::uint32_t low = 0;
+    std::uint16_t high = 0;
+    std::memcpy(&low, record.signMap.data(), sizeof low);
+    std::memcpy(&high, record.signMap.data() + sizeof low, sizeof high);
+    return low | (std::uint64_t{high} << 32);
 }
 
 // The change stays 0 (the not-available mark) only when its high byte is 0 as well.
@@ -36,7 +46,7 @@ void AddHighByte(CsvColumn& column, std::uint8_t byte, std::uint64_t lowCame,
 // to the change, with the low byte's sign; without its low byte it changes nothing. A change
 // of 0 is the not-available mark.
 void ApplyChanges(const Record& record, FlightColumns& columns, std::uint64_t present) {
-    const std::uint64_t signs = MapWord(record.signMap);
+    const std::uint64_t signs = SignWord(record);
     const std::uint8_t* value = record.valueBytes.data();
     for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++value) {
         const auto p = static_cast<unsigned>(std::countr_zero(bits));
@@ -95,7 +105,7 @@ void ReadRecordMaps(ByteReader& reader, Record& record) {
 }
 
 void DecodeRecord(const Record& record, FlightColumns& columns) {
-    const std::uint64_t present = MapWord(record.presenceMap);
+    const std::uint64_t present = PresenceWord(record);
     ApplyChanges(record, columns, present);
     if ((present & columns.egtPositions) != 0) ComputeSpreads(columns);
 }
