@@ -39,14 +39,21 @@ class CsvSink final : public ByteSink {
           name_(choice.csvFileName),
           open_(choice.Created()),
           position_(lastPosition),
-          block_(std::make_unique_for_overwrite<char[]>(kBlockSize)),
-          blockSize_(kBlockSize) {
+          blockSize_(BlockSizeFor(channel)),
+          block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {
         PointAtBlock();
     }
 
-    // Larger than the file layer's gathering of small writes, so a block goes to the file
-    // without a copy there; small enough for a flight under way on every thread.
-    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+    // Every block is larger than the file layer's gathering of small writes, so it goes to the
+    // file without a copy there. A disk file system takes a few large writes markedly faster
+    // than many smaller ones (each write updates the file's times), so the one flight in its
+    // turn (on Channel::Csv) gets a block that holds a whole usual flight; each flight decoded
+    // ahead, one on every thread, gets a smaller one, to keep the memory of many threads low.
+    static constexpr std::size_t kTurnBlockSize = std::size_t{1024} * 1024;
+    static constexpr std::size_t kAheadBlockSize = std::size_t{64} * 1024;
+    static constexpr std::size_t BlockSizeFor(Channel channel) {
+        return channel == Channel::Csv ? kTurnBlockSize : kAheadBlockSize;
+    }
 
     const std::string& Name() const { return name_; }
     // Until the file is closed whole; a failure on the way leaves it open here.
@@ -73,8 +80,8 @@ class CsvSink final : public ByteSink {
     std::string name_;
     bool open_;
     std::int64_t position_;
-    std::unique_ptr<char[]> block_;
     std::size_t blockSize_;
+    std::unique_ptr<char[]> block_;
 };
 
 }  // namespace tarvex

@@ -15,10 +15,14 @@ namespace {
 constexpr const char* kName = "F00001.CSV";
 
 struct SinkOnFile {
-    MemoryFileSystem files;
-    CsvSink sink{files, Channel::Csv, nullptr, {kName, "", NameOutcome::Created}, 0};
-    SinkOnFile() { files.CreateNew(Channel::Csv, kName); }
+    explicit SinkOnFile(Channel channel = Channel::Csv)
+        : sink(files, channel, nullptr, {kName, "", NameOutcome::Created}, 0) {
+        files.CreateNew(channel, kName);
+    }
     const std::string& File() { return files.files.at(kName); }
+
+    MemoryFileSystem files;
+    CsvSink sink;
 };
 
 // A generated flight of full size (lines with repeats, marks and two-byte changes) gives the
@@ -43,12 +47,15 @@ TEST(CsvSinkTest, AFlightOfManyBlocksReadsAsInMemory) {
         };
         StringSink memory;
         const FlightResult inMemory = decode(memory);
-        SinkOnFile f;
-        EXPECT_EQ(decode(f.sink).sampleCount, inMemory.sampleCount);
-        f.sink.Close();
-        EXPECT_FALSE(f.sink.IsOpen());
-        EXPECT_GT(f.File().size(), 4 * CsvSink::kBlockSize);
-        EXPECT_TRUE(f.File() == memory.Bytes());
+        // A flight ahead spans many of its blocks; the flight in its turn fits in one.
+        for (Channel channel : {CsvChannel(1), Channel::Csv}) {
+            SinkOnFile f(channel);
+            EXPECT_EQ(decode(f.sink).sampleCount, inMemory.sampleCount);
+            f.sink.Close();
+            EXPECT_FALSE(f.sink.IsOpen());
+            EXPECT_TRUE(f.File() == memory.Bytes());
+        }
+        EXPECT_GT(memory.Bytes().size(), 4 * CsvSink::kAheadBlockSize);
     }
 }
 
@@ -69,11 +76,11 @@ TEST(CsvSinkTest, ASignalsEndKeepsTheHeldLinesAndMarksTheDuration) {
 // Without a failure handler (a flight decoded ahead) a block that cannot be written throws as a
 // line that cannot be written does, and the file stays open for its turn to close.
 TEST(CsvSinkTest, ABlockThatCannotBeWrittenThrowsForAFlightDecodedAhead) {
-    SinkOnFile f;
+    SinkOnFile f(CsvChannel(1));
     f.files.writeBudget = 100;
     const std::string line(100, 'x');
     try {
-        for (std::size_t written = 0; written <= CsvSink::kBlockSize; written += line.size()) {
+        for (std::size_t written = 0; written <= CsvSink::kAheadBlockSize; written += line.size()) {
             f.sink.Write(line);
         }
         ADD_FAILURE() << "nothing thrown";
