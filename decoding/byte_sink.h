@@ -18,15 +18,15 @@ class ByteSink {
     virtual ~ByteSink() = default;
 
     // At least size bytes of room at the write position, valid until the next call on the
-    // sink other than Commit. The bytes already taken stay before it, from HeldStart() on.
+    // sink other than Commit. The bytes already taken stay before it, from TakenStart() on.
     char* Room(std::size_t size) {
         if (static_cast<std::size_t>(end_ - next_) < size) MakeRoom(size);
         return next_;
     }
     // Takes the bytes put in the room up to end: the write position moves on to it.
     void Commit(char* end) { next_ = end; }
-    // Where the bytes of the buffer begin that are taken and still held (up to Room's pointer).
-    const char* HeldStart() const { return start_; }
+    // Where the taken bytes still held in the buffer begin (they end at Room's pointer).
+    const char* TakenStart() const { return start_; }
 
     // Writes bytes at the write position, which moves on by their count.
     void Write(std::string_view bytes) {
@@ -50,7 +50,6 @@ class ByteSink {
         next_ = next;
         end_ = end;
     }
-    char* TakenStart() const { return start_; }
     std::size_t TakenCount() const { return static_cast<std::size_t>(next_ - start_); }
 
   private:

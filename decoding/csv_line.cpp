@@ -239,7 +239,7 @@ char* SampleLineWriter::PutLine(const FlightColumns& columns, ByteSink& sink, Sa
     if (plannedFor_ != &columns) PlanFields(columns);
     char* line = sink.Room(lineRoom_);
     const bool copy = values == SampleValues::AsBefore && lastLength_ != 0 && line == lastEnd_ &&
-                      static_cast<std::size_t>(line - sink.HeldStart()) >= lastLength_;
+                      static_cast<std::size_t>(line - sink.TakenStart()) >= lastLength_;
     char* end =
         copy ? static_cast<char*>(std::memcpy(line, line - lastLength_, lastLength_)) + lastLength_
              : PutFields(line + kTimeStampEnd);

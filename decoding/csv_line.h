@@ -28,7 +28,9 @@ class SampleLineWriter {
         : clock_(start), fuelFlowFormat_(fuelFlowFormat) {}
 
     // Writes repeatCount lines (at least one) of the current values to sink (none when sink is
-    // null) and tells observer of each; stops at the line limit. Leaves repeatCount 0.
+    // null) and tells observer of each; stops at the line limit. Leaves repeatCount 0. The
+    // lines are planned for the columns object first given, whose columns in use and kinds stay
+    // those of the flight (another object is planned anew).
     void WriteSampleLines(const FlightColumns& columns, std::uint8_t& repeatCount, ByteSink* sink,
                           FlightObserver& observer, SampleValues values = SampleValues::Changed);
 
