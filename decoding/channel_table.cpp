@@ -1,5 +1,7 @@
 #include "decoding/channel_table.h"
 
+#include <algorithm>
+
 namespace tarvex {
 
 // Rows: sensorCode, decodeClass, mapByte, mapBit, label, csvColumn, startValue. One row for each
@@ -100,7 +102,8 @@ constexpr std::uint8_t kFuelFlowCode = 27;
 constexpr std::uint8_t kLastSensorBit = 31;
 constexpr std::uint8_t kLastComputedCode = 35;
 constexpr std::uint8_t kNoColumn = 255;
-constexpr std::int32_t kHighByteWeight = 256;
+constexpr std::uint8_t kLeftSpreadClass = 22;
+constexpr std::uint8_t kRightSpreadClass = 23;
 
 template <std::size_t N>
 constexpr ChannelTable BuildChannelTable(const std::array<ChannelRow, N>& rows) {
@@ -113,7 +116,8 @@ constexpr ChannelTable BuildChannelTable(const std::array<ChannelRow, N>& rows) 
     table.channelCount = static_cast<std::uint8_t>(i);
     for (std::size_t r = 0; r <= i && r < N; ++r) {
         const std::uint8_t decodeClass = rows[r].decodeClass;
-        if (decodeClass <= 1 || decodeClass == 22 || decodeClass == 23) {
+        if (decodeClass <= 1 || decodeClass == kLeftSpreadClass ||
+            decodeClass == kRightSpreadClass) {
             table.spreadRows[table.spreadRowCount++] = static_cast<std::uint8_t>(r);
         }
     }
@@ -137,33 +141,74 @@ std::uint8_t ColumnInUse(const FlightColumns& columns, const ChannelRow& row) {
     return row.csvColumn;
 }
 
-FlightColumns::PositionPlan PlanPosition(const FlightColumns& columns, const ChannelRow& row) {
+// The position of the low byte of the change whose high byte is at position high: the row of
+// the same column before it that takes a low byte (kNoColumn when there is none).
+std::uint8_t LowPositionOf(const ChannelTable& table, std::size_t high) {
+    for (std::size_t p = high; p-- > 0;) {
+        const ChannelRow& row = table.channelTable[p];
+        if (row.csvColumn == table.channelTable[high].csvColumn && TakesLowByte(row.decodeClass)) {
+            return static_cast<std::uint8_t>(p);
+        }
+    }
+    return kNoColumn;
+}
+
+FlightColumns::PositionPlan PlanPosition(const ChannelTable& table, const FlightColumns& columns,
+                                         std::size_t p) {
     FlightColumns::PositionPlan plan;
+    const ChannelRow& row = table.channelTable[p];
     const std::uint8_t column = ColumnInUse(columns, row);
     if (column == kNoColumn) return plan;
     if (TakesLowByte(row.decodeClass)) {
         plan.column = column;
-        plan.low = 1;
-    } else if (TakesHighByte(row.decodeClass)) {
+        plan.lowPosition = static_cast<std::uint8_t>(p);
+    } else if (const std::uint8_t low = LowPositionOf(table, p);
+               TakesHighByte(row.decodeClass) && low != kNoColumn) {
         plan.column = column;
-        plan.highWeight = kHighByteWeight;
+        plan.high = 1;
+        plan.lowPosition = low;
     }
     return plan;
 }
 
-void PlanRecordDecoding(const ChannelTable& table, FlightColumns& columns) {
-    for (std::size_t p = 0; p < columns.positionPlan.size(); ++p) {
-        columns.positionPlan[p] = p < table.channelCount
-                                      ? PlanPosition(columns, table.channelTable[p])
-                                      : FlightColumns::PositionPlan{};
-        if (columns.positionPlan[p].low != 0) columns.lowPositionMask |= std::uint64_t{1} << p;
-    }
-    columns.spreadPlanCount = 0;
+// The EGT rows of each side (decode classes 0 and 1) and the spread rows (22 and 23), in use.
+void PlanSpreads(const ChannelTable& table, FlightColumns& columns) {
     for (int r = 0; r < table.spreadRowCount; ++r) {
         const ChannelRow& row = table.channelTable[table.spreadRows[static_cast<std::size_t>(r)]];
         const std::uint8_t c = ColumnInUse(columns, row);
         if (c == kNoColumn) continue;
-        columns.spreadPlan[columns.spreadPlanCount++] = {c, row.decodeClass};
+        const bool spread =
+            row.decodeClass == kLeftSpreadClass || row.decodeClass == kRightSpreadClass;
+        FlightColumns::SpreadPlan& side =
+            columns
+                .spreadPlan[row.decodeClass == 1 || row.decodeClass == kRightSpreadClass ? 1 : 0];
+        if (spread) {
+            side.column = c;
+        } else if (side.egtCount < side.egts.size()) {
+            side.egts[side.egtCount++] = c;
+        }
+    }
+}
+
+bool IsEgtColumn(const FlightColumns& columns, std::uint8_t c) {
+    for (const FlightColumns::SpreadPlan& side : columns.spreadPlan) {
+        if (std::find(side.egts.begin(), side.egts.begin() + side.egtCount, c) !=
+            side.egts.begin() + side.egtCount) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlanRecordDecoding(const ChannelTable& table, FlightColumns& columns) {
+    PlanSpreads(table, columns);
+    for (std::size_t p = 0; p < columns.positionPlan.size(); ++p) {
+        columns.positionPlan[p] = p < table.channelCount ? PlanPosition(table, columns, p)
+                                                         : FlightColumns::PositionPlan{};
+        const FlightColumns::PositionPlan& plan = columns.positionPlan[p];
+        if (plan.column != kCsvColumns && IsEgtColumn(columns, plan.column)) {
+            columns.egtPositions |= std::uint64_t{1} << p;
+        }
     }
 }
 

@@ -34,32 +34,34 @@ struct CsvColumn {
     std::uint8_t kind = 0;
     std::uint8_t notAvailable = 0;
     std::string heading;
-    std::int32_t delta = 0;
     std::int32_t value = 0;
 };
 
-// One flight's columns and the decoder's view of them: for each record position, the column in
-// use that its byte changes and whether it is the low byte (low 1) or the high byte
-// (highWeight 256) of the change; and the spread rows whose column is in use, in table order.
+// One flight's columns and the decoder's view of them. For each record position: the column in
+// use that its byte changes, whether it is the high byte of the change (high 1) and then the
+// position of the change's low byte, whose sign bit gives the sign of both and without which a
+// high byte changes nothing. For each side: the EGT columns in use and the column of their
+// spread.
 struct FlightColumns {
     struct PositionPlan {
-        // A position whose byte changes no column in use adds nothing (weight 0) to the spare
-        // last entry of the column table, so the decoder need not test for it.
+        // A position whose byte changes no column in use changes the spare last entry of the
+        // column table, so the decoder need not test for it.
         std::uint8_t column = kCsvColumns;
-        std::uint8_t low = 0;
-        std::int32_t highWeight = 0;
+        std::uint8_t high = 0;
+        std::uint8_t lowPosition = 0;
+        std::uint8_t unused = 0;  // four bytes: a plan is found by a scaled index
     };
     struct SpreadPlan {
-        std::uint8_t column = 0;
-        std::uint8_t decodeClass = 0;
+        std::array<std::uint8_t, 16> egts{};
+        std::uint8_t egtCount = 0;
+        std::uint8_t column = kCsvColumns;  // the spare entry when the spread is not shown
     };
 
     std::array<CsvColumn, kCsvColumns + 1> columnTable{};
     std::uint8_t hasFuelFlow = 0;
     std::array<PositionPlan, 64> positionPlan{};
-    std::uint64_t lowPositionMask = 0;  // bit p: position p is the low byte of a column in use
-    std::array<SpreadPlan, 71> spreadPlan{};
-    std::uint8_t spreadPlanCount = 0;
+    std::array<SpreadPlan, 2> spreadPlan{};  // left (or the only) side, right side
+    std::uint64_t egtPositions = 0;          // bit p: position p changes an EGT in use
 };
 
 extern const std::array<ChannelRow, 68> kSingleEngineChannels;

@@ -18,27 +18,25 @@ constexpr std::uint8_t kKindFuel = 27;
 constexpr std::uint8_t kKindManifold = 30;
 constexpr std::uint8_t kKindMark = 35;
 
-// Field texts are built with a write pointer into a buffer sized for the longest line, so a
-// line costs no allocation and no call per character.
+// Texts are written with a write pointer into room sized for the longest line, so a line costs
+// no allocation and no call per character.
 char* PutText(char* p, std::string_view text) {
-    if (text.size() == 1) {
-        *p = text[0];  // the comma between fields: no library call for one byte
-        return p + 1;
-    }
-    return std::copy_n(text.data(), text.size(), p);
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int n = 0; n < 100; ++n) {
-        pairs[2 * static_cast<std::size_t>(n)] = static_cast<char>('0' + n / 10);
-        pairs[2 * static_cast<std::size_t>(n) + 1] = static_cast<char>('0' + n % 10);
+// The digit pairs as two-byte words, first digit in the low byte, for storing two digits at once.
+constexpr std::array<std::uint16_t, 100> kPairWords = [] {
+    std::array<std::uint16_t, 100> words{};
+    for (unsigned n = 0; n < 100; ++n) {
+        words[n] = static_cast<std::uint16_t>(('0' + n / 10) | (('0' + n % 10) << 8));
     }
-    return pairs;
+    return words;
 }();
+static_assert(std::endian::native == std::endian::little, "digit words are stored low byte first");
 
 char* PutPair(char* p, unsigned long long n) {
-    std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(2 * n)], 2);
+    std::memcpy(p, &kPairWords[static_cast<std::size_t>(n)], 2);
     return p + 2;
 }
 
@@ -85,6 +83,7 @@ bool InTenths(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
     return kind == kKindFuel && fuelFlowFormat == 0;
 }
 
+// Any field the general way: marks, not-available marks and values of any size.
 char* PutField(const CsvColumn& column, std::uint8_t fuelFlowFormat, char* p) {
     if (column.notAvailable != 0) return PutText(p, kCsvQuotedNA);
     if (column.kind == kKindMark) {
@@ -93,66 +92,95 @@ char* PutField(const CsvColumn& column, std::uint8_t fuelFlowFormat, char* p) {
     return PutDecimal(p, column.value, InTenths(column.kind, fuelFlowFormat));
 }
 
-constexpr std::size_t kLongestField =
-    std::max({std::size_t{21}, kCsvQuotedNA.size(), kCsvQuotedS.size(), kCsvQuotedEmpty.size()});
+// The usual fields, of values from -9999 to 9999 (-999.9 to 999.9 in tenths), come ready-made
+// from a table: the comma and the text in the low bytes of a word, their length in its top
+// byte, so a field is one load and one store of eight bytes.
+constexpr std::int32_t kTableReach = 9999;
+constexpr std::size_t kTableSize = 2 * kTableReach + 1;
+constexpr unsigned kLengthShift = 56;
 
-// The digit pairs as two-byte words, first digit in the low byte, for building up to four
-// digits in one register.
-constexpr std::array<std::uint16_t, 100> kPairWords = [] {
-    std::array<std::uint16_t, 100> words{};
-    for (unsigned n = 0; n < 100; ++n) {
-        words[n] = static_cast<std::uint16_t>(('0' + n / 10) | (('0' + n % 10) << 8));
+// The digits of 0 to 9999, first digit in the low byte, each made from the one of a tenth of it
+// (so that building the tables stays within what compilers evaluate at compile time).
+struct DigitText {
+    std::uint32_t text = 0;
+    std::uint32_t length = 0;
+};
+using DigitTexts = std::array<DigitText, kTableReach + 1>;
+
+constexpr DigitTexts MakeDigitTexts() {
+    DigitTexts texts{};
+    for (std::uint32_t m = 0; m < texts.size(); ++m) {
+        const DigitText front = m < 10 ? DigitText{} : texts[m / 10];
+        texts[m] = {front.text | (('0' + m % 10) << (8 * front.length)), front.length + 1};
     }
-    return words;
-}();
-static_assert(std::endian::native == std::endian::little, "digit words are stored low byte first");
-
-// A number below 10,000 without a branch on its digits: all four are built, the leading zeros
-// shifted out, and four bytes stored; returns the digit count.
-[[gnu::always_inline]] inline std::size_t PutBelowTenThousand(char* p, unsigned n) {
-    const std::uint32_t word =
-        kPairWords[n / 100] | (static_cast<std::uint32_t>(kPairWords[n % 100]) << 16);
-    const unsigned digits = 1U + (n >= 10) + (n >= 100) + (n >= 1000);
-    const std::uint32_t shown = word >> (8 * (4 - digits));
-    std::memcpy(p, &shown, sizeof shown);
-    return digits;
+    return texts;
 }
 
-// PutDecimal's text for the usual values (magnitude below 100,000), with stores of fixed size
-// and no branch on the digits: p needs 8 bytes of room. Returns the end of the text, or null
-// for a value to be written by PutDecimal.
-[[gnu::always_inline]] inline char* PutUsualDecimal(char* p, std::int32_t value, bool tenths) {
-    const std::uint32_t negative = value < 0 ? 1U : 0U;
-    const std::uint32_t magnitude =
-        negative != 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    const std::uint32_t limit = tenths ? 100000U : 10000U;
-    if (magnitude >= limit) return nullptr;
-    *p = '-';
-    p += negative;
+constexpr std::uint64_t FieldWord(const DigitTexts& digits, std::int32_t value, bool tenths) {
+    std::uint64_t word = static_cast<unsigned char>(kCsvComma[0]);
+    unsigned length = 1;
+    if (value < 0) word |= std::uint64_t{'-'} << (8 * length++);
+    const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
     const std::uint32_t whole = tenths ? magnitude / 10 : magnitude;
     const std::uint32_t tenth = tenths ? magnitude % 10 : 0;
     // .5 has no 0 before its point; a whole number has no point.
-    const std::size_t wholeDigits = PutBelowTenThousand(p, whole);
-    p += (whole != 0 || tenth == 0) ? wholeDigits : 0;
-    p[0] = '.';
-    p[1] = static_cast<char>('0' + tenth);
-    return p + (tenth != 0 ? 2 : 0);
+    if (whole != 0 || tenth == 0) {
+        word |= std::uint64_t{digits[whole].text} << (8 * length);
+        length += digits[whole].length;
+    }
+    if (tenth != 0) {
+        word |= std::uint64_t{'.' | (('0' + tenth) << 8)} << (8 * length);
+        length += 2;
+    }
+    return word | (std::uint64_t{length} << kLengthShift);
 }
 
-// How a column's value is written, chosen once per flight.
-enum FieldFormat : std::uint8_t { kWhole, kTenths, kMark };
+using FieldWords = std::array<std::uint64_t, kTableSize>;
 
-FieldFormat FormatOf(std::uint8_t kind, std::uint8_t fuelFlowFormat) {
-    if (kind == kKindMark) return kMark;
-    return InTenths(kind, fuelFlowFormat) ? kTenths : kWhole;
+constexpr FieldWords MakeFieldWords(bool tenths) {
+    const DigitTexts digits = MakeDigitTexts();
+    FieldWords words{};
+    for (std::size_t i = 0; i < kTableSize; ++i) {
+        words[i] = FieldWord(digits, static_cast<std::int32_t>(i) - kTableReach, tenths);
+    }
+    return words;
 }
 
-// The time stamp and its quotes, then the fields, then the line end.
+constexpr FieldWords kWholeWords = MakeFieldWords(false);
+constexpr FieldWords kTenthsWords = MakeFieldWords(true);
+
+// The plan of a column: its table, and the reach of the table (none for a mark, which is always
+// written the general way).
+SampleLineWriter::FieldPlan PlanField(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
+    SampleLineWriter::FieldPlan plan;
+    plan.column = &column;
+    plan.words = InTenths(column.kind, fuelFlowFormat) ? kTenthsWords.data() : kWholeWords.data();
+    plan.reach = column.kind == kKindMark ? 0 : kTableSize;
+    return plan;
+}
+
+// The comma and the field of one column, with no branch on how the column is written: p needs
+// kFieldRoom bytes.
+[[gnu::always_inline]] inline char* PutPlannedField(char* p,
+                                                    const SampleLineWriter::FieldPlan& plan,
+                                                    std::uint8_t fuelFlowFormat) {
+    const CsvColumn& column = *plan.column;
+    const std::uint32_t index =
+        static_cast<std::uint32_t>(column.value) + static_cast<std::uint32_t>(kTableReach);
+    if ((column.notAvailable | static_cast<unsigned>(index >= plan.reach)) != 0) {
+        *p = kCsvComma[0];
+        return PutField(column, fuelFlowFormat, p + 1);
+    }
+    const std::uint64_t word = plan.words[index];
+    std::memcpy(p, &word, sizeof word);
+    return p + (word >> kLengthShift);
+}
+
+// The longest field: a comma and "-214748364.8", or a table word's eight bytes.
+constexpr std::size_t kFieldRoom = 16;
+// The time stamp and its quotes.
 constexpr std::size_t kTimeStampEnd = 2 * kCsvQuote.size() + 8;
-// A slot is copied with its length byte: one 16-byte move.
-constexpr std::size_t kLineRoom =
-    kTimeStampEnd + kCsvColumns * sizeof(SampleLineWriter::FieldSlot) + kCsvLineEnd.size();
-static_assert(sizeof(SampleLineWriter::FieldSlot) == 16);
+static_assert(kCsvQuote.size() == 1, "the time stamp is written byte by byte");
 
 std::string JoinTwoDigits(int a, int b, int c, char separator) {
     std::string out(8, separator);
@@ -165,91 +193,69 @@ std::string JoinTwoDigits(int a, int b, int c, char separator) {
 }  // namespace
 
 // The columns in use, in order, and how each is written: the same for the whole flight.
-void SampleLineWriter::StartColumns(const FlightColumns& columns) {
-    inUseCount_ = 0;
-    inUseFields_ = 0;
+void SampleLineWriter::PlanFields(const FlightColumns& columns) {
+    fieldCount_ = 0;
     for (std::size_t c = 1; c < kCsvColumns; ++c) {
         const CsvColumn& column = columns.columnTable[c];
-        if (column.inUse == 0) continue;
-        inUseOrder_[inUseCount_++] = static_cast<std::uint8_t>(c);
-        inUseFields_ |= std::uint64_t{1} << c;
-        format_[c] = FormatOf(column.kind, fuelFlowFormat_);
-        PutFieldSlot(column, c);
+        if (column.inUse != 0) fields_[fieldCount_++] = PlanField(column, fuelFlowFormat_);
     }
-    sampleLine_.assign(kLineRoom, '\0');
-    PutText(sampleLine_.data(), kCsvQuote);
-    PutText(sampleLine_.data() + kTimeStampEnd - kCsvQuote.size(), kCsvQuote);
-    started_ = true;
+    lineRoom_ = kTimeStampEnd + fieldCount_ * kFieldRoom + kCsvLineEnd.size();
+    plannedFor_ = &columns;
 }
 
-// The usual field, a number below the PutUsualDecimal limit, is made inline in the loop over
-// the changed columns; the rest go through PutOtherFieldSlot.
-inline void SampleLineWriter::PutFieldSlot(const CsvColumn& column, std::size_t c) {
-    FieldSlot& slot = fields_[c];
-    if (column.notAvailable == 0 && format_[c] != kMark) {
-        char* p = slot.text.data();
-        *p = kCsvComma[0];
-        if (char* end = PutUsualDecimal(p + 1, column.value, format_[c] == kTenths)) {
-            slot.length = static_cast<std::uint8_t>(end - p);
-            return;
-        }
+char* SampleLineWriter::PutFields(char* p) const {
+    const std::uint8_t fuelFlowFormat = fuelFlowFormat_;  // not read again after each store
+    const FieldPlan* end = fields_.data() + fieldCount_;
+    for (const FieldPlan* plan = fields_.data(); plan != end; ++plan) {
+        p = PutPlannedField(p, *plan, fuelFlowFormat);
     }
-    PutOtherFieldSlot(column, c);
+    return PutText(p, kCsvLineEnd);
 }
 
-void SampleLineWriter::PutOtherFieldSlot(const CsvColumn& column, std::size_t c) {
-    FieldSlot& slot = fields_[c];
-    char* p = slot.text.data();
-    *p++ = kCsvComma[0];
-    p = PutField(column, fuelFlowFormat_, p);
-    slot.length = static_cast<std::uint8_t>(p - slot.text.data());
+// The clock's fields are bytes: their last two digits come from one table, without a division.
+using ClockPairs = std::array<std::uint16_t, 256>;
+
+constexpr ClockPairs MakeClockPairs() {
+    ClockPairs pairs{};
+    for (std::size_t n = 0; n != pairs.size(); ++n) pairs[n] = kPairWords[n % 100];
+    return pairs;
 }
 
-// Every slot is copied whole; the next one starts where this one's text ends.
-void SampleLineWriter::JoinSampleLine() {
-    char* p = sampleLine_.data() + kTimeStampEnd;
-    for (std::uint8_t i = 0; i < inUseCount_; ++i) {
-        const FieldSlot& slot = fields_[inUseOrder_[i]];
-        std::memcpy(p, &slot, sizeof slot);
-        p += slot.length;
-    }
-    p = PutText(p, kCsvLineEnd);
-    lineLength_ = static_cast<std::size_t>(p - sampleLine_.data());
+constexpr ClockPairs kClockPairs = MakeClockPairs();
+
+void SampleLineWriter::PutTimeStamp(char* line) const {
+    line[0] = kCsvQuote[0];
+    std::memcpy(line + 1, &kClockPairs[clock_.sampleHour], 2);
+    line[3] = ':';
+    std::memcpy(line + 4, &kClockPairs[clock_.sampleMinute], 2);
+    line[6] = ':';
+    std::memcpy(line + 7, &kClockPairs[clock_.sampleSecond], 2);
+    line[9] = kCsvQuote[0];
 }
 
-// The line of the current values; it changes only when a record is decoded, so repeated lines
-// reuse it.
-void SampleLineWriter::RefreshSampleLine(const FlightColumns& columns) {
-    std::uint64_t changed = staleFields & inUseFields_;
-    staleFields = 0;
-    if (!started_) {
-        StartColumns(columns);
-    } else if (changed == 0) {
-        return;
-    }
-    for (; changed != 0; changed &= changed - 1) {
-        const auto c = static_cast<std::size_t>(std::countr_zero(changed));
-        PutFieldSlot(columns.columnTable[c], c);
-    }
-    JoinSampleLine();
-}
-
-void SampleLineWriter::PutTimeStamp() {
-    char* p = sampleLine_.data() + kCsvQuote.size();
-    p = PutTwoDigits(p, clock_.sampleHour);
-    *p++ = ':';
-    p = PutTwoDigits(p, clock_.sampleMinute);
-    *p++ = ':';
-    PutTwoDigits(p, clock_.sampleSecond);
+// A line of the same values as the one before is that line's copy, while the sink still holds
+// it just before its room; any other line is formatted afresh. Returns the line's end.
+char* SampleLineWriter::PutLine(const FlightColumns& columns, ByteSink& sink, SampleValues values) {
+    if (plannedFor_ != &columns) PlanFields(columns);
+    char* line = sink.Room(lineRoom_);
+    const bool copy = values == SampleValues::AsBefore && lastLength_ != 0 && line == lastEnd_ &&
+                      static_cast<std::size_t>(line - sink.TakenStart()) >= lastLength_;
+    char* end =
+        copy ? static_cast<char*>(std::memcpy(line, line - lastLength_, lastLength_)) + lastLength_
+             : PutFields(line + kTimeStampEnd);
+    PutTimeStamp(line);
+    lastLength_ = static_cast<std::size_t>(end - line);
+    lastEnd_ = end;
+    return end;
 }
 
 void SampleLineWriter::WriteSampleLines(const FlightColumns& columns, std::uint8_t& repeatCount,
-                                        ByteSink* sink, FlightObserver& observer) {
+                                        ByteSink* sink, FlightObserver& observer,
+                                        SampleValues values) {
     do {
         if (sink != nullptr) {
-            RefreshSampleLine(columns);
-            PutTimeStamp();
-            sink->Write(std::string_view(sampleLine_.data(), lineLength_));
+            sink->Commit(PutLine(columns, *sink, values));
+            values = SampleValues::AsBefore;
         }
         if (repeatCount != 0) --repeatCount;
         ++sampleCount_;
@@ -260,16 +266,6 @@ void SampleLineWriter::WriteSampleLines(const FlightColumns& columns, std::uint8
             repeatCount = 0;
         }
     } while (repeatCount != 0);
-}
-
-void AppendDecimal(std::string& out, long value, bool tenths) {
-    char text[24];
-    out.append(text, PutDecimal(text, value, tenths));
-}
-
-std::string FieldText(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
-    char text[kLongestField];
-    return std::string(text, PutField(column, fuelFlowFormat, text));
 }
 
 void AdvanceSampleClock(SampleClock& clock) {

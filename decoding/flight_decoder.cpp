@@ -64,21 +64,30 @@ bool FlightDecoder::ReadRecordAtOnce() {
     std::uint8_t check = static_cast<std::uint8_t>(p[0] ^ p[1] ^ p[2]);
     std::size_t at = 3;
     int count = 0;
+    // The maps are put together in a register and stored whole, so that the decoder's reading
+    // them back as one word is not held up waiting for eight single-byte stores.
+    std::uint64_t presence = 0;
     for (std::size_t g = 0; g < record_.presenceMap.size(); ++g) {
         const unsigned present = (flags >> g) & 1U;
         const std::uint8_t map = static_cast<std::uint8_t>(p[at] & (0U - present));
-        record_.presenceMap[g] = map;
+        presence |= std::uint64_t{map} << (8 * g);
         check ^= map;
         count += kBitCounts[map];
         at += present;
     }
+    std::memcpy(record_.presenceMap.data(), &presence, record_.presenceMap.size());
+    std::uint64_t signs = 0;
     for (std::size_t g = 0; g < record_.signMap.size(); ++g) {
         const unsigned present = (flags >> g) & 1U;
         const std::uint8_t map = static_cast<std::uint8_t>(p[at] & (0U - present));
-        record_.signMap[g] = map;
+        signs |= std::uint64_t{map} << (8 * g);
         check ^= map;
         at += present;
     }
+    const auto signsLow = static_cast<std::uint32_t>(signs);
+    const auto signsHigh = static_cast<std::uint16_t>(signs >> 32);
+    std::memcpy(record_.signMap.data(), &signsLow, sizeof signsLow);
+    std::memcpy(record_.signMap.data() + sizeof signsLow, &signsHigh, sizeof signsHigh);
     record_.valueByteCount = static_cast<std::uint8_t>(count);
     std::memcpy(record_.valueBytes.data(), p + at, 64);
     check ^= XorOfBytes(p + at, static_cast<std::size_t>(count));
@@ -109,10 +118,12 @@ void FlightDecoder::ApplyRecord(ByteSink* csv, FlightObserver& observer) {
         observer.OnBadRecord();
         return;
     }
-    if (record_.repeatCount != 0)
-        lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);
+    if (record_.repeatCount != 0) {
+        lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer,
+                                SampleValues::AsBefore);
+    }
     record_.repeatCount = 1;
-    DecodeRecord(record_, columns_, lines_.staleFields);
+    DecodeRecord(record_, columns_);
     lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);
 }
 

@@ -2,89 +2,87 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <limits>
 
 namespace tarvex {
 
 namespace {
 
-constexpr std::uint8_t kLeftSpread = 22;
-constexpr std::uint8_t kRightSpread = 23;
-
-using PositionPlan = FlightColumns::PositionPlan;
-
 // The eight presence bytes as one word: bit g * 8 + b is position g.b, which is row g * 8 + b
-// of either channel table, so a record's rows come from its map bits in one loop.
-std::uint64_t MapWord(const std::uint8_t* bytes, std::size_t count) {
+// of either channel table, so a record's rows come from its map bits in one loop. The six sign
+// bytes likewise, read as four and two (as they were stored), since a wider load than the
+// stores before it waits for them to reach the cache.
+static_assert(std::endian::native == std::endian::little, "map bytes are read low byte first");
+
+std::uint64_t PresenceWord(const Record& record) {
     std::uint64_t word = 0;
-    for (std::size_t g = 0; g < count; ++g) word |= std::uint64_t{bytes[g]} << (8 * g);
+    std::memcpy(&word, record.presenceMap.data(), sizeof word);
     return word;
 }
 
-// Each low byte sets its column's change and each high byte adds to it, in position order.
-// Which it is varies from byte to byte, so it is chosen without a branch; a position whose
-// byte changes no column in use adds nothing to the spare last column.
-void AssembleChanges(const Record& record, std::uint64_t present, FlightColumns& columns) {
-    std::size_t k = 0;
-    for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++k) {
-        const PositionPlan plan =
-            columns.positionPlan[static_cast<std::size_t>(std::countr_zero(bits))];
-        CsvColumn& column = columns.columnTable[plan.column];
-        const std::int32_t byte = record.valueBytes[k];
-        const std::int32_t added = column.delta + plan.highWeight * byte;
-        column.delta = plan.low != 0 ? byte : added;
-    }
+std::uint64_t SignWord(const Record& record) {
+    static_assert(sizeof record.signMap == 6);
+    std::uint32_t low = 0;
+    std::uint16_t high = 0;
+    std::memcpy(&low, record.signMap.data(), sizeof low);
+    std::memcpy(&high, record.signMap.data() + sizeof low, sizeof high);
+    return low | (std::uint64_t{high} << 32);
 }
 
-// A change counts only at its low-byte position, whose sign bit gives its sign (low-byte
-// positions lie in groups 0..5, which have sign bytes). A change of 0 is the not-available mark.
-void ApplyChanges(const Record& record, std::uint64_t present, FlightColumns& columns,
-                  std::uint64_t& staleFields) {
-    const std::uint64_t signs = MapWord(record.signMap.data(), record.signMap.size());
-    for (std::uint64_t bits = present & columns.lowPositionMask; bits != 0; bits &= bits - 1) {
+// The change stays 0 (the not-available mark) only when its high byte is 0 as well.
+void AddHighByte(CsvColumn& column, std::uint8_t byte, std::uint64_t lowCame,
+                 std::uint64_t negative) {
+    if (lowCame == 0) return;
+    const std::int32_t high = std::int32_t{byte} * 256;
+    column.value += negative != 0 ? -high : high;
+    if (byte != 0) column.notAvailable = 0;
+}
+
+// One pass over the present positions, in position order. A low byte is its column's change,
+// signed by its position's sign bit, and is applied at once; a position whose byte changes no
+// column in use does the same to the spare last column, so it needs no test. A high byte
+// (rare: a change of 256 or more) always comes after its low byte and adds 256 times itself
+// to the change, with the low byte's sign; without its low byte it changes nothing. A change
+// of 0 is the not-available mark.
+void ApplyChanges(const Record& record, FlightColumns& columns, std::uint64_t present) {
+    const std::uint64_t signs = SignWord(record);
+    const std::uint8_t* value = record.valueBytes.data();
+    for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++value) {
         const auto p = static_cast<unsigned>(std::countr_zero(bits));
-        const std::uint8_t c = columns.positionPlan[p].column;
-        CsvColumn& column = columns.columnTable[c];
+        const FlightColumns::PositionPlan& plan = columns.positionPlan[p];
+        CsvColumn& column = columns.columnTable[plan.column];
+        if (plan.high != 0) [[unlikely]] {
+            AddHighByte(column, *value, (present >> plan.lowPosition) & 1U,
+                        (signs >> plan.lowPosition) & 1U);
+            continue;
+        }
         const auto negative = static_cast<std::int32_t>((signs >> p) & 1U);
-        const std::int32_t delta = (column.delta ^ -negative) + negative;
-        column.delta = delta;
-        staleFields |= std::uint64_t{1} << c;
-        column.notAvailable = delta == 0 ? 255 : 0;
-        column.value += delta;
+        column.value += (std::int32_t{*value} ^ -negative) + negative;
+        column.notAvailable = *value == 0 ? 255 : 0;
     }
 }
 
-void SetValue(FlightColumns& columns, std::uint8_t c, std::int32_t value,
-              std::uint64_t& staleFields) {
-    CsvColumn& column = columns.columnTable[c];
-    if (column.value == value) return;
-    column.value = value;
-    staleFields |= std::uint64_t{1} << c;
-}
-
-struct Spread {
+// The widest gap between the available EGTs of a side, 0 when fewer than two are available;
+// a not-available one is masked out (its candidates are the extremes), not branched over.
+std::int32_t SpreadOf(const FlightColumns& columns, const FlightColumns::SpreadPlan& side) {
     std::int32_t low = 9999;
     std::int32_t high = -40;
-    void Take(std::int32_t v) {
-        low = std::min(low, v);
-        high = std::max(high, v);
+    for (std::uint8_t i = 0; i < side.egtCount; ++i) {
+        const CsvColumn& column = columns.columnTable[side.egts[i]];
+        const std::int32_t passed = -static_cast<std::int32_t>(column.notAvailable != 0);
+        const std::int32_t shown = column.value & ~passed;
+        low = std::min(low, shown | (std::numeric_limits<std::int32_t>::max() & passed));
+        high = std::max(high, shown | (std::numeric_limits<std::int32_t>::min() & passed));
     }
-    std::int32_t Width() const { return high - low > 0 ? high - low : 0; }
-};
+    return std::max(high - low, 0);
+}
 
-// The spread rows follow every E row, so they see the values after this record's changes.
-void ComputeSpreads(FlightColumns& columns, std::uint64_t& staleFields) {
-    Spread left;
-    Spread right;
-    for (int r = 0; r < columns.spreadPlanCount; ++r) {
-        const FlightColumns::SpreadPlan row = columns.spreadPlan[static_cast<std::size_t>(r)];
-        const CsvColumn& column = columns.columnTable[row.column];
-        if (row.decodeClass == 0 && column.notAvailable == 0) left.Take(column.value);
-        if (row.decodeClass == 1 && column.notAvailable == 0) right.Take(column.value);
-        if (row.decodeClass == kLeftSpread)
-            SetValue(columns, row.column, left.Width(), staleFields);
-        if (row.decodeClass == kRightSpread) {
-            SetValue(columns, row.column, right.Width(), staleFields);
-        }
+// The spreads see the values after the record's changes; they change only with an EGT, and
+// start at 0 as do the EGTs (all at the same start value).
+void ComputeSpreads(FlightColumns& columns) {
+    for (const FlightColumns::SpreadPlan& side : columns.spreadPlan) {
+        columns.columnTable[side.column].value = SpreadOf(columns, side);
     }
 }
 
@@ -106,11 +104,10 @@ void ReadRecordMaps(ByteReader& reader, Record& record) {
     record.valueByteCount = static_cast<std::uint8_t>(count);
 }
 
-void DecodeRecord(const Record& record, FlightColumns& columns, std::uint64_t& staleFields) {
-    const std::uint64_t present = MapWord(record.presenceMap.data(), record.presenceMap.size());
-    AssembleChanges(record, present, columns);
-    ApplyChanges(record, present, columns, staleFields);
-    ComputeSpreads(columns, staleFields);
+void DecodeRecord(const Record& record, FlightColumns& columns) {
+    const std::uint64_t present = PresenceWord(record);
+    ApplyChanges(record, columns, present);
+    if ((present & columns.egtPositions) != 0) ComputeSpreads(columns);
 }
 
 }  // namespace tarvex

@@ -35,7 +35,7 @@ struct Record {
 // signMap and valueByteCount from recordFlags.
 void ReadRecordMaps(ByteReader& reader, Record& record);
 // Applies the record's value bytes to the column values: changes, signs, not-available marks,
-// spreads. Sets bit c of staleFields for every column c whose value or mark it may have changed.
-void DecodeRecord(const Record& record, FlightColumns& columns, std::uint64_t& staleFields);
+// spreads.
+void DecodeRecord(const Record& record, FlightColumns& columns);
 
 }  // namespace tarvex

@@ -19,29 +19,62 @@ bool CsvSink::Succeeded(std::uint16_t code, int location) {
     return true;
 }
 
-void CsvSink::Write(std::string_view bytes) {
-    if (!open_) return;
-    Succeeded(
+void CsvSink::PointAtBlock() {
+    SetRoom(block_.get(), block_.get(), block_.get() + blockSize_);
+}
+
+bool CsvSink::WriteToFile(std::string_view bytes) {
+    if (!open_ || bytes.empty()) return true;
+    return Succeeded(
         files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
         kWriteCsvLine);
+}
+
+// The block is empty afterwards, written or not: a failed write is reported once.
+bool CsvSink::WriteBlock() {
+    const std::string_view taken(TakenStart(), TakenCount());
+    PointAtBlock();
+    return WriteToFile(taken);
+}
+
+void CsvSink::MakeRoom(std::size_t size) {
+    WriteBlock();
+    if (size > blockSize_) {
+        block_ = std::make_unique_for_overwrite<char[]>(size);
+        blockSize_ = size;
+    }
+    PointAtBlock();
 }
 
 std::int64_t CsvSink::Position() {
     std::int64_t position = 0;
     if (open_ && Succeeded(files_.WritePosition(channel_, position), kDurationPosition)) {
-        position_ = position;
+        position_ = position + static_cast<std::int64_t>(TakenCount());
     }
     return position_;
 }
 
 void CsvSink::WriteAt(std::int64_t position, std::string_view bytes) {
     if (!open_) return;
-    if (Succeeded(files_.MoveWritePosition(channel_, position), kMoveToDuration)) Write(bytes);
+    if (WriteBlock() && Succeeded(files_.MoveWritePosition(channel_, position), kMoveToDuration)) {
+        WriteToFile(bytes);
+    }
 }
 
 void CsvSink::Close() {
     if (!open_) return;
+    WriteBlock();
     Succeeded(files_.Close(channel_), kCloseCsvFile);
+    open_ = false;
+}
+
+void CsvSink::CloseMarked(std::int64_t position, std::string_view mark) {
+    if (!open_) return;
+    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(TakenStart()), TakenCount());
+    PointAtBlock();
+    files_.MoveWritePosition(channel_, position);
+    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size());
+    files_.Close(channel_);
     open_ = false;
 }
 

@@ -52,10 +52,7 @@ bool DecompressRun::ReadHeaderSection() {
 void DecompressRun::MarkInterrupted() {
     if (!csv_) return;
     static constexpr std::string_view kInterrupted = "Interrupted";
-    env_.files.MoveWritePosition(Channel::Csv, csvDurationPos_);
-    env_.files.Write(Channel::Csv, reinterpret_cast<const std::uint8_t*>(kInterrupted.data()),
-                     kInterrupted.size());
-    env_.files.Close(Channel::Csv);
+    csv_->CloseMarked(csvDurationPos_, kInterrupted);
     csv_.reset();
 }
 

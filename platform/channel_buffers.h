@@ -64,11 +64,13 @@ class ChannelBuffers {
         return failure::kNone;
     }
 
+    // A large write (a writer's own block of lines) goes straight to the file after what is
+    // gathered: gathering it would only add a copy of every byte.
     template <typename WriteAll>
     std::uint16_t Gather(const std::uint8_t* bytes, std::size_t count, WriteAll&& writeAll) {
-        if (pending_.size() + count > kWriteGather) {
+        if (count >= kWriteGather / 4 || pending_.size() + count > kWriteGather) {
             if (std::uint16_t code = Flush(writeAll)) return code;
-            if (count > kWriteGather) return writeAll(bytes, count);
+            if (count >= kWriteGather / 4) return writeAll(bytes, count);
         }
         pending_.insert(pending_.end(), bytes, bytes + count);
         return failure::kNone;

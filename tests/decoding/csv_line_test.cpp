@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "decoding/record_decode.h"
@@ -11,44 +12,6 @@ namespace tarvex {
 namespace {
 
 using testing::CsvLines;
-
-TEST(AppendDecimalTest, WritesWholeNumbersAndTenthsWithoutLeadingZero) {
-    struct Case {
-        long value;
-        bool tenths;
-        const char* text;
-    };
-    const Case cases[] = {
-        {141, true, "14.1"},
-        {140, true, "14"},
-        {5, true, ".5"},
-        {-5, true, "-.5"},
-        {2950, true, "295"},
-        {123, true, "12.3"},
-        {-10, true, "-1"},
-        {0, true, "0"},
-        {-21, true, "-2.1"},
-        {240, false, "240"},
-        {-20, false, "-20"},
-        {0, false, "0"},
-        {123, false, "123"},
-        {-2147483648L, false, "-2147483648"},
-        // Each number of digits, at its edges.
-        {9, false, "9"},
-        {10, false, "10"},
-        {99, false, "99"},
-        {100, false, "100"},
-        {1007, false, "1007"},
-        {9999, false, "9999"},
-        {10000, false, "10000"},
-        {100005, true, "10000.5"},
-    };
-    for (const Case& c : cases) {
-        std::string out = "x";
-        AppendDecimal(out, c.value, c.tenths);
-        EXPECT_EQ(out, std::string("x") + c.text) << c.value << (c.tenths ? " tenths" : "");
-    }
-}
 
 TEST(TimeAndDateTextTest, TwoDigitsEach) {
     EXPECT_EQ(TimeText(9, 5, 0), "09:05:00");
@@ -85,15 +48,12 @@ struct SampleLineFixture : FlightObserver {
 
     void OnSample(const Sample& sample) override { sampleNumbers.push_back(sample.sampleNumber); }
     // A column value as a decoded record leaves it.
-    void Set(int column, std::int32_t value) {
-        columns.columnTable[column].value = value;
-        writer.staleFields |= std::uint64_t{1} << column;
-    }
+    void Set(int column, std::int32_t value) { columns.columnTable[column].value = value; }
     void Write(std::uint8_t repeatCount, bool toFile = true) {
         writer.WriteSampleLines(columns, repeatCount, toFile ? &csv : nullptr, *this);
         EXPECT_EQ(repeatCount, 0);
     }
-    std::vector<std::string> Lines() const { return CsvLines(csv.Bytes()); }
+    std::vector<std::string> Lines() { return CsvLines(csv.Bytes()); }
 };
 
 TEST(WriteSampleLinesTest, FormatsEachKindOfColumn) {
@@ -125,6 +85,62 @@ TEST(WriteSampleLinesTest, FormatsEachKindOfColumn) {
     std::uint8_t once = 1;
     whole.WriteSampleLines(f.columns, once, &wholeCsv, f);
     EXPECT_EQ(CsvLines(wholeCsv.Bytes())[0], R"("00:00:00",1400,0,-20,5,14,123,5,"NA",295,0,"S")");
+}
+
+// The numbers of a whole column (E1) and of a tenths one (BAT), on either side of the ready-made
+// texts' reach and of each number of digits.
+TEST(WriteSampleLinesTest, WritesWholeNumbersAndTenthsWithoutLeadingZero) {
+    struct Case {
+        std::int32_t value;
+        bool tenths;
+        const char* text;
+    };
+    const Case cases[] = {
+        {141, true, "14.1"},
+        {140, true, "14"},
+        {5, true, ".5"},
+        {-5, true, "-.5"},
+        {2950, true, "295"},
+        {123, true, "12.3"},
+        {-10, true, "-1"},
+        {0, true, "0"},
+        {-21, true, "-2.1"},
+        {240, false, "240"},
+        {-20, false, "-20"},
+        {0, false, "0"},
+        {123, false, "123"},
+        {-2147483647 - 1, false, "-2147483648"},
+        {-2147483647 - 1, true, "-214748364.8"},
+        // Each number of digits, at its edges.
+        {9, false, "9"},
+        {10, false, "10"},
+        {99, false, "99"},
+        {100, false, "100"},
+        {1007, false, "1007"},
+        {9999, false, "9999"},
+        {-9999, false, "-9999"},
+        {10000, false, "10000"},
+        {9999, true, "999.9"},
+        {-9999, true, "-999.9"},
+        {10000, true, "1000"},
+        {99999, true, "9999.9"},
+        {100000, true, "10000"},
+        {100005, true, "10000.5"},
+    };
+    for (const Case& c : cases) {
+        SampleLineFixture f;
+        const int column = c.tenths ? 28 : 2;  // BAT or E1
+        f.Set(column, c.value);
+        f.Write(1);
+        const std::string line = f.Lines().at(0);
+        // "23:59:58",E1,DIF,CLD,OAT,BAT,...
+        std::vector<std::string> fields;
+        for (std::size_t at = 0, comma = 0; comma != std::string::npos; at = comma + 1) {
+            comma = line.find(',', at);
+            fields.push_back(line.substr(at, comma - at));
+        }
+        EXPECT_EQ(fields.at(c.tenths ? 5 : 1), c.text) << c.value << (c.tenths ? " tenths" : "");
+    }
 }
 
 TEST(WriteSampleLinesTest, RepeatsTheCurrentValuesWithAdvancingTimes) {
@@ -167,13 +183,29 @@ TEST(WriteSampleLinesTest, DecodedChangesReachTheNextLine) {
     record.presenceMap = {0x01, 0, 0, 0, 0, 0, 0, 0};  // E1 -5
     record.signMap = {0x01, 0, 0, 0, 0, 0};
     record.valueBytes[0] = 5;
-    DecodeRecord(record, f.columns, f.writer.staleFields);
+    DecodeRecord(record, f.columns);
     f.Write(1);
     ASSERT_EQ(f.Lines().size(), 2U);
     EXPECT_EQ(f.Lines()[1], R"("00:00:04",235,0,240,240,24,24,24,240,24,0,"S")");
 }
 
-// Every sample line as the per-sample hook sees it, each field formatted afresh.
+// A field as the CSV shows it, made the plain way: a tenths value divided by 10 in floating
+// point and printed with up to 15 significant digits, a 0 before the point left out.
+std::string FreshField(const CsvColumn& column, std::uint8_t fuelFlowFormat) {
+    if (column.notAvailable != 0) return "\"NA\"";
+    if (column.kind == 35) return column.value != 0 ? "\"S\"" : "\"\"";
+    const bool tenths =
+        column.kind == 0 || column.kind == 30 || (column.kind == 27 && fuelFlowFormat == 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g",
+                  tenths ? column.value / 10.0 : static_cast<double>(column.value));
+    std::string field = text;
+    if (field.rfind("0.", 0) == 0) field.erase(0, 1);
+    if (field.rfind("-0.", 0) == 0) field.erase(1, 1);
+    return field;
+}
+
+// Every sample line as the per-sample hook sees it, each field made the plain way.
 struct FreshLines : testing::FlightFixture {
     using FlightFixture::FlightFixture;
     std::string lines;
@@ -184,15 +216,15 @@ struct FreshLines : testing::FlightFixture {
             "\"";
         for (int c = 1; c < kCsvColumns; ++c) {
             const CsvColumn& column = sample.columns.columnTable[static_cast<std::size_t>(c)];
-            if (column.inUse != 0) lines += "," + FieldText(column, values.fuelFlowFormat);
+            if (column.inUse != 0) lines += "," + FreshField(column, values.fuelFlowFormat);
         }
         lines += "\r\n";
     }
 };
 
-// Lines reuse the texts of the columns a record did not change; a whole flight of changes,
-// marks and spreads must read the same as when every line is formatted from scratch.
-TEST(WriteSampleLinesTest, ReusedFieldTextsMatchFreshOnes) {
+// Lines are formatted by per-flight plans and repeated lines copied; a whole flight of changes,
+// marks, repeats and spreads must read the same as every field made the plain way.
+TEST(WriteSampleLinesTest, PlannedAndCopiedLinesMatchFreshOnes) {
     for (bool twin : {false, true}) {
         const std::uint32_t config = twin ? 0x08FFFFFDU : 0x7FFFFFFFU;
         sample::SampleEncoder encoder(twin, config);
