@@ -3,7 +3,9 @@
 namespace tarvex {
 
 FlightWorkers::FlightWorkers(int threads, std::size_t taskCount) : pending_(taskCount, 0) {
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+    for (int t = 0; t < threads; ++t) {
+        threads_.emplace_back([this, t] { Work(static_cast<std::size_t>(t)); });
+    }
 }
 
 FlightWorkers::~FlightWorkers() {
@@ -11,7 +13,7 @@ FlightWorkers::~FlightWorkers() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void FlightWorkers::Submit(std::size_t number, std::function<void()> task) {
+void FlightWorkers::Submit(std::size_t number, std::function<void(std::size_t thread)> task) {
     {
         const std::lock_guard<std::mutex> hold(mutex_);
         if (stopping_) return;
@@ -44,7 +46,7 @@ void FlightWorkers::Stop() {
     });
 }
 
-void FlightWorkers::Work() {
+void FlightWorkers::Work(std::size_t thread) {
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
         ready_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
@@ -52,7 +54,7 @@ void FlightWorkers::Work() {
         Task task = std::move(queue_.front());
         queue_.pop_front();
         hold.unlock();
-        task.run();
+        task.run(thread);
         hold.lock();
         pending_[task.number] = 0;
         done_.notify_all();

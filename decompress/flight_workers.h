@@ -12,8 +12,9 @@
 namespace tarvex {
 
 // Runs tasks on a fixed number of threads in the order they were handed in. Each task has a
-// number; the caller waits for one by its number. Stopping (or destroying the pool) drops the
-// tasks not yet started and waits for the running ones.
+// number; the caller waits for one by its number. A task is told which thread (0, 1, ...) runs
+// it, so that what a thread reuses from task to task can be kept per thread. Stopping (or
+// destroying the pool) drops the tasks not yet started and waits for the running ones.
 class FlightWorkers {
   public:
     FlightWorkers(int threads, std::size_t taskCount);
@@ -21,7 +22,7 @@ class FlightWorkers {
     FlightWorkers(const FlightWorkers&) = delete;
     FlightWorkers& operator=(const FlightWorkers&) = delete;
 
-    void Submit(std::size_t number, std::function<void()> task);
+    void Submit(std::size_t number, std::function<void(std::size_t thread)> task);
     // Returns once task number has run. A task that was never submitted, or was dropped,
     // counts as run.
     void WaitFor(std::size_t number);
@@ -30,9 +31,9 @@ class FlightWorkers {
   private:
     struct Task {
         std::size_t number;
-        std::function<void()> run;
+        std::function<void(std::size_t thread)> run;
     };
-    void Work();
+    void Work(std::size_t thread);
 
     std::mutex mutex_;
     std::condition_variable ready_;
