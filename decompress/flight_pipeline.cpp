@@ -208,7 +208,9 @@ void DecompressRun::ProcessFlights() {
                                           kCsvChannelCount - 1);
     slots_ = std::vector<FlightSlot>(count);
     const int threads = window == 0 ? 0 : jobs;
+    // Made here, before the workers start, so that they do not all grow the heap at once.
     workerBuffers_.resize(static_cast<std::size_t>(threads));
+    for (FlightBuffer& buffer : workerBuffers_) buffer.reserve(kFlightBytesHeld);
     FlightWorkers workers(threads, count);
     std::size_t prepared = 0;
     std::size_t inTurnFrom = window == 0 ? 0 : count;

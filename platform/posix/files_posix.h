@@ -73,7 +73,9 @@ class PosixFileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
-    struct OpenFile {
+    // A cache line each: workers writing on neighbouring channels at once would otherwise take
+    // the line that holds both channels' buffers from each other on every write.
+    struct alignas(64) OpenFile {
         int fd = -1;
         bool created = false;  // by CreateNew: its folder entry is new too
         bool writable = false;
