@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ namespace tarvex {
 
 struct FlightBlock {
     std::uint32_t flightLength = 0;        // from the flight directory
-    std::span<const std::uint8_t> loaded;  // the bytes present, at most 130,800
+    std::span<const std::uint8_t> loaded;  // the bytes present, at most 130,800 (a whole file)
+    std::uint64_t start = 0;               // where its bytes begin in the file
 };
 
 struct DataFileLayout {
@@ -27,9 +29,29 @@ struct DataFileLayout {
     std::vector<FlightBlock> flights;  // in directory order; empty ones included
 };
 
+// The next bytes of a data file, read from its start on: fills the front of `into` and says how
+// many bytes it put there; 0 at the end of the file, or after a failure, which it reports itself.
+using DataFileBlocks = std::function<std::size_t(std::span<std::uint8_t> into)>;
+
+// One header line as the layout takes it: the line, the values once it is taken, and whether the
+// flight directory was full before it (a "D" line then lists a flight that is left out).
+struct HeaderLineTaken {
+    const HeaderLine& line;
+    const HeaderValues& values;
+    bool directoryWasFull = false;
+};
+using HeaderLineHook = std::function<void(const HeaderLineTaken& taken)>;
+
 // Reads the header lines up to the "L" line, starting from the values given (which a later file
 // keeps where its lines do not set them), and finds the flights that follow.
 DataFileLayout ReadDataFileLayout(std::span<const std::uint8_t> file, HeaderValues startFrom = {});
+
+// The same from a file read a block at a time, for a file too big to hold: of a line only its
+// first kMaxHeaderLineLength + 1 bytes are kept (enough to judge it damaged), and onLine sees
+// each line as it is taken. The flights are placed (`start`) but not read, so `loaded` is empty
+// and dataFileIncomplete tells of the header only.
+DataFileLayout ReadDataFileLayout(const DataFileBlocks& blocks, HeaderValues startFrom = {},
+                                  const HeaderLineHook& onLine = {});
 
 // How much of a file's start is looked at to tell a data file from any other file. A data file
 // begins with its header lines, each well under a hundred bytes, so a sound one shows several

@@ -6,7 +6,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kFlightHeaderBytes = 15;
 constexpr std::uint32_t kEngineFahrenheitBit = 1U << 28;
 constexpr std::uint8_t kOutsideAirFahrenheitBit = 1U << 5;
 

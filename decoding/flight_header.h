@@ -1,11 +1,14 @@
 // The 15-byte header of a flight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decoding/byte_reader.h"
 
 namespace tarvex {
+
+inline constexpr std::size_t kFlightHeaderBytes = 15;
 
 // The values of one flight's header; a header that failed its check has them too, unused.
 struct FlightHeader {

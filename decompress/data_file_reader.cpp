@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "decoding/data_file.h"
-#include "decoding/flight_decoder.h"
-#include "decoding/header_lines.h"
+#include "decoding/byte_reader.h"
 #include "platform/failure_codes.h"
 
 namespace tarvex {
@@ -17,104 +15,73 @@ constexpr int kReadFlight = 3103;
 }  // namespace
 
 bool DataFileReader::StartsAsDataFile() {
-    FillAhead();
-    return LooksLikeDataFile(ahead_);
-}
-
-std::size_t DataFileReader::TakeAhead(std::uint8_t* buffer, std::size_t count) {
-    const std::size_t take = std::min(count, ahead_.size() - aheadPos_);
-    std::copy_n(ahead_.data() + aheadPos_, take, buffer);
-    aheadPos_ += take;
-    return take;
-}
-
-// Reads the next block of the file ahead; false at the end of the file or on a failure.
-bool DataFileReader::FillAhead() {
-    // The first block is the one that tells a data file from another file.
-    constexpr std::size_t kAheadBlock = kDataFileProbeBytes;
-    ahead_.resize(kAheadBlock);
-    aheadPos_ = 0;
+    std::vector<std::uint8_t> first(kDataFileProbeBytes);
     std::size_t got = 0;
-    const bool read = failures_.Succeeded(
-        files_.Read(Channel::Data, ahead_.data(), kAheadBlock, got), kReadHeaderByte);
-    ahead_.resize(read ? got : 0);
-    return !ahead_.empty();
-}
-
-// Of a line longer than any real one only its first kMaxHeaderLineLength + 1 bytes are kept,
-// which is enough to judge it damaged; the rest is read past.
-bool DataFileReader::ReadHeaderLine(std::string& lineText) {
-    // A header that never ends is read to its end: a pending signal is noticed on the way.
-    constexpr std::size_t kBlocksPerCheck = 16;
-    lineText.clear();
-    for (std::size_t block = 0;; ++block) {
-        if (aheadPos_ == ahead_.size() && !FillAhead()) return false;
-        const auto* first = ahead_.data() + aheadPos_;
-        const auto* last = ahead_.data() + ahead_.size();
-        const auto* lineFeed = std::find(first, last, std::uint8_t{'\n'});
-        const bool complete = lineFeed != last;
-        const auto* end = complete ? lineFeed + 1 : last;
-        const auto room = kMaxHeaderLineLength + 1 - lineText.size();
-        const auto keep = std::min(static_cast<std::size_t>(end - first), room);
-        lineText.append(reinterpret_cast<const char*>(first), keep);
-        aheadPos_ += static_cast<std::size_t>(end - first);
-        if (complete) return true;
-        if (block % kBlocksPerCheck == kBlocksPerCheck - 1) console_.Present();
+    if (!failures_.Succeeded(files_.ReadAt(Channel::Data, 0, first.data(), first.size(), got),
+                             kReadHeaderByte)) {
+        return false;
     }
+    first.resize(got);
+    return LooksLikeDataFile(first);
 }
 
-// Reads a flight's bytes, from those the header reading read ahead first; a failure is kept
-// for the flight's turn. Returns false on a failure.
-bool DataFileReader::ReadFlightBytes(FlightBytes& flight, std::uint8_t* buffer, std::size_t count,
-                                     std::size_t& got) {
-    got = TakeAhead(buffer, count);
-    if (got == count) return true;
-    std::size_t more = 0;
-    const std::uint16_t code = files_.Read(Channel::Data, buffer + got, count - got, more);
-    got += more;
+DataFileLayout DataFileReader::ReadLayout(const HeaderValues& startFrom,
+                                          const HeaderLineHook& onLine) {
+    constexpr std::size_t kBlocksPerCheck = 16;
+    std::uint64_t offset = 0;
+    std::size_t blocks = 0;
+    const DataFileBlocks next = [&](std::span<std::uint8_t> into) -> std::size_t {
+        std::size_t got = 0;
+        const std::uint16_t code =
+            files_.ReadAt(Channel::Data, offset, into.data(), into.size(), got);
+        if (!failures_.Succeeded(code, kReadHeaderByte)) return 0;
+        offset += got;
+        if (++blocks % kBlocksPerCheck == 0) console_.Present();
+        return got;
+    };
+    return ReadDataFileLayout(next, startFrom, onLine);
+}
+
+bool DataFileReader::ReadFlightHeader(const FlightBlock& flight, FlightHeaderBytes& into,
+                                      std::size_t& got) {
+    FlightRead read;
+    const std::size_t want = std::min<std::size_t>(flight.flightLength, into.size());
+    return ReadPiece(read, flight.start, into.data(), want, got);
+}
+
+// A failure is kept for the flight's turn, and the piece gives nothing.
+bool DataFileReader::ReadPiece(FlightRead& read, std::uint64_t offset, std::uint8_t* buffer,
+                               std::size_t count, std::size_t& got) {
+    const std::uint16_t code = files_.ReadAt(Channel::Data, offset, buffer, count, got);
     if (code == failure::kNone) return true;
-    flight.readFailures.emplace_back(code, kReadFlight);
+    got = 0;
+    read.readFailures.emplace_back(code, kReadFlight);
     return false;
 }
 
-bool DataFileReader::ReadFlight(FlightBytes& flight) {
-    const std::uint32_t flightLength = flight.flightLength;
-    flight.bytes.resize(std::min(flightLength, kFlightBytesHeld));
-    std::uint32_t loaded = 0;
-    bool whole = true;
-    for (std::size_t b = 0; b < kFlightBufferCount; ++b) {
-        const auto base = static_cast<std::uint32_t>(kFlightBufferSize * b);
-        std::uint32_t size = 0;
-        if (flightLength > base + kFlightBufferSize) {
-            size = kFlightBufferSize;
-        } else if (flightLength > base) {
-            size = flightLength - base;
-        }
+FlightRead DataFileReader::ReadFlight(const FlightBlock& flight, FlightBuffer& bytes) {
+    FlightRead read;
+    const std::uint32_t held = std::min(flight.flightLength, kFlightBytesHeld);
+    bytes.resize(held);
+    std::size_t loaded = 0;
+    // Buffer by buffer: what a failed read leaves out ends the bytes loaded, as the end of the
+    // file does.
+    for (std::uint32_t base = 0; base < held && !read.fileEnded; base += kFlightBufferSize) {
+        const std::size_t size = std::min<std::size_t>(kFlightBufferSize, held - base);
         std::size_t got = 0;
-        if (size > 0 && !ReadFlightBytes(flight, flight.bytes.data() + loaded, size, got)) got = 0;
-        loaded += static_cast<std::uint32_t>(got);
-        if (got < size) whole = false;
+        ReadPiece(read, flight.start + base, bytes.data() + loaded, size, got);
+        loaded += got;
+        read.fileEnded = got < size;
     }
-    flight.bytes.resize(loaded);
-    return SkipRestOfFlight(flight) && whole;
-}
-
-// The rest of a flight longer than the buffers is passed over, so the next flight is read from
-// its own first byte. A pending signal is noticed between blocks.
-bool DataFileReader::SkipRestOfFlight(FlightBytes& flight) {
-    constexpr std::uint32_t kBlocksPerCheck = 16;
-    const std::uint32_t flightLength = flight.flightLength;
-    std::uint32_t rest = flightLength > kFlightBytesHeld ? flightLength - kFlightBytesHeld : 0;
-    if (rest == 0) return true;
-    std::vector<std::uint8_t> scratch(std::min<std::size_t>(rest, std::size_t{1} << 16));
-    for (std::uint32_t block = 1; rest > 0; ++block) {
+    bytes.resize(loaded);
+    // Of the rest of a longer flight only its last byte is read: whether the file holds it all.
+    if (flight.flightLength > held && !read.fileEnded) {
+        std::uint8_t last = 0;
         std::size_t got = 0;
-        const std::size_t want = std::min<std::size_t>(rest, scratch.size());
-        if (!ReadFlightBytes(flight, scratch.data(), want, got) || got == 0) return false;
-        rest -= static_cast<std::uint32_t>(got);
-        if (block % kBlocksPerCheck == 0) console_.Present();
+        ReadPiece(read, flight.start + flight.flightLength - 1, &last, 1, got);
+        read.fileEnded = got == 0;
     }
-    return true;
+    return read;
 }
 
 }  // namespace tarvex

@@ -1,15 +1,19 @@
-// Reading a data file on the data channel: its header lines and its flights' bytes.
+// Reading a data file on the data channel, always at an offset, so that flights are read on
+// several threads at once: its header lines, and each flight's bytes where the directory puts
+// them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "common/error_handler.h"
+#include "decoding/data_file.h"
+#include "decoding/flight_header.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -32,14 +36,15 @@ struct UninitializedAllocator : std::allocator<T> {
     }
 };
 
+// One reader's buffer, read into flight after flight: its pages are touched once.
 using FlightBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
-// A flight as read: the bytes the four buffers hold, and the read failures met, which are
-// reported in the flight's turn.
-struct FlightBytes {
-    std::uint32_t flightLength = 0;
-    FlightBuffer bytes;
+using FlightHeaderBytes = std::array<std::uint8_t, kFlightHeaderBytes + 1>;
+
+// What reading a flight met, which its turn reports.
+struct FlightRead {
     std::vector<std::pair<std::uint16_t, int>> readFailures;
+    bool fileEnded = false;  // the file ended (or a read failed) before the flight did
 };
 
 class DataFileReader {
@@ -49,28 +54,26 @@ class DataFileReader {
 
     // Reads the file's first block: whether it begins as a data file does.
     bool StartsAsDataFile();
-    // Reads one header line: the bytes up to and including the next line feed. Returns false
-    // when the file ended before a line feed (lineText then holds what was kept).
-    bool ReadHeaderLine(std::string& lineText);
-    // Loads flight.flightLength bytes as the four buffers hold them, keeping only what was there
-    // when the file is shorter, and passes over the rest of a flight longer than the buffers.
-    // Returns false when the file ended (or failed) before the flight did.
-    bool ReadFlight(FlightBytes& flight);
+    // The header lines from the file's start, each handed to onLine as it is taken, and the
+    // flights placed after them. A read failure is reported at once and ends the lines; a
+    // pending signal is noticed every few blocks of a header that does not end.
+    DataFileLayout ReadLayout(const HeaderValues& startFrom, const HeaderLineHook& onLine);
+    // The flight's first bytes, what naming it needs: its header and the byte after it, as a
+    // header is whole only where the flight goes on after it. got: as many as the file holds;
+    // false on a read failure, which is left for the flight's turn.
+    bool ReadFlightHeader(const FlightBlock& flight, FlightHeaderBytes& into, std::size_t& got);
+    // Loads the flight's bytes as the four buffers hold them into bytes: what the file holds up
+    // to its end or up to a read failure. The rest of a flight longer than the buffers is passed
+    // over. Reports nothing, so that it may run on any thread.
+    FlightRead ReadFlight(const FlightBlock& flight, FlightBuffer& bytes);
 
   private:
-    std::size_t TakeAhead(std::uint8_t* buffer, std::size_t count);
-    bool FillAhead();
-    bool ReadFlightBytes(FlightBytes& flight, std::uint8_t* buffer, std::size_t count,
-                         std::size_t& got);
-    bool SkipRestOfFlight(FlightBytes& flight);
+    bool ReadPiece(FlightRead& read, std::uint64_t offset, std::uint8_t* buffer, std::size_t count,
+                   std::size_t& got);
 
     FileSystem& files_;
     FailureHandler& failures_;
     Console& console_;
-    // Bytes read ahead of the header line being taken: a line is looked for in blocks, not a
-    // byte per call, and what follows the "L" line is where the flights begin.
-    std::vector<std::uint8_t> ahead_;
-    std::size_t aheadPos_ = 0;
 };
 
 }  // namespace tarvex

@@ -17,34 +17,33 @@ constexpr int kCloseDataFile = 3104;
 
 }  // namespace
 
-// Returns whether the line was the "L" line, the last of the header.
-bool DecompressRun::ProcessHeaderLine(const std::string& lineText, bool& extraFlightsNoted) {
+// What a header line shows as it is taken: a failed check, the monitor's line, the note on
+// flights listed past the directory's end.
+void DecompressRun::ShowHeaderLine(const HeaderLineTaken& taken, bool& extraFlightsNoted) {
     Console& console = env_.console;
-    const bool directoryFull = values_.DirectoryFull();
-    const HeaderLine line = TakeHeaderLine(lineText, values_);
+    const HeaderLine& line = taken.line;
     if (line.xorChecksum != 0) {
         ++result_.badCheckValues;
         env_.failures.HandleError(failure::kBadLineCrc, 0);
     }
     if (line.recordLetter == "C") {
-        console.WriteLine("QDX" + values_.monitorModel + "  Ver" + values_.monitorVersion);
-    } else if (line.recordLetter == "D" && directoryFull && !extraFlightsNoted) {
+        console.WriteLine("QDX" + taken.values.monitorModel + "  Ver" +
+                          taken.values.monitorVersion);
+    } else if (line.recordLetter == "D" && taken.directoryWasFull && !extraFlightsNoted) {
         console.WriteLine("More than 129 flights listed: the flights after the 129th are ignored");
         extraFlightsNoted = true;
     }
-    return line.recordLetter == "L";
 }
 
-// Reads the header lines up to the "L" line. Returns false when the file ended before it.
+// Reads the header lines up to the "L" line and places the flights after them. Returns false
+// when the file ended before the "L" line.
 bool DecompressRun::ReadHeaderSection() {
     bool extraFlightsNoted = false;
-    std::string lineText;
-    for (;;) {
-        const bool complete = reader_.ReadHeaderLine(lineText);
-        if (!complete && lineText.empty()) return false;
-        if (ProcessHeaderLine(lineText, extraFlightsNoted)) return true;
-        if (!complete) return false;
-    }
+    DataFileLayout layout = reader_.ReadLayout(
+        values_, [&](const HeaderLineTaken& taken) { ShowHeaderLine(taken, extraFlightsNoted); });
+    values_ = std::move(layout.values);
+    flights_ = std::move(layout.flights);
+    return layout.headerComplete;
 }
 
 // A signal ends the run at once: the CSV file being written keeps every line written so far,
@@ -106,7 +105,6 @@ DecompressResult DecompressRun::Run() {
 }
 
 void DecompressRun::ConvertOpenedFile() {
-    values_.StartDataFile();
     if (ReadHeaderSection()) {
         ShowSummary(env_.console, values_);
         ProcessFlights();

@@ -22,28 +22,31 @@
 
 namespace tarvex {
 
-// One flight of the run: its bytes as read, reported in its turn; what the steps before its
-// records chose; for a flight decoded ahead, what its turn will show.
+// One flight of the run: where it is and what reading it met, reported in its turn; what the
+// steps before its records chose; for a flight decoded ahead, what its turn will show.
 struct FlightSlot {
     enum class Plan : std::uint8_t {
         Nothing,  // length 0: nothing is read and nothing shown
-        InTurn,   // decoded when its turn comes
-        Ahead,    // named and decoded by a worker before its turn
+        InTurn,   // read and decoded when its turn comes
+        Ahead,    // named ahead of its turn, read and decoded by a worker
     };
     Plan plan = Plan::Nothing;
-    FlightBytes read;
-    bool noteShortFile = false;
+    FlightBlock place;
+    FlightRead read;
 
+    FlightHeaderBytes headerBytes{};  // as the naming read them
     FlightHeader header;
     std::uint8_t hasFuelFlow = 0;
     Channel channel = Channel::Csv;
     CsvFileChoice choice;
     CsvHeaderFields fields;
 
-    std::unique_ptr<FlightDecoder> decoder;
     FlightEnd end = FlightEnd::Ended;
     std::vector<RowEvent> events;
     std::optional<CsvWriteFailure> failed;
+    // The worker's reading met what its turn must report, or bytes the naming did not see: the
+    // flight is read and decoded again in its turn.
+    bool readAgain = false;
 };
 
 // What the steps before a flight's records came to.
@@ -69,15 +72,16 @@ class DecompressRun {
     DecompressResult Run();
 
   private:
-    bool ProcessHeaderLine(const std::string& lineText, bool& extraFlightsNoted);
+    void ShowHeaderLine(const HeaderLineTaken& taken, bool& extraFlightsNoted);
     bool ReadHeaderSection();
-    void ReadInTurn(FlightSlot& slot, std::size_t index);
+    void PlanFlight(FlightSlot& slot, std::size_t index);
     FlightStart StartFlight(FlightSlot& slot, FlightDecoder& decoder, FailureHandler* failures);
     void ProcessFlights();
     bool PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers);
-    void DecodeAhead(FlightSlot& slot);
+    void DecodeAhead(FlightSlot& slot, FlightBuffer& bytes);
     void RemoveAheadFiles(std::size_t from, std::size_t prepared);
     void CommitFlight(FlightSlot& slot);
+    void NoteFileEnd(const FlightRead& read);
     void ProcessFlight(FlightSlot& slot);
     void ShowFlightAhead(FlightSlot& slot);
     void ShowFlightEnd(FlightEnd end);
@@ -98,8 +102,11 @@ class DecompressRun {
     std::unique_ptr<CsvSink> csv_;
     std::int64_t csvDurationPos_ = 0;
     bool shortFileNoted_ = false;
+    std::vector<FlightBlock> flights_;  // in directory order, placed after the header lines
     std::vector<FlightSlot> slots_;
-    std::size_t turn_ = 0;  // the index of the flight whose turn it is
+    FlightBuffer turnBuffer_;                  // the bytes of the flight decoded in its turn
+    std::vector<FlightBuffer> workerBuffers_;  // each worker's, by its thread
+    std::size_t turn_ = 0;                     // the index of the flight whose turn it is
 };
 
 }  // namespace tarvex

@@ -16,17 +16,10 @@ constexpr int kMaxFlightJobs = 16;
 
 }  // namespace
 
-// Reads flight index; a flight of length 0 has nothing to read or show. The first flight that
-// the file ends in notes it in its turn.
-void DecompressRun::ReadInTurn(FlightSlot& slot, std::size_t index) {
-    slot.read.flightLength = values_.dirFlightLength[index];
-    if (slot.read.flightLength == 0) return;
-    slot.plan = FlightSlot::Plan::InTurn;
-    if (!reader_.ReadFlight(slot.read)) result_.dataFileIncomplete = true;
-    if (result_.dataFileIncomplete && !shortFileNoted_) {
-        slot.noteShortFile = true;
-        shortFileNoted_ = true;
-    }
+// Places flight index; a flight of length 0 has nothing to read or show.
+void DecompressRun::PlanFlight(FlightSlot& slot, std::size_t index) {
+    slot.place = flights_[index];
+    if (slot.place.flightLength != 0) slot.plan = FlightSlot::Plan::InTurn;
 }
 
 // The steps before a flight's records, the same in its turn and ahead of it: the header's
@@ -72,9 +65,8 @@ void DecompressRun::ShowFlightEnd(FlightEnd end) {
 
 // The flight decoded in its turn: rows, CSV file and failures as they come.
 void DecompressRun::ProcessFlight(FlightSlot& slot) {
-    FlightDecoder decoder(
-        std::span<const std::uint8_t>(slot.read.bytes.data(), slot.read.bytes.size()),
-        slot.read.flightLength);
+    FlightDecoder decoder(std::span<const std::uint8_t>(turnBuffer_.data(), turnBuffer_.size()),
+                          slot.place.flightLength);
     ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
     FlightEnd end = FlightEnd::CutShort;
     slot.channel = Channel::Csv;
@@ -100,63 +92,77 @@ void DecompressRun::ProcessFlight(FlightSlot& slot) {
     env_.console.WriteLine();
 }
 
-// The flight's turn: first what reading it met, then the flight.
+// The flight's turn: first what reading it met, then the flight. A flight decoded in its turn
+// is read now, the same way a worker reads one.
 void DecompressRun::CommitFlight(FlightSlot& slot) {
     if (slot.plan == FlightSlot::Plan::Nothing) return;
+    if (slot.plan == FlightSlot::Plan::InTurn)
+        slot.read = reader_.ReadFlight(slot.place, turnBuffer_);
     for (const auto& [code, location] : slot.read.readFailures) {
         env_.failures.Succeeded(code, location);
     }
-    if (slot.noteShortFile)
-        env_.console.WriteLine("Data file is shorter than its flight directory");
-    if (slot.read.bytes.empty()) return;
+    NoteFileEnd(slot.read);
     if (slot.plan == FlightSlot::Plan::Ahead) {
         ShowFlightAhead(slot);
-    } else {
+    } else if (!turnBuffer_.empty()) {
         ProcessFlight(slot);
     }
 }
 
-// Reads flight index and, when it may, names it and hands it to a worker. Returns false when
-// the flights after it may not be named ahead: its naming or its reading met something that
-// is reported in its turn and may change what follows.
+// The first flight that the file ends in notes it in its turn.
+void DecompressRun::NoteFileEnd(const FlightRead& read) {
+    if (!read.fileEnded) return;
+    result_.dataFileIncomplete = true;
+    if (shortFileNoted_) return;
+    env_.console.WriteLine("Data file is shorter than its flight directory");
+    shortFileNoted_ = true;
+}
+
+// Reads flight index's header and, when it may, names the flight and hands it to a worker,
+// which reads the rest. Returns false when the flights after it may not be named ahead: its
+// naming or its reading met something that is reported in its turn and may change what
+// follows.
 bool DecompressRun::PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers) {
     FlightSlot& slot = slots_[index];
-    ReadInTurn(slot, index);
+    PlanFlight(slot, index);
     if (slot.plan == FlightSlot::Plan::Nothing) return true;
-    if (!slot.read.readFailures.empty()) return false;
-    if (slot.read.bytes.empty()) return true;
-    slot.decoder = std::make_unique<FlightDecoder>(
-        std::span<const std::uint8_t>(slot.read.bytes.data(), slot.read.bytes.size()),
-        slot.read.flightLength);
+    std::size_t got = 0;
+    if (!reader_.ReadFlightHeader(slot.place, slot.headerBytes, got)) return false;
+    FlightDecoder decoder(std::span<const std::uint8_t>(slot.headerBytes.data(), got),
+                          slot.place.flightLength);
     // A flight cut short in its header or with a bad header writes no file: its turn shows it.
-    if (!slot.decoder->ReadHeader()) {
-        slot.decoder.reset();
-        return true;
-    }
+    if (!decoder.ReadHeader()) return true;
     // At most `window` flights are under way, so as many channels (and their buffers) serve.
     slot.channel = CsvChannel(1 + static_cast<int>(index % window));
-    const FlightStart start = StartFlight(slot, *slot.decoder, nullptr);
-    if (start != FlightStart::Ready) {
-        slot.decoder.reset();
-        return start == FlightStart::BadHeader;
-    }
+    const FlightStart start = StartFlight(slot, decoder, nullptr);
+    if (start != FlightStart::Ready) return start == FlightStart::BadHeader;
     slot.plan = FlightSlot::Plan::Ahead;
-    workers.Submit(index, [this, &slot] { DecodeAhead(slot); });
+    workers.Submit(
+        index, [this, &slot](std::size_t thread) { DecodeAhead(slot, workerBuffers_[thread]); });
     return true;
 }
 
-// On a worker: the flight's whole CSV file, and what its turn is to show.
-void DecompressRun::DecodeAhead(FlightSlot& slot) {
+// On a worker: the flight's bytes, its whole CSV file, and what its turn is to show.
+void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
+    slot.read = reader_.ReadFlight(slot.place, bytes);
+    FlightDecoder decoder(std::span<const std::uint8_t>(bytes.data(), bytes.size()),
+                          slot.place.flightLength);
+    if (!slot.read.readFailures.empty() || bytes.size() < slot.headerBytes.size() ||
+        !std::equal(slot.headerBytes.begin(), slot.headerBytes.end(), bytes.begin()) ||
+        !decoder.ReadHeader()) {
+        slot.readAgain = true;
+        return;
+    }
+    decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
     CsvSink csv(env_.files, slot.channel, nullptr, slot.choice, 0);
     RowRecorder recorder(slot.events);
     try {
-        slot.end = WriteFlightCsv(*slot.decoder, slot.fields, csv, recorder);
+        slot.end = WriteFlightCsv(decoder, slot.fields, csv, recorder);
         csv.Close();
     } catch (const CsvWriteFailure& failure) {
         slot.failed = failure;
         env_.files.Close(slot.channel);
     }
-    slot.decoder.reset();
 }
 
 // The flight's turn after a worker decoded it: the rows the decoding in turn shows.
@@ -180,6 +186,7 @@ void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t prepared) {
         slot.plan = FlightSlot::Plan::InTurn;
         slot.events.clear();
         slot.failed.reset();
+        slot.readAgain = false;
     }
 }
 
@@ -199,7 +206,11 @@ void DecompressRun::ProcessFlights() {
                   : std::min<std::size_t>(static_cast<std::size_t>(jobs + jobs / 4 + 1),
                                           kCsvChannelCount - 1);
     slots_ = std::vector<FlightSlot>(count);
-    FlightWorkers workers(window == 0 ? 0 : jobs, count);
+    const int threads = window == 0 ? 0 : jobs;
+    // Made here, before the workers start, so that they do not all grow the heap at once.
+    workerBuffers_.resize(static_cast<std::size_t>(threads));
+    for (FlightBuffer& buffer : workerBuffers_) buffer.reserve(kFlightBytesHeld);
+    FlightWorkers workers(threads, count);
     std::size_t prepared = 0;
     std::size_t inTurnFrom = window == 0 ? 0 : count;
     bool showing = false;  // the turn's rows are being shown: its file is done and stays
@@ -211,11 +222,11 @@ void DecompressRun::ProcessFlights() {
             }
             FlightSlot& slot = slots_[turn_];
             if (prepared == turn_) {
-                ReadInTurn(slot, turn_);
+                PlanFlight(slot, turn_);
                 ++prepared;
             }
             workers.WaitFor(turn_);
-            if (slot.failed) {
+            if (slot.failed || slot.readAgain) {
                 inTurnFrom = turn_;
                 workers.Stop();
                 RemoveAheadFiles(turn_, prepared);

@@ -2,8 +2,9 @@
 
 namespace tarvex {
 
-FlightWorkers::FlightWorkers(int threads, std::size_t taskCount) : pending_(taskCount, 0) {
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+FlightWorkers::FlightWorkers(int threads, std::size_t taskCount)
+    : pending_(taskCount, 0), maxThreads_(static_cast<std::size_t>(threads)) {
+    threads_.reserve(maxThreads_);
 }
 
 FlightWorkers::~FlightWorkers() {
@@ -11,14 +12,23 @@ FlightWorkers::~FlightWorkers() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void FlightWorkers::Submit(std::size_t number, std::function<void()> task) {
+void FlightWorkers::Submit(std::size_t number, std::function<void(std::size_t thread)> task) {
+    bool startThread = false;
     {
         const std::lock_guard<std::mutex> hold(mutex_);
         if (stopping_) return;
         pending_[number] = 1;
         queue_.push_back({number, std::move(task)});
+        // A thread is started when the task finds none waiting, so that the first task runs
+        // before the other threads have been made.
+        startThread = idle_ == 0 && threads_.size() < maxThreads_;
     }
-    ready_.notify_one();
+    if (startThread) {
+        const std::size_t t = threads_.size();
+        threads_.emplace_back([this, t] { Work(t); });
+    } else {
+        ready_.notify_one();
+    }
 }
 
 void FlightWorkers::WaitFor(std::size_t number) {
@@ -44,15 +54,17 @@ void FlightWorkers::Stop() {
     });
 }
 
-void FlightWorkers::Work() {
+void FlightWorkers::Work(std::size_t thread) {
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
+        ++idle_;
         ready_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
+        --idle_;
         if (queue_.empty()) return;
         Task task = std::move(queue_.front());
         queue_.pop_front();
         hold.unlock();
-        task.run();
+        task.run(thread);
         hold.lock();
         pending_[task.number] = 0;
         done_.notify_all();

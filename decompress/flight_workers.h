@@ -11,9 +11,11 @@
 
 namespace tarvex {
 
-// Runs tasks on a fixed number of threads in the order they were handed in. Each task has a
-// number; the caller waits for one by its number. Stopping (or destroying the pool) drops the
-// tasks not yet started and waits for the running ones.
+// Runs tasks in the order they were handed in on at most a fixed number of threads, each started
+// when a task finds no thread waiting. Each task has a number; the caller waits for one by its
+// number. A task is told which thread (0, 1, ...) runs it, so that what a thread reuses from
+// task to task can be kept per thread. Stopping (or destroying the pool) drops the tasks not yet
+// started and waits for the running ones.
 class FlightWorkers {
   public:
     FlightWorkers(int threads, std::size_t taskCount);
@@ -21,7 +23,7 @@ class FlightWorkers {
     FlightWorkers(const FlightWorkers&) = delete;
     FlightWorkers& operator=(const FlightWorkers&) = delete;
 
-    void Submit(std::size_t number, std::function<void()> task);
+    void Submit(std::size_t number, std::function<void(std::size_t thread)> task);
     // Returns once task number has run. A task that was never submitted, or was dropped,
     // counts as run.
     void WaitFor(std::size_t number);
@@ -30,9 +32,9 @@ class FlightWorkers {
   private:
     struct Task {
         std::size_t number;
-        std::function<void()> run;
+        std::function<void(std::size_t thread)> run;
     };
-    void Work();
+    void Work(std::size_t thread);
 
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -40,6 +42,9 @@ class FlightWorkers {
     std::deque<Task> queue_;
     std::vector<char> pending_;  // submitted and not yet run, by number
     bool stopping_ = false;
+    std::size_t idle_ = 0;  // threads waiting for a task
+    std::size_t maxThreads_;
+    // Made and joined by the thread that submits.
     std::vector<std::thread> threads_;
 };
 

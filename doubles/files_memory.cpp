@@ -53,13 +53,34 @@ std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std:
     got = 0;
     auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
-    const std::string* content = ContentOf(*file);
+    const std::uint16_t code = CopyOut(*file, file->position, buffer, count, got);
+    file->position += got;
+    return code;
+}
+
+std::uint16_t MemoryFileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                       std::size_t count, std::size_t& got) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    got = 0;
+    const auto& file = open_[static_cast<int>(channel)];
+    if (!file || file->writable) return failure::kBadFileName;
+    return CopyOut(*file, static_cast<std::size_t>(offset), buffer, count, got);
+}
+
+// The bytes from offset on, as many as there are up to count.
+std::uint16_t MemoryFileSystem::CopyOut(const OpenFile& file, std::size_t offset,
+                                        std::uint8_t* buffer, std::size_t count,
+                                        std::size_t& got) const {
+    const std::string* content = ContentOf(file);
     if (content == nullptr) return failure::kMediaError;  // taken from under the open file
-    if (file->position < content->size()) {
-        got = std::min(count, content->size() - file->position);
-        std::copy_n(content->data() + file->position, got, buffer);
-        file->position += got;
+    if (offset >= content->size()) return failure::kNone;
+    const std::size_t take = std::min(count, content->size() - offset);
+    if (auto bad = badSpots.find(file.name);
+        bad != badSpots.end() && bad->second >= offset && bad->second < offset + take) {
+        return failure::kMediaError;
     }
+    std::copy_n(content->data() + offset, take, buffer);
+    got = take;
     return failure::kNone;
 }
 

@@ -33,6 +33,9 @@ class MemoryFileSystem final : public FileSystem {
     // files are. A file is made in a folder ("FLIGHTS/F00001.CSV") only when the folder is
     // here or holds a file already, as the disk refuses a path through a missing folder.
     std::set<std::string> folders;
+    // name -> the offset of a bad spot: a read that takes in the byte there fails with
+    // kMediaError and gives nothing, as a damaged disk does.
+    std::map<std::string, std::size_t> badSpots;
     // When set, the directory search fails with this code (a folder that cannot be listed).
     std::uint16_t listFailure = 0;
     std::string folderName = "/data";
@@ -41,6 +44,8 @@ class MemoryFileSystem final : public FileSystem {
     std::uint16_t ProbeName(const std::string& name) override;
     std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                        std::size_t& got) override;
+    std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                         std::size_t count, std::size_t& got) override;
     std::uint16_t CreateNew(Channel channel, const std::string& name) override;
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
     std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
@@ -72,6 +77,8 @@ class MemoryFileSystem final : public FileSystem {
     // kBadFileName, kPathNotFound (its folder does not exist) or kNone for a name to create.
     std::uint16_t CheckNewName(const std::string& name) const;
     const std::string* ContentOf(const OpenFile& file) const;
+    std::uint16_t CopyOut(const OpenFile& file, std::size_t offset, std::uint8_t* buffer,
+                          std::size_t count, std::size_t& got) const;
     void DetachOpenFiles(const std::string& name);
 
     std::array<std::optional<OpenFile>, kChannelSlots> open_{};

@@ -47,6 +47,13 @@ class FileSystem {
     // Reads up to count bytes; fewer (even 0) at the end of the file, which is not a failure.
     virtual std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                                std::size_t& got) = 0;
+    // Reads up to count bytes from byte offset on of a file opened for reading; fewer (even 0)
+    // only where the file ends, which is not a failure. It neither uses nor moves the position
+    // Read reads from, and several threads may read at once on the one channel, so that each
+    // reads its own part of the file. A channel open for writing refuses it, as a closed one
+    // does (kBadFileName); a failure gives the codes Read gives.
+    virtual std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                 std::size_t count, std::size_t& got) = 0;
     // Creates a new, empty file open for reading and writing. Never opens an existing file:
     // an existing name fails (as a write-protected name would) instead of being overwritten.
     virtual std::uint16_t CreateNew(Channel channel, const std::string& name) = 0;

@@ -128,6 +128,23 @@ std::uint16_t PosixFileSystem::Read(Channel channel, std::uint8_t* buffer, std::
                              });
 }
 
+std::uint16_t PosixFileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                      std::size_t count, std::size_t& got) {
+    got = 0;
+    const OpenFile& file = File(channel);
+    if (file.fd < 0 || file.writable) return failure::kBadFileName;
+    // A read may give fewer bytes than asked before the end (a signal); only 0 is the end.
+    while (got < count) {
+        const ssize_t n =
+            calls_.pread(file.fd, buffer + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failure::FromFileErrno(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return failure::kNone;
+}
+
 std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);
     if (file.fd >= 0) Close(channel);
@@ -135,6 +152,7 @@ std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& nam
     if (fd < 0) return failure::FromFileErrno(errno);
     file.fd = fd;
     file.created = true;
+    file.writable = true;
     file.buffers.StartWriting();
     return failure::kNone;
 }

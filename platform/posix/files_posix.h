@@ -25,6 +25,7 @@ struct PosixCalls {
     std::function<int(const char*, int, mode_t)> open =
         [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
     std::function<ssize_t(int, void*, std::size_t)> read = ::read;
+    std::function<ssize_t(int, void*, std::size_t, off_t)> pread = ::pread;
     std::function<ssize_t(int, const void*, std::size_t)> write = ::write;
     std::function<int(int)> fsync = ::fsync;
     std::function<int(int)> close = ::close;
@@ -55,6 +56,8 @@ class PosixFileSystem final : public FileSystem {
     std::uint16_t ProbeName(const std::string& name) override;
     std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                        std::size_t& got) override;
+    std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                         std::size_t count, std::size_t& got) override;
     std::uint16_t CreateNew(Channel channel, const std::string& name) override;
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
     std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
@@ -70,9 +73,12 @@ class PosixFileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
-    struct OpenFile {
+    // A cache line each: workers writing on neighbouring channels at once would otherwise take
+    // the line that holds both channels' buffers from each other on every write.
+    struct alignas(64) OpenFile {
         int fd = -1;
         bool created = false;  // by CreateNew: its folder entry is new too
+        bool writable = false;
         ChannelBuffers buffers;
     };
     OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }

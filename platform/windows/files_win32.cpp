@@ -88,11 +88,20 @@ std::uint16_t Win32FileSystem::ProbeName(const std::string& name) {
 
 namespace {
 
-std::uint16_t ReadSome(HANDLE handle, std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+// Reads at most count bytes at offset, or at the file pointer when offset is null. A read at an
+// offset leaves the file pointer where that read ended, so a file read that way keeps its own
+// position instead.
+std::uint16_t ReadSome(HANDLE handle, const std::uint64_t* offset, std::uint8_t* buffer,
+                       std::size_t count, std::size_t& got) {
     DWORD n = 0;
     got = 0;
     DWORD piece = static_cast<DWORD>(std::min(count, kLargestWrite));
-    if (!::ReadFile(handle, buffer, piece, &n, nullptr)) {
+    OVERLAPPED at{};
+    if (offset != nullptr) {
+        at.Offset = static_cast<DWORD>(*offset & 0xFFFFFFFFU);
+        at.OffsetHigh = static_cast<DWORD>(*offset >> 32U);
+    }
+    if (!::ReadFile(handle, buffer, piece, &n, offset != nullptr ? &at : nullptr)) {
         return ::GetLastError() == ERROR_HANDLE_EOF ? failure::kNone : LastFailure();
     }
     got = n;
@@ -106,10 +115,30 @@ std::uint16_t Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::
     got = 0;
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
-    return file.buffers.Read(buffer, count, got,
-                             [&](std::uint8_t* to, std::size_t n, std::size_t& read) {
-                                 return ReadSome(file.handle, to, n, read);
-                             });
+    return file.buffers.Read(
+        buffer, count, got, [&](std::uint8_t* to, std::size_t n, std::size_t& read) {
+            if (file.writable) return ReadSome(file.handle, nullptr, to, n, read);
+            const std::uint16_t code = ReadSome(file.handle, &file.readPosition, to, n, read);
+            file.readPosition += read;
+            return code;
+        });
+}
+
+std::uint16_t Win32FileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                      std::size_t count, std::size_t& got) {
+    got = 0;
+    const OpenFile& file = File(channel);
+    if (file.handle == nullptr || file.writable) return failure::kBadFileName;
+    while (got < count) {
+        const std::uint64_t at = offset + got;
+        std::size_t n = 0;
+        if (std::uint16_t code = ReadSome(file.handle, &at, buffer + got, count - got, n)) {
+            return code;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return failure::kNone;
 }
 
 std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& name) {
@@ -127,6 +156,7 @@ std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& nam
     }
     file = OpenFile{};
     file.handle = handle;
+    file.writable = true;
     file.buffers.StartWriting();
     return failure::kNone;
 }

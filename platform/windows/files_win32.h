@@ -25,6 +25,8 @@ class Win32FileSystem final : public FileSystem {
     std::uint16_t ProbeName(const std::string& name) override;
     std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
                        std::size_t& got) override;
+    std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                         std::size_t count, std::size_t& got) override;
     // CREATE_NEW: the system itself refuses a name that exists, so no file is ever overwritten.
     std::uint16_t CreateNew(Channel channel, const std::string& name) override;
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
@@ -48,6 +50,8 @@ class Win32FileSystem final : public FileSystem {
   private:
     struct OpenFile {
         void* handle = nullptr;  // a HANDLE; nullptr while the channel is closed
+        bool writable = false;
+        std::uint64_t readPosition = 0;  // where Read goes on, apart from any ReadAt
         ChannelBuffers buffers;
     };
     OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }

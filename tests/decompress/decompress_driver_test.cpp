@@ -7,6 +7,7 @@
 
 #include "common/error_handler.h"
 #include "decoding/byte_reader.h"
+#include "decoding/data_file.h"
 #include "decoding/name_suffix.h"
 #include "decompress/decompress_driver.h"
 #include "platform/keys.h"
@@ -446,6 +447,49 @@ TEST(DeCompressDataFile, TheClosingRowsNameTheFlightsThatGotNoFile) {
         3);
     for (const auto& [name, content] : before) EXPECT_EQ(t.files.files.at(name), content) << name;
     EXPECT_EQ(t.files.files.count("F00008AZ.CSV"), 1U);
+}
+
+// A bad spot on the disk inside the second of three flights, in its header or in its second
+// buffer:
+// with any number of jobs the failure comes in that flight's turn, after the first flight's
+// rows and whole file, and no file is left of the flights from it on.
+TEST(DeCompressDataFile, AReadFailureInAFlightIsReportedInItsTurnWithEveryNumberOfJobs) {
+    // The first flight is longer than the block the header lines are read in.
+    const DataFile file =
+        StandardFile({FlightBlock(1, 600), FlightBlock(2, 5000), FlightBlock(3, 40)});
+    const std::string bytes = file.Bytes();
+    TestPlatform whole;
+    whole.files.files["R.DAT"] = bytes;
+    whole.console.PushKey('x');
+    whole.DeCompress("R.DAT");
+    auto isFlightRow = [](const std::string& row) { return row.rfind("Flt#", 0) == 0; };
+    const auto& wholeRows = whole.console.lineLog;
+    const std::string firstRow = *std::find_if(wholeRows.begin(), wholeRows.end(), isFlightRow);
+    std::size_t second = 0;
+    for (const std::string& line : file.headerLines) second += line.size();
+    second += file.blocks[0].size();
+    ASSERT_GT(second, kDataFileProbeBytes);
+    for (const std::size_t spot : {second + 3, second + kFlightBufferSize + 100}) {
+        for (int jobs : {1, 4}) {
+            SCOPED_TRACE("spot " + std::to_string(spot - second) + " jobs " + std::to_string(jobs));
+            TestPlatform t;
+            t.flightJobs = jobs;
+            t.files.files["R.DAT"] = bytes;
+            t.files.badSpots["R.DAT"] = spot;
+            try {
+                t.DeCompress("R.DAT");
+                ADD_FAILURE() << "the run went on";
+            } catch (const ProgramEnd& end) {
+                EXPECT_EQ(end.lastMessage, "Disk media error -Program Interrupted");
+            }
+            const auto& rows = t.console.lineLog;
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), firstRow), 1);
+            EXPECT_EQ(std::count_if(rows.begin(), rows.end(), isFlightRow), 1);
+            EXPECT_EQ(t.files.files["F00001.CSV"], whole.files.files.at("F00001.CSV"));
+            EXPECT_EQ(t.files.files.count("F00002.CSV"), 0U);
+            EXPECT_EQ(t.files.files.count("F00003.CSV"), 0U);
+        }
+    }
 }
 
 // The disk fills while a CSV file is written: below the failure's message the file left cut

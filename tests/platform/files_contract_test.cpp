@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "doubles/files_memory.h"
 #include "platform/failure_codes.h"
@@ -108,6 +109,7 @@ class FileSystemContract : public ::testing::TestWithParam<FilesBackend> {
         std::uint8_t byte = 0;
         std::size_t got = 0;
         return files().Read(channel, &byte, 1, got) == failure::kBadFileName &&
+               files().ReadAt(channel, 0, &byte, 1, got) == failure::kBadFileName &&
                files().Write(channel, &byte, 1) == failure::kBadFileName;
     }
 
@@ -164,6 +166,71 @@ TEST_P(FileSystemContract, ReadsOfAnySizeGiveEveryByteInOrder) {
     }
     EXPECT_EQ(got, bytes);
     EXPECT_EQ(ReadToTheEnd(Channel::Data), "");
+}
+
+TEST_P(FileSystemContract, ReadAtGivesTheBytesAtItsOffsetAndLeavesReadWhereItWas) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 13 % 253));
+    folder().Make("R1.DAT", bytes);
+    ASSERT_EQ(files().OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    std::uint8_t first[3] = {};
+    std::size_t got = 0;
+    ASSERT_EQ(files().Read(Channel::Data, first, sizeof first, got), failure::kNone);
+    struct Case {
+        std::size_t offset;
+        std::size_t count;
+        std::size_t expected;  // fewer only where the file ends
+    };
+    const Case cases[] = {
+        {0, 10, 10},       {130801, 65536, 65536}, {7, 199993, 199993},
+        {199990, 100, 10}, {200000, 5, 0},         {1U << 31U, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::vector<std::uint8_t> buffer(c.count);
+        got = 99;
+        ASSERT_EQ(files().ReadAt(Channel::Data, c.offset, buffer.data(), c.count, got),
+                  failure::kNone);
+        ASSERT_EQ(got, c.expected);
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(got)),
+                  bytes.substr(std::min(c.offset, bytes.size()), c.expected));
+    }
+    EXPECT_EQ(std::string(first, first + 3) + ReadToTheEnd(Channel::Data), bytes);
+}
+
+TEST_P(FileSystemContract, ThreadsReadingAtTheirOwnOffsetsOnOneChannelEachGetTheirOwnBytes) {
+    constexpr std::size_t kPiece = 40000;
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20;
+    std::string bytes;
+    for (std::size_t i = 0; i < kPiece * kThreads; ++i) {
+        bytes.push_back(static_cast<char>(i * 31 % 241));
+    }
+    folder().Make("R1.DAT", bytes);
+    ASSERT_EQ(files().OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    std::vector<std::string> read(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<std::uint8_t> buffer(kPiece);
+            for (int round = 0; round < kRounds; ++round) {
+                // Each round another thread's piece, so that every offset is read by many.
+                const std::size_t piece = static_cast<std::size_t>((t + round) % kThreads);
+                std::size_t got = 0;
+                if (files().ReadAt(Channel::Data, piece * kPiece, buffer.data(), kPiece, got) !=
+                        failure::kNone ||
+                    got != kPiece ||
+                    std::string(buffer.begin(), buffer.end()) !=
+                        bytes.substr(piece * kPiece, kPiece)) {
+                    read[static_cast<std::size_t>(t)] = "wrong bytes";
+                    return;
+                }
+            }
+            read[static_cast<std::size_t>(t)] = "right bytes";
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(read, std::vector<std::string>(kThreads, "right bytes"));
 }
 
 TEST_P(FileSystemContract, APatchAtAnEarlierWritePositionKeepsEverythingElse) {

@@ -299,9 +299,32 @@ TEST_F(InjectedFiles, ReadingByteByByteCostsOneSystemCallPerBlock) {
     EXPECT_LE(reads, 2);  // one block, then the end of the file
 }
 
+TEST_F(InjectedFiles, ReadAtGoesOnThroughSignalsAndShortReadsUntilTheEnd) {
+    Make("R1.DAT", "0123456789abcdef");
+    int calls_made = 0;
+    calls.pread = [&calls_made](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+        if (++calls_made % 2 == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        return ::pread(fd, buffer, std::min<std::size_t>(count, 3), offset);
+    };
+    PosixFileSystem layer = Layer();
+    ASSERT_EQ(layer.OpenForReading(Channel::Data, "R1.DAT"), failure::kNone);
+    char buffer[16] = {};
+    std::size_t got = 0;
+    ASSERT_EQ(layer.ReadAt(Channel::Data, 4, reinterpret_cast<std::uint8_t*>(buffer), 16, got),
+              failure::kNone);
+    EXPECT_EQ(std::string(buffer, got), "456789abcdef");
+}
+
 TEST_F(InjectedFiles, ReadAndListingFailuresGiveTheirCodes) {
     Make("R1.DAT", "data");
     calls.read = [](int, void*, std::size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t {
         errno = EIO;
         return -1;
     };
@@ -314,6 +337,7 @@ TEST_F(InjectedFiles, ReadAndListingFailuresGiveTheirCodes) {
     std::uint8_t buffer[8];
     std::size_t got = 0;
     EXPECT_EQ(layer.Read(Channel::Data, buffer, sizeof buffer, got), failure::kMediaError);
+    EXPECT_EQ(layer.ReadAt(Channel::Data, 1, buffer, sizeof buffer, got), failure::kMediaError);
     std::vector<std::string> names;
     EXPECT_EQ(layer.ListDataFiles(names), failure::kWriteProtected);
 }
