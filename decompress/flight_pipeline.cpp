@@ -155,7 +155,7 @@ void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
     }
     decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
     CsvSink csv(env_.files, slot.channel, nullptr, slot.choice, 0);
-    RowRecorder recorder(slot.events);
+    RowRecorder recorder(slot.events, env_.showRows);
     try {
         slot.end = WriteFlightCsv(decoder, slot.fields, csv, recorder);
         csv.Close();

@@ -102,6 +102,7 @@ void ProgressRow::ShowProgress(const FlightProgress& progress) {
 }
 
 void RowRecorder::OnRecordDone(const FlightProgress& progress) {
+    if (!keepProgress_) return;
     if (events_.empty() || events_.back().badRecord) {
         events_.push_back({progress, false});
     } else {

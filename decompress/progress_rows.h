@@ -76,13 +76,16 @@ struct RowEvent {
 
 class RowRecorder final : public FlightObserver {
   public:
-    explicit RowRecorder(std::vector<RowEvent>& events) : events_(events) {}
+    // keepProgress false: the row is not shown, so only the dropped records are kept.
+    RowRecorder(std::vector<RowEvent>& events, bool keepProgress)
+        : events_(events), keepProgress_(keepProgress) {}
 
     void OnBadRecord() override { events_.push_back({{}, true}); }
     void OnRecordDone(const FlightProgress& progress) override;
 
   private:
     std::vector<RowEvent>& events_;
+    bool keepProgress_;
 };
 
 void ReplayRows(const std::vector<RowEvent>& events, ProgressRow& row);

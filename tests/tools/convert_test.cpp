@@ -234,10 +234,17 @@ TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(CsvFilesIn(dir.path).size(), 3U);
 
-    run = RunProgram(kConvert, {"-q", "bad.DAT"}, dir.path);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("bad.DAT"), std::string::npos);
+    // In its turn and ahead of it: the dropped record counts though no row is kept.
+    for (const char* jobs : {"1", "4"}) {
+        fs::remove_all(dir.path / "out");
+        fs::create_directory(dir.path / "out");
+        run = RunProgram(kConvert, {"-q", "--jobs", jobs, "--output-dir", "out", "bad.DAT"},
+                         dir.path);
+        EXPECT_EQ(run.status, 1) << jobs;
+        EXPECT_EQ(run.out, "") << jobs;
+        EXPECT_NE(run.err.find("bad.DAT: 1 check values failed"), std::string::npos)
+            << jobs << ": " << run.err;
+    }
 }
 
 // The count of failed check values decides the exit status: it must not wrap to 0.
