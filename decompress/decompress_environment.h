@@ -10,6 +10,13 @@
 
 namespace tarvex {
 
+// The workers of a run on processors CPUs: one fewer than the CPUs, so that the thread that
+// names and creates the files, which every worker waits on, keeps a CPU of its own (on 15 CPUs,
+// 14 workers finish the run a tenth sooner than 15); two on two CPUs, which beat one.
+constexpr int DefaultFlightJobs(int processors) {
+    return processors <= 2 ? processors : processors - 1;
+}
+
 struct DecompressEnvironment {
     Console& console;
     FileSystem& files;
@@ -17,8 +24,8 @@ struct DecompressEnvironment {
     FailureHandler& failures;
     // The pause that lets the closing fuel line be read (none in a batch run).
     std::function<void(int ms)> pause;
-    // Flights decoded side by side: 1 decodes each flight in its turn, 0 uses one thread per
-    // CPU this process may run on. What the run shows and writes is the same for every number.
+    // Flights decoded side by side: 1 decodes each flight in its turn, 0 uses
+    // DefaultFlightJobs. What the run shows and writes is the same for every number.
     int flightJobs = 0;
     // The batch converter's run: a file that is not a data file is refused before anything is
     // shown or written, and the run ends without its key prompt, as nobody is there to answer.

@@ -198,7 +198,8 @@ void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t prepared) {
 void DecompressRun::ProcessFlights() {
     const std::size_t count = values_.flightCount;
     if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
-    const int wanted = env_.flightJobs > 0 ? env_.flightJobs : UsableProcessorCount();
+    const int wanted =
+        env_.flightJobs > 0 ? env_.flightJobs : DefaultFlightJobs(UsableProcessorCount());
     const int jobs = std::min({wanted, kMaxFlightJobs, int{values_.flightCount}});
     // A few flights more than workers, so that a worker done early finds the next one read.
     const std::size_t window =

@@ -59,8 +59,9 @@ peak_kb() {
     /usr/bin/time -f "%M" "$@" --quiet --output-dir mem 2>&1 >/dev/null | tail -1
 }
 
-# Two CPUs this process may run on, for the pinned two-thread run; the default uses one thread
-# per CPU, at most 16.
+# Two CPUs this process may run on, for the pinned two-thread run; the default runs a worker on
+# every CPU but one and the thread that names the files on that one: a thread per CPU, at most 16
+# workers.
 two_cpus=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
 default_jobs=$(python3 -c 'import os; print(min(len(os.sched_getaffinity(0)), 16))')
 

@@ -38,7 +38,7 @@ constexpr int kExitSignalBase = 128;
 struct Arguments {
     std::string outputDir;
     bool quiet = false;
-    int jobs = 0;  // 0: one per CPU this process may run on
+    int jobs = 0;  // 0: DefaultFlightJobs of the CPUs this process may run on
     std::vector<std::string> files;
 };
 
@@ -54,8 +54,9 @@ constexpr const char* kHelp =
     "\n"
     "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
     "  -q, --quiet           print no rows, only failures\n"
-    "  -j, --jobs N          decode N flights side by side (default: one per CPU this\n"
-    "                        process may run on); the output is the same for every N\n"
+    "  -j, --jobs N          decode N flights side by side (default: one fewer than the\n"
+    "                        CPUs this process may run on, at most 16); the output is the\n"
+    "                        same for every N\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"

@@ -21,7 +21,7 @@ struct TestPlatform {
     Platform platform{console, files, clock, serial, waiter};
     ProgramState ps{platform};
 
-    // Flights decoded side by side in DeCompress (0: one thread per usable CPU).
+    // Flights decoded side by side in DeCompress (0: DefaultFlightJobs of the usable CPUs).
     int flightJobs = 0;
 
     TestPlatform() { SetStartingValues(ps); }
