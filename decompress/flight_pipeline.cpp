@@ -201,11 +201,12 @@ void DecompressRun::ProcessFlights() {
     const int wanted =
         env_.flightJobs > 0 ? env_.flightJobs : DefaultFlightJobs(UsableProcessorCount());
     const int jobs = std::min({wanted, kMaxFlightJobs, int{values_.flightCount}});
-    // A few flights more than workers, so that a worker done early finds the next one read.
+    // Twice as many flights as workers are under way, so that a worker done early finds the
+    // next one named while the turn waits on a slower flight; a flight ahead holds only its
+    // open file and its rows, as its bytes are in its worker's buffer.
     const std::size_t window =
         jobs <= 1 ? 0
-                  : std::min<std::size_t>(static_cast<std::size_t>(jobs + jobs / 4 + 1),
-                                          kCsvChannelCount - 1);
+                  : std::min<std::size_t>(static_cast<std::size_t>(2 * jobs), kCsvChannelCount - 1);
     slots_ = std::vector<FlightSlot>(count);
     const int threads = window == 0 ? 0 : jobs;
     // Made here, before the workers start, so that they do not all grow the heap at once.
