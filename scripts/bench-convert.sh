@@ -17,11 +17,7 @@ bytes=${BYTES:-130000}
 rounds=${ROUNDS:-9}
 parent=$(realpath "${1:-${TMPDIR:-/tmp}}")
 
-# The release preset also builds the benchmarks; a tree without them still builds the programs.
-extra=()
-[ -f bench/CMakeLists.txt ] || extra=(-DTARVEX_BENCHMARKS=OFF)
-cmake --preset release "${extra[@]}" >/dev/null
-cmake --build --preset release -j8 --target tarvex-convert tarvex-sample >/dev/null
+scripts/build-release.sh tarvex-convert tarvex-sample
 bin=$PWD/build/release/tools
 scripts=$PWD/scripts
 

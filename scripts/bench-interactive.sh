@@ -19,10 +19,7 @@ rounds=${ROUNDS:-9}
 parent=$(realpath "${1:-${TMPDIR:-/tmp}}")
 shift || true
 
-extra=()
-[ -f bench/CMakeLists.txt ] || extra=(-DTARVEX_BENCHMARKS=OFF)
-cmake --preset release "${extra[@]}" >/dev/null
-cmake --build --preset release -j6 --target tarvex tarvex-convert tarvex-sample >/dev/null
+scripts/build-release.sh tarvex tarvex-convert tarvex-sample
 bin=$PWD/build/release/tools
 scripts=$PWD/scripts
 

@@ -10,10 +10,7 @@ cd "$(dirname "$0")/.."
 
 files=${FILES:-10}
 rounds=${ROUNDS:-3}
-extra=()
-[ -f bench/CMakeLists.txt ] || extra=(-DTARVEX_BENCHMARKS=OFF)
-cmake --preset release "${extra[@]}" >/dev/null
-cmake --build --preset release -j6 --target tarvex-report tarvex-convert tarvex-sample >/dev/null
+scripts/build-release.sh tarvex-report tarvex-convert tarvex-sample
 bin=$PWD/build/release/tools
 
 work=$(mktemp -d)

@@ -8,8 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 size=${SIZE:-1G}
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j8 --target tarvex-convert >/dev/null
+scripts/build-release.sh tarvex-convert
 bin=$PWD/build/release/tools
 
 work=$(mktemp -d)
