@@ -21,10 +21,6 @@ class ChannelBuffers {
     static constexpr std::size_t kWriteGather = std::size_t{64} * 1024;
     static constexpr std::size_t kReadAhead = std::size_t{64} * 1024;
 
-    // A channel just created for writing (its buffers are fresh, as closing leaves them): room
-    // for a gathering of lines from the start.
-    void StartWriting() { pending_.reserve(kWriteGather); }
-
     // What was read ahead is no longer what the file holds at its position.
     void DropReadAhead() {
         ahead_.clear();

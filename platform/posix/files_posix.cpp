@@ -153,7 +153,6 @@ std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& nam
     file.fd = fd;
     file.created = true;
     file.writable = true;
-    file.buffers.StartWriting();
     return failure::kNone;
 }
 

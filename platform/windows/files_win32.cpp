@@ -157,7 +157,6 @@ std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& nam
     file = OpenFile{};
     file.handle = handle;
     file.writable = true;
-    file.buffers.StartWriting();
     return failure::kNone;
 }
 
