@@ -77,16 +77,16 @@ PortBinding BindPort(int portNumber, const std::vector<FoundSerialPort>& found) 
 
 std::string DeviceRowText(int portNumber, const PortBinding& binding, std::size_t width) {
     const std::string prefix = ComName(portNumber) + " = ";
+    const std::string device = ShownDeviceText(binding.devicePath);
     switch (binding.origin) {
         case DeviceOrigin::None:
             return FirstThatFits({prefix + "no such port (see tarvex --list-ports)"}, width);
         case DeviceOrigin::Environment:
-            return FirstThatFits(
-                {prefix + binding.devicePath + " (TARVEX_" + ComName(portNumber) + ")",
-                 WithDevice(prefix, binding.devicePath, width)},
-                width);
+            return FirstThatFits({prefix + device + " (TARVEX_" + ComName(portNumber) + ")",
+                                  WithDevice(prefix, device, width)},
+                                 width);
         default:
-            return WithDevice(prefix, binding.devicePath, width);
+            return WithDevice(prefix, device, width);
     }
 }
 
@@ -94,11 +94,12 @@ std::string PortTroubleText(int portNumber, const PortBinding& binding, OpenTrou
                             const std::string& openFailureText,
                             const std::vector<FoundSerialPort>& found) {
     const std::string com = ComName(portNumber);
+    const std::string device = ShownDeviceText(binding.devicePath);
     if (binding.origin == DeviceOrigin::None) {
         return WithFoundPorts(com + ": no such port", found);
     }
     if (trouble == OpenTrouble::Denied) {
-        const std::string what = binding.label.empty() ? binding.devicePath : binding.label;
+        const std::string what = binding.label.empty() ? device : binding.label;
         return FirstThatFits(
             {com + " (" + what + "): permission denied; join the dialout group, then log in again",
              com + ": permission denied; join the dialout group, then log in again"});
@@ -109,7 +110,7 @@ std::string PortTroubleText(int portNumber, const PortBinding& binding, OpenTrou
     }
     if (trouble == OpenTrouble::NoDevice && binding.origin == DeviceOrigin::Default) {
         return FirstThatFits(
-            {com + " (" + binding.devicePath + "): no port behind it, and no USB adapter found",
+            {com + " (" + device + "): no port behind it, and no USB adapter found",
              com + ": no port behind it, and no USB adapter found"});
     }
     return openFailureText;
@@ -120,7 +121,12 @@ std::vector<std::string> PortListLines(std::vector<FoundSerialPort> found) {
     for (int number = 1; number <= kMenuPorts; ++number) {
         const std::string device = EnvironmentDevice(number);
         if (device.empty()) continue;
-        lines.push_back(ComName(number) + "  " + device + "  (TARVEX_" + ComName(number) + ")");
+        std::string line =
+            ComName(number) + "  " + ShownDeviceText(device) + "  (TARVEX_" + ComName(number) + ")";
+        if (const std::string absence = DeviceAbsence(device); !absence.empty()) {
+            line += "  " + absence;
+        }
+        lines.push_back(std::move(line));
         for (auto& port : found) {
             if (port.comNumber == number) port.comNumber = 0;
         }

@@ -20,6 +20,7 @@
 #include "platform/program_text.h"
 #include "platform/utf8_path.h"
 #include "tarvex_version.h"
+#include "tools/standard_output.h"
 
 namespace tarvex::tools {
 
@@ -72,7 +73,8 @@ inline std::string DataFileRefusal(const std::string& name) {
 }
 
 // Walks the options of argv, handing each of the program's own to take(code, argument);
-// answers -h/--help and -V/--version itself (longOptions must list them with 'h' and 'V').
+// answers -h/--help and -V/--version itself (longOptions must list them with 'h' and 'V'),
+// with status 2 when standard output could not take the answer.
 // Returns the index of the first argument that is not an option.
 template <typename Take>
 int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::string& shortOptions,
@@ -84,11 +86,11 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
         switch (c) {
             case 'h':
                 std::fputs(texts.help, stdout);
-                std::exit(0);
+                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
             case 'V':
                 std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
                             kVersionNumber.data());
-                std::exit(0);
+                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);
             case '?':

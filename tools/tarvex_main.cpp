@@ -1,5 +1,7 @@
 // tarvex: receives engine-monitor downloads over a serial line and de-compresses data files
 // into one CSV file per flight, all in the current working directory.
+#include <csignal>
+
 #include "platform/interrupts.h"
 #include "platform/posix/console_ncurses.h"
 #include "platform/posix/files_posix.h"
@@ -41,6 +43,10 @@ tarvex::Outcome RunProgram(tarvex::SignalWatch& signals, tarvex::NcursesConsole&
 
 int main(int argc, char** argv) {
     int exitStatus = 0;
+    // An answer (--list-ports | head) that meets a closed pipe is a failed write, said and
+    // ended with status 2; the run on the screen keeps what the program was started with.
+    const auto brokenPipe = std::signal(SIGPIPE, SIG_IGN);
     if (tarvex::HandleOptions(argc, argv, kUsage, exitStatus)) return exitStatus;
+    std::signal(SIGPIPE, brokenPipe);
     return tarvex::RunOnScreen(tarvex::TerminalUnusableReason(), "terminal", RunProgram);
 }

@@ -8,6 +8,7 @@
 #include "shell/main_program.h"
 #include "state/program_state.h"
 #include "tools/command_line.h"
+#include "tools/standard_output.h"
 
 namespace tarvex {
 
@@ -18,11 +19,14 @@ constexpr int kExitUnexpected = 2;
 // The option value getopt gives --list-ports, which has no short form.
 constexpr int kListPorts = 256;
 
-// One line for each serial port found, and for each TARVEX_COMn setting.
-void ListSerialPorts() {
+constexpr char kProgram[] = "tarvex";
+
+// One line for each serial port found, and for each TARVEX_COMn setting; the exit status.
+int ListSerialPorts() {
     for (const auto& line : PortListLines(FindSerialPorts(SerialPortsRoot()))) {
         std::printf("%s\n", line.c_str());
     }
+    return tools::FinishStandardOutput(kProgram) ? 0 : kExitUsage;
 }
 
 }  // namespace
@@ -34,14 +38,13 @@ bool HandleOptions(int argc, char** argv, const char* usage, int& exitStatus) {
         {"list-ports", no_argument, nullptr, kListPorts},
         {nullptr, 0, nullptr, 0},
     };
-    const tools::ProgramTexts texts{"tarvex", usage};
+    const tools::ProgramTexts texts{kProgram, usage};
     bool listPorts = false;
     // -h and -V end the program in the parser; a wrong command line too (status 2).
     const int first = tools::ParseOptions(argc, argv, texts, "", kOptions,
                                           [&listPorts](int, const char*) { listPorts = true; });
     if (first < argc) tools::UsageError(texts, std::string("unexpected argument: ") + argv[first]);
-    exitStatus = 0;
-    if (listPorts) ListSerialPorts();
+    exitStatus = listPorts ? ListSerialPorts() : 0;
     return listPorts;
 }
 
@@ -80,9 +83,11 @@ int ShowOutcome(const Outcome& outcome) {
     // Leaving the alternate screen took the last screen with it, and on a console the user's
     // own screen is back: the message that ended the program is written again where the user
     // can read it.
+    // A run that went well but whose last words could not be written is no success; a run that
+    // ended otherwise keeps the status that says how.
     if (!outcome.lastMessage.empty()) std::printf("%s\n", outcome.lastMessage.c_str());
-    std::fflush(stdout);
-    return outcome.exitStatus;
+    const bool written = tools::FinishStandardOutput(kProgram);
+    return !written && outcome.exitStatus == 0 ? kExitUsage : outcome.exitStatus;
 }
 
 }  // namespace tarvex

@@ -1,7 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "platform/serial_ports.h"
@@ -16,13 +21,52 @@ namespace fs = std::filesystem;
 // port's device is the USB interface, a usb-serial port's is one below it.
 constexpr int kUsbDeviceLevels = 4;
 constexpr const char* kUnknownUartType = "0";
+// A USB string is at most 126 UTF-16 units, some 380 bytes in UTF-8; sysfs attributes read
+// here are far shorter.
+constexpr std::size_t kLongestAttribute = 512;
 
+// The first bytes of an open file up to its first line end, at most kLongestAttribute.
+std::string ReadFirstLine(int fd) {
+    std::string text;
+    char buffer[kLongestAttribute];
+    while (text.size() < kLongestAttribute && text.find('\n') == std::string::npos) {
+        const ssize_t got = ::read(fd, buffer, kLongestAttribute - text.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+// The first line of a sysfs attribute. Attributes are regular files: anything else found under
+// an attribute's name (a FIFO that would wait for a writer, a link to /dev/zero that never
+// ends) is not read, and what is read is bounded.
 std::string FirstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return "";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return "";
+    struct stat info {};
+    // Checked again on what was opened: the name may have been replaced in between.
+    std::string line = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ReadFirstLine(fd) : "";
+    ::close(fd);
     line.erase(line.find_last_not_of(" \t\r\n") + 1);
     return line;
+}
+
+bool IsCharacterDevice(const fs::path& node) {
+    std::error_code error;
+    return fs::is_character_file(node, error);
+}
+
+// The device a /dev/serial/by-id link names. udev makes each one a relative link to the node
+// beside the others (../../ttyUSB0); the node itself is taken, not what it may link to, so
+// that the kernel's name is known. A name that is no link is nothing udev made.
+fs::path ByIdTarget(const fs::path& link) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+    if (error) return {};
+    return target.is_absolute() ? target : (link.parent_path() / target).lexically_normal();
 }
 
 std::vector<std::string> SortedNames(const fs::path& folder) {
@@ -95,17 +139,20 @@ class PortSearch {
         std::sort(uarts.begin(), uarts.end(), [](const std::string& a, const std::string& b) {
             return UartNumber(a) < UartNumber(b);
         });
-        for (const auto& name : uarts) Add(name, (root_ / "dev" / name).string(), "");
+        for (const auto& name : uarts) {
+            const fs::path node = root_ / "dev" / name;
+            if (IsCharacterDevice(node)) Add(name, node.string(), "");
+        }
     }
 
     // The by-id names stay the same across replugging and reboots, so they give the order and
-    // they are what is opened. A link whose device is gone is no port.
+    // they are what is opened. A link whose device is gone, or that names a folder or a file,
+    // is no port: only a character device is.
     void AddByIdLinks() {
         const fs::path byId = root_ / "dev/serial/by-id";
         for (const auto& name : SortedNames(byId)) {
-            std::error_code error;
-            const fs::path target = fs::canonical(byId / name, error);
-            if (error) continue;
+            const fs::path target = ByIdTarget(byId / name);
+            if (target.empty() || !IsCharacterDevice(target)) continue;
             Add(target.filename().string(), (byId / name).string(), name, target.string());
         }
     }
@@ -115,8 +162,7 @@ class PortSearch {
         for (const auto& name : SortedNames(ttyClass_)) {
             if (!IsUsbSerialName(name) || seen_.count(name) != 0) continue;
             const fs::path node = root_ / "dev" / name;
-            std::error_code error;
-            if (fs::exists(node, error)) Add(name, node.string(), "");
+            if (IsCharacterDevice(node)) Add(name, node.string(), "");
         }
     }
 
@@ -150,6 +196,13 @@ std::vector<FoundSerialPort> FindSerialPorts(const std::string& root) {
     std::vector<FoundSerialPort> ports = search.Take();
     NumberSerialPorts(ports);
     return ports;
+}
+
+std::string DeviceAbsence(const std::string& device) {
+    struct stat info {};
+    if (::stat(device.c_str(), &info) == 0) return "";
+    if (errno == ENOENT || errno == ENOTDIR) return "missing: no such device";
+    return std::string("cannot be looked at: ") + std::strerror(errno);
 }
 
 std::string SerialPortsRoot() {

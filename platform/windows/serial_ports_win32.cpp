@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/serial_ports.h"
@@ -105,6 +106,18 @@ std::vector<FoundSerialPort> FindSerialPorts(const std::string& /*root*/) {
     }
     NumberSerialPorts(ports);
     return ports;
+}
+
+std::string DeviceAbsence(const std::string& device) {
+    // Only a port's name (COM7, \\.\COM7) is looked up; any other name may be a file.
+    constexpr std::string_view kDevicePrefix = "\\\\.\\";
+    const std::string name =
+        device.rfind(kDevicePrefix, 0) == 0 ? device.substr(kDevicePrefix.size()) : device;
+    std::wstring wide;
+    if (!win32::ToWide(name, wide) || ComNumber(wide) == 0) return "";
+    wchar_t target[1024];
+    if (::QueryDosDeviceW(wide.c_str(), target, 1024) != 0) return "";
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND ? "missing: no such device" : "";
 }
 
 std::string SerialPortsRoot() {

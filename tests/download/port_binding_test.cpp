@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/serial_ports.h"
 #include "platform/system.h"
 
@@ -35,6 +37,42 @@ TEST(PortNumbering, OwnNumbersStayAndTheFreeOnesTakeTheOtherPortsInOrder) {
     // Linux: no port has a number of its own, so the order found is the order numbered.
     EXPECT_EQ(Numbers({Port("/dev/ttyS0"), Port("/dev/ttyUSB0"), Port("/dev/ttyACM0")}),
               (std::vector<int>{1, 2, 3}));
+}
+
+TEST(DeviceText, ControlCharactersAndBytesThatAreNoUtf8AreEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"FT232R USB UART", "FT232R USB UART"},
+        {"a\x1b[2J\x1b]0;t\x07", "a\\x1b[2J\\x1b]0;t\\x07"},
+        {std::string("n\nr\rt\tz\0", 8) + "\x7f", "n\\x0ar\\x0dt\\x09z\\x00\\x7f"},
+        // Characters of other scripts stay; udev's own escapes and a backslash stay as they are.
+        {"Caf\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x9b\xa9", "Caf\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x9b\xa9"},
+        {"USB\\x20Serial \\.\\COM7", "USB\\x20Serial \\.\\COM7"},
+        // U+009B is a terminal's one-byte CSI.
+        {"\xc2\x9b"
+         "2J \xc2\xa0",
+         "\\xc2\\x9b"
+         "2J \xc2\xa0"},
+        // A lone byte, a cut character, an overlong form, a surrogate, a value past U+10FFFF.
+        {"\x9b\xff", "\\x9b\\xff"},
+        {"\xe6\x9d", "\\xe6\\x9d"},
+        {"\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(ShownDeviceText(text), shown);
+    }
+    // Every text a port shows goes through it: the listed line and the status row's label.
+    FoundSerialPort port = Port("/dev/ttyUSB0\n", 0, "\x1b[31mRed");
+    port.byIdName = "usb-\x1b]0;x";
+    port.driver = "d\r";
+    port.usbId = "\x07";
+    EXPECT_EQ(
+        PortListLine(port),
+        "none  /dev/ttyUSB0\\x0a  by-id usb-\\x1b]0;x  driver d\\x0d  usb \\x07  \\x1b[31mRed");
+    EXPECT_EQ(PortLabel(port), "\\x1b[31mRed");
+    EXPECT_EQ(PortLabel(Port("/dev/tty\x1b")), "tty\\x1b");
 }
 
 TEST(PortTrouble, TheStatusRowSaysWhatIsWrongAndNamesTheAdaptersFound) {

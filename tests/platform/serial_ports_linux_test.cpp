@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/serial_ports.h"
@@ -39,7 +40,7 @@ class MachineTree {
         Link(root_ / "sys/bus/platform/drivers/serial8250", device / "driver");
         Link(device / "tty" / name, root_ / "sys/class/tty" / name);
         Link(device, root_ / "sys/class/tty" / name / "device");
-        Write(root_ / "dev" / name, "");
+        AddDeviceNode(name);
     }
 
     // A UART as newer kernels show it: its tty below the serial core's port and controller
@@ -53,7 +54,7 @@ class MachineTree {
         Link(root_ / "sys/bus/serial-base/drivers/port", port / "driver");
         Link(port / "tty" / name, root_ / "sys/class/tty" / name);
         Link(port, root_ / "sys/class/tty" / name / "device");
-        Write(root_ / "dev" / name, "");
+        AddDeviceNode(name);
     }
 
     // A USB adapter: the USB device with its identity, an interface, and the tty below it
@@ -69,12 +70,32 @@ class MachineTree {
         Link(root_ / "sys/bus/usb/drivers" / driver, port / "driver");
         Link(port / "tty" / name, root_ / "sys/class/tty" / name);
         Link(port, root_ / "sys/class/tty" / name / "device");
-        Write(root_ / "dev" / name, "");
+        AddDeviceNode(name);
         fs::create_directories(root_ / "dev/serial/by-id");
         fs::create_directory_symlink("../../" + name, root_ / "dev/serial/by-id" / byId);
     }
 
     void RemoveDevice(const std::string& name) { fs::remove(root_ / "dev" / name); }
+
+    // A test cannot make a device node of its own; a link to one stands for it.
+    void AddDeviceNode(const std::string& name) {
+        fs::create_symlink("/dev/null", root_ / "dev" / name);
+    }
+
+    void WriteFile(const std::string& below, const std::string& text) {
+        std::error_code none;
+        fs::remove(root_ / below, none);
+        Write(root_ / below, text);
+    }
+    void MakeFifo(const std::string& below) {
+        fs::remove(root_ / below);
+        ASSERT_EQ(::mkfifo((root_ / below).c_str(), 0600), 0);
+    }
+    void MakeLink(const std::string& target, const std::string& below) {
+        fs::remove(root_ / below);
+        fs::create_directories((root_ / below).parent_path());
+        fs::create_symlink(target, root_ / below);
+    }
 
     std::string Path(const std::string& below) const { return (root_ / below).string(); }
 
@@ -171,16 +192,89 @@ TEST(PortDiscovery, NumbersTheMachinesPortsAndListsThem) {
 TEST(PortDiscovery, TheEnvironmentStillWinsAndTakesTheNumberFromTheFoundPort) {
     MachineTree tree;
     tree.AddAdapter("ttyUSB0", kFtdiById, "ftdi_sio", "0403", "6001", "FT232R USB UART");
-    SetEnvironment("TARVEX_COM1", "/dev/pts/7");
+    SetEnvironment("TARVEX_COM1", "/dev/null");
+    SetEnvironment("TARVEX_COM2", tree.Path("dev/ttyUSB9").c_str());
     const std::vector<FoundSerialPort> found = FindSerialPorts(tree.Root());
     const PortBinding binding = BindPort(1, found);
     const std::vector<std::string> lines = ListedBelow(tree);
     UnsetEnvironment("TARVEX_COM1");
-    EXPECT_EQ(binding.devicePath, "/dev/pts/7");
+    UnsetEnvironment("TARVEX_COM2");
+    EXPECT_EQ(binding.devicePath, "/dev/null");
     EXPECT_EQ(binding.origin, DeviceOrigin::Environment);
-    ASSERT_EQ(lines.size(), 2U);
-    EXPECT_EQ(lines[0], "COM1  /dev/pts/7  (TARVEX_COM1)");
-    EXPECT_EQ(lines[1].substr(0, 20), "none  /dev/ttyUSB0  ");
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0], "COM1  /dev/null  (TARVEX_COM1)");
+    EXPECT_EQ(lines[1], "COM2  /dev/ttyUSB9  (TARVEX_COM2)  missing: no such device");
+    EXPECT_EQ(lines[2].substr(0, 20), "none  /dev/ttyUSB0  ");
+}
+
+// What a device or a udev rule calls itself reaches neither the terminal nor a screen row as a
+// control sequence, and no name splits a listed line.
+TEST(PortDiscovery, DeviceTextsAreShownWithTheirControlCharactersEscaped) {
+    MachineTree tree;
+    tree.AddAdapter("ttyUSB0", "usb-Evil\nCOM4  ttyS0", "ftdi_sio", "0403", "6001",
+                    "Evil\x1b]0;owned\x07\x1b[2J");
+    const std::vector<FoundSerialPort> found = FindSerialPorts(tree.Root());
+    EXPECT_EQ(ListedBelow(tree),
+              (std::vector<std::string>{"COM1  /dev/ttyUSB0  by-id usb-Evil\\x0aCOM4  ttyS0"
+                                        "  driver ftdi_sio  usb 0403:6001"
+                                        "  Evil\\x1b]0;owned\\x07\\x1b[2J"}));
+    const PortBinding binding = BindPort(1, found);
+    EXPECT_EQ(binding.label, "Evil\\x1b]0;owned\\x07\\x1b[2J");
+    EXPECT_NE(DeviceRowText(1, binding).find("usb-Evil\\x0aCOM4"), std::string::npos);
+    // What is opened is the link's own name.
+    EXPECT_EQ(binding.devicePath, tree.Path("dev/serial/by-id/usb-Evil\nCOM4  ttyS0"));
+}
+
+// Whatever lies where sysfs attributes or device nodes belong, discovery ends at once, reads a
+// short line of a regular file only, and lists character devices only.
+TEST(PortDiscovery, OddFilesAreNotReadAndOnlyDevicesAreListed) {
+    const std::string ftdiLine =
+        std::string("COM1  /dev/ttyUSB0  by-id ") + kFtdiById + "  driver ftdi_sio  usb 0403:6001";
+    const std::string product = "sys/devices/pci0000:00/usb1/1-ttyUSB0/product";
+    auto ftdi = [](MachineTree& t) {
+        t.AddAdapter("ttyUSB0", kFtdiById, "ftdi_sio", "0403", "6001", "FT232R USB UART");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(MachineTree&)> build;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a product that is a link to /dev/zero",
+         [&](MachineTree& t) {
+             ftdi(t);
+             t.MakeLink("/dev/zero", product);
+         },
+         {ftdiLine}},
+        {"by-id links to a folder, to a file, and a folder among them",
+         [&](MachineTree& t) {
+             ftdi(t);
+             t.WriteFile("dev/ttyUSB1/x", "");
+             t.WriteFile("dev/ttyUSB2", "");
+             t.MakeLink("../../ttyUSB1", "dev/serial/by-id/usb-folder");
+             t.MakeLink("../../ttyUSB2", "dev/serial/by-id/usb-file");
+             t.WriteFile("dev/serial/by-id/usb-inner/x", "");
+         },
+         {ftdiLine + "  FT232R USB UART"}},
+        {"a UART whose node is a file",
+         [](MachineTree& t) {
+             t.AddUart("ttyS0", "4");
+             t.WriteFile("dev/ttyS0", "");
+         },
+         {"no serial port found: COM1 to COM4 stand for /dev/ttyS0 to /dev/ttyS3"}},
+        {"a product that is a FIFO no one writes to",
+         [&](MachineTree& t) {
+             ftdi(t);
+             t.MakeFifo(product);
+         },
+         {ftdiLine}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineTree tree;
+        c.build(tree);
+        EXPECT_EQ(ListedBelow(tree), c.lines);
+    }
 }
 
 }  // namespace

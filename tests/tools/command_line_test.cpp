@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/run_program.h"
+#include "tools/tarvex_run.h"
 
 namespace tarvex {
 namespace {
@@ -110,6 +111,70 @@ TEST(CommandLine, EveryProgramAnswersHelpAndVersion) {
             if (help) EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
             if (!help) EXPECT_EQ(Lines(run.out).size(), 1U) << run.out;
         }
+    }
+}
+
+// An answer that standard output cannot take is a failure: one line says why, status 2.
+TEST(CommandLine, AnAnswerStandardOutputCannotTakeIsAFailure) {
+    TempDir dir;
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    ::close(pipeEnds[0]);
+    const int closedPipe = pipeEnds[1];
+    struct Case {
+        std::string program;
+        const char* option;
+        int output;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {kTarvex, "--list-ports", full, "No space left on device"},
+        {kTarvex, "--list-ports", closedPipe, "Broken pipe"},
+        {kTarvex, "--help", closedPipe, "Broken pipe"},
+    };
+    for (const std::string& program : {kTarvex, kConvert, kReport, kSample, kSimulator}) {
+        for (const char* option : {"--help", "-V"}) {
+            cases.push_back({program, option, full, "No space left on device"});
+        }
+    }
+    for (const Case& c : cases) {
+        const std::string name = c.program.substr(c.program.rfind('/') + 1);
+        SCOPED_TRACE(name + " " + c.option + " into " + c.reason);
+        const RunResult run = RunProgram(c.program, {c.option}, dir.path, "/dev/null", c.output);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, name + ": standard output: " + c.reason + "\n");
+    }
+    ::close(full);
+    ::close(closedPipe);
+}
+
+// The message that ended tarvex is written again on leaving; a run that went well but could not
+// say so is no success, while a failed run keeps the status that says how it ended.
+TEST(TarvexEnd, ALastMessageThatCannotBeWrittenIsAFailure) {
+    TempDir dir;
+    const std::filesystem::path said = dir.path / "err";
+    struct Case {
+        Outcome outcome;
+        int status;
+    };
+    const Case cases[] = {{{0, "End of Program"}, 2}, {{1, "Disk full"}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome.lastMessage);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (full < 0 || err < 0 || ::dup2(full, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+            ::_exit(ShowOutcome(c.outcome));
+        }
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(wstatus));
+        EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
+        EXPECT_EQ(ReadFile(said), "tarvex: standard output: No space left on device\n");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,10 +47,11 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 }
 
 // Runs program with args in folder cwd; standard input is empty (or the file input), the
-// outputs are captured.
+// outputs are captured, or standard output goes to the descriptor output. SIGPIPE is as a
+// shell leaves it.
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::filesystem::path& cwd,
-                            const std::string& input = "/dev/null") {
+                            const std::string& input = "/dev/null", int output = -1) {
     TempDir capture;
     const std::string outPath = (capture.path / "out").string();
     const std::string errPath = (capture.path / "err").string();
@@ -60,8 +62,9 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
         ::dup2(in, 0);
-        ::dup2(out, 1);
+        ::dup2(output >= 0 ? output : out, 1);
         ::dup2(err, 2);
+        std::signal(SIGPIPE, SIG_DFL);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
