@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,6 +214,12 @@ class RowPrinter {
     int error_ = 0;
 };
 
+std::string StoppedText(const std::exception& e) {
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    return std::string("stopped: ") + (memory ? "out of memory" : e.what()) +
+           "; the CSV files written before it are whole, none is left cut short";
+}
+
 struct RunContext {
     RowPrinter& rows;
     ProgressBar& progress;
@@ -250,6 +258,11 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     } catch (const InterruptRequested&) {
         files->CloseAll();
         throw;
+    } catch (const std::exception& e) {
+        // Out of memory or of another resource: the file being written was removed.
+        files->CloseAll();
+        Complain(file.given, StoppedText(e));
+        return kExitFailure;
     }
     if (result.dataFileMissing) {
         Complain(file.given, "cannot be opened");

@@ -2,8 +2,10 @@
 // decoded directly (no CSV files are read or written).
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,5 +372,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: no page written\n", kProgram,
                      tarvex::InterruptName(interrupt.signal).c_str());
         return kExitSignalBase + interrupt.signal;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory: no page written\n", kProgram);
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s: no page written\n", kProgram, e.what());
+        return kExitFailure;
     }
 }
