@@ -71,6 +71,16 @@ inline std::string DataFileRefusal(const std::string& name) {
     return "";
 }
 
+// The status of a program whose whole work was to print (its help, its version): 0 once it
+// reached standard output, else 2, having said why on standard error.
+inline int PrintedStatus(const ProgramTexts& texts) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", texts.name,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return kExitUsage;
+}
+
 // Walks the options of argv, handing each of the program's own to take(code, argument);
 // answers -h/--help and -V/--version itself (longOptions must list them with 'h' and 'V').
 // Returns the index of the first argument that is not an option.
@@ -84,11 +94,11 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
         switch (c) {
             case 'h':
                 std::fputs(texts.help, stdout);
-                std::exit(0);
+                std::exit(PrintedStatus(texts));
             case 'V':
                 std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
                             kVersionNumber.data());
-                std::exit(0);
+                std::exit(PrintedStatus(texts));
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);
             case '?':

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,9 +48,11 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 
 // Runs program with args in folder cwd; standard input is empty (or the file input), the
 // outputs are captured.
+// inChild runs in the new process before the program starts (to set a limit, say).
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::filesystem::path& cwd,
-                            const std::string& input = "/dev/null") {
+                            const std::string& input = "/dev/null",
+                            const std::function<void()>& inChild = {}) {
     TempDir capture;
     const std::string outPath = (capture.path / "out").string();
     const std::string errPath = (capture.path / "err").string();
@@ -62,6 +65,7 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (inChild) inChild();
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -74,6 +78,38 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         result.status = WEXITSTATUS(wstatus);
     }
     result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+// Runs program with its standard output a pipe whose reader has gone, as with `| head -1`
+// once head has its line; standard error is captured.
+inline RunResult RunWithClosedOutput(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const std::filesystem::path& cwd) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    ::close(pipeEnds[0]);
+    TempDir capture;
+    const std::string errPath = (capture.path / "err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::dup2(pipeEnds[1], 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    RunResult result;
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+        result.status = WEXITSTATUS(wstatus);
+    }
     result.err = ReadFile(errPath);
     return result;
 }
