@@ -119,6 +119,7 @@ TEST(Report, APageOnStandardOutputNeedsNoRoomBesideTheDataFile) {
 // With fewer file handles than workers, the workers share the data file's: the page is the
 // one a run without the limit writes.
 TEST(Report, FewFileHandlesStillGiveTheWholePage) {
+    if (TARVEX_SANITIZED) GTEST_SKIP() << "the sanitizers' checks need file handles themselves";
     TempDir dir;
     WriteFile(dir.path / "s.DAT", SampleFile(30));
     const RunResult plain = RunProgram(kReport, {"-q", "-o", "-", "s.DAT"}, dir.path);
