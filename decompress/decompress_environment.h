@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/thread_start.h"
 
 namespace tarvex {
 
@@ -27,6 +28,9 @@ struct DecompressEnvironment {
     // Flights decoded side by side: 1 decodes each flight in its turn, 0 uses
     // DefaultFlightJobs. What the run shows and writes is the same for every number.
     int flightJobs = 0;
+    // Where the workers' threads come from (null: the system's). A thread refused leaves the
+    // run with fewer, down to the caller's alone.
+    ThreadStarter* threads = nullptr;
     // The batch converter's run: a file that is not a data file is refused before anything is
     // shown or written, and the run ends without its key prompt, as nobody is there to answer.
     bool refuseOtherFiles = false;

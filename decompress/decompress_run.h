@@ -86,6 +86,7 @@ class DecompressRun {
     void ShowFlightAhead(FlightSlot& slot);
     void ShowFlightEnd(FlightEnd end);
     void MarkInterrupted();
+    void AbandonCsvFile();
     void ShowFuelSettings();
     void WaitForContinue();
     void ConvertOpenedFile();

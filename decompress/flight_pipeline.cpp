@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <span>
 
 #include "decompress/decompress_run.h"
@@ -90,6 +91,17 @@ void DecompressRun::ProcessFlight(FlightSlot& slot) {
         csv_.reset();
     }
     env_.console.WriteLine();
+}
+
+// The run cannot go on (memory or another resource ran out): a file of which any part is
+// missing is removed rather than left to pass for the flight.
+void DecompressRun::AbandonCsvFile() {
+    if (!csv_) return;
+    const std::string name = csv_->Name();
+    const bool open = csv_->IsOpen();
+    csv_.reset();
+    env_.files.Close(Channel::Csv);
+    if (open) env_.files.Delete(name);
 }
 
 // The flight's turn: first what reading it met, then the flight. A flight decoded in its turn
@@ -212,7 +224,8 @@ void DecompressRun::ProcessFlights() {
     // Made here, before the workers start, so that they do not all grow the heap at once.
     workerBuffers_.resize(static_cast<std::size_t>(threads));
     for (FlightBuffer& buffer : workerBuffers_) buffer.reserve(kFlightBytesHeld);
-    FlightWorkers workers(threads, count);
+    SystemThreadStarter systemThreads;
+    FlightWorkers workers(threads, count, env_.threads != nullptr ? *env_.threads : systemThreads);
     std::size_t prepared = 0;
     std::size_t inTurnFrom = window == 0 ? 0 : count;
     bool showing = false;  // the turn's rows are being shown: its file is done and stays
@@ -242,6 +255,11 @@ void DecompressRun::ProcessFlights() {
             slot = FlightSlot();
             env_.console.Present();  // where a signal is noticed
         }
+    } catch (const std::exception&) {
+        AbandonCsvFile();
+        workers.Stop();
+        RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);
+        throw;
     } catch (...) {
         workers.Stop();
         RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);

@@ -1,9 +1,14 @@
 #include "decompress/flight_workers.h"
 
+#include <utility>
+
 namespace tarvex {
 
-FlightWorkers::FlightWorkers(int threads, std::size_t taskCount)
-    : pending_(taskCount, 0), maxThreads_(static_cast<std::size_t>(threads)) {
+FlightWorkers::FlightWorkers(int threads, std::size_t taskCount, ThreadStarter& starter)
+    : starter_(starter),
+      pending_(taskCount, 0),
+      thrown_(taskCount),
+      maxThreads_(static_cast<std::size_t>(threads)) {
     threads_.reserve(maxThreads_);
 }
 
@@ -23,17 +28,58 @@ void FlightWorkers::Submit(std::size_t number, std::function<void(std::size_t th
         // before the other threads have been made.
         startThread = idle_ == 0 && threads_.size() < maxThreads_;
     }
-    if (startThread) {
-        const std::size_t t = threads_.size();
-        threads_.emplace_back([this, t] { Work(t); });
+    if (startThread && StartThread()) return;
+    if (threads_.empty()) {
+        RunQueuedHere();
     } else {
         ready_.notify_one();
     }
 }
 
+// False when the system refused the thread: no other is asked for, the ones there are go on.
+bool FlightWorkers::StartThread() {
+    const std::size_t t = threads_.size();
+    std::thread started = starter_.Start([this, t] { Work(t); });
+    if (!started.joinable()) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        maxThreads_ = threads_.size();
+        return false;
+    }
+    threads_.push_back(std::move(started));
+    return true;
+}
+
+// With no thread at all, the caller is the one.
+void FlightWorkers::RunQueuedHere() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    while (!queue_.empty()) {
+        Task task = std::move(queue_.front());
+        queue_.pop_front();
+        hold.unlock();
+        Run(task, 0);
+        hold.lock();
+    }
+}
+
+void FlightWorkers::Run(Task& task, std::size_t thread) {
+    std::exception_ptr thrown;
+    try {
+        task.run(thread);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    thrown_[task.number] = thrown;
+    pending_[task.number] = 0;
+    done_.notify_all();
+}
+
 void FlightWorkers::WaitFor(std::size_t number) {
     std::unique_lock<std::mutex> hold(mutex_);
     done_.wait(hold, [&] { return pending_[number] == 0; });
+    if (std::exception_ptr thrown = std::exchange(thrown_[number], nullptr)) {
+        std::rethrow_exception(thrown);
+    }
 }
 
 void FlightWorkers::Stop() {
@@ -64,10 +110,8 @@ void FlightWorkers::Work(std::size_t thread) {
         Task task = std::move(queue_.front());
         queue_.pop_front();
         hold.unlock();
-        task.run(thread);
+        Run(task, thread);
         hold.lock();
-        pending_[task.number] = 0;
-        done_.notify_all();
     }
 }
 

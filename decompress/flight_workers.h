@@ -4,10 +4,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/thread_start.h"
 
 namespace tarvex {
 
@@ -16,9 +19,13 @@ namespace tarvex {
 // number. A task is told which thread (0, 1, ...) runs it, so that what a thread reuses from
 // task to task can be kept per thread. Stopping (or destroying the pool) drops the tasks not yet
 // started and waits for the running ones.
+//
+// A thread the system will not start leaves the pool with the threads it has; with none, each
+// task runs on the caller, in Submit, as thread 0. A task that throws counts as run, and
+// waiting for it throws what it threw.
 class FlightWorkers {
   public:
-    FlightWorkers(int threads, std::size_t taskCount);
+    FlightWorkers(int threads, std::size_t taskCount, ThreadStarter& starter);
     ~FlightWorkers();
     FlightWorkers(const FlightWorkers&) = delete;
     FlightWorkers& operator=(const FlightWorkers&) = delete;
@@ -28,6 +35,8 @@ class FlightWorkers {
     // counts as run.
     void WaitFor(std::size_t number);
     void Stop();
+    // The threads started so far.
+    std::size_t Threads() const { return threads_.size(); }
 
   private:
     struct Task {
@@ -35,12 +44,17 @@ class FlightWorkers {
         std::function<void(std::size_t thread)> run;
     };
     void Work(std::size_t thread);
+    bool StartThread();
+    void RunQueuedHere();
+    void Run(Task& task, std::size_t thread);
 
+    ThreadStarter& starter_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable done_;
     std::deque<Task> queue_;
-    std::vector<char> pending_;  // submitted and not yet run, by number
+    std::vector<char> pending_;               // submitted and not yet run, by number
+    std::vector<std::exception_ptr> thrown_;  // what a task threw, by number
     bool stopping_ = false;
     std::size_t idle_ = 0;  // threads waiting for a task
     std::size_t maxThreads_;

@@ -1,6 +1,7 @@
 #include "doubles/files_memory.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/failure_codes.h"
 
@@ -101,6 +102,7 @@ std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file || !file->writable) return failure::kBadFileName;
+    if (!outOfMemoryOn.empty() && file->name == outOfMemoryOn) throw std::bad_alloc();
     std::uint16_t code = failure::kNone;
     if (writeBudget) {
         if (*writeBudget < count) {

@@ -36,6 +36,9 @@ class MemoryFileSystem final : public FileSystem {
     // name -> the offset of a bad spot: a read that takes in the byte there fails with
     // kMediaError and gives nothing, as a damaged disk does.
     std::map<std::string, std::size_t> badSpots;
+    // When set, a write to the file of this name throws std::bad_alloc, as a program out of
+    // memory meets it on the way to the disk.
+    std::string outOfMemoryOn;
     // When set, the directory search fails with this code (a folder that cannot be listed).
     std::uint16_t listFailure = 0;
     std::string folderName = "/data";

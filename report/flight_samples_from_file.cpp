@@ -1,13 +1,17 @@
 #include "report/flight_samples_from_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "decoding/tarvex_decoding.h"
@@ -33,8 +37,15 @@ class DataFileReader {
             throw DataFileUnreadable("cannot be opened");
         }
         if (type != file_type::regular) throw DataFileUnreadable("is not a file");
+        errno = 0;
         in_.open(file, std::ios::binary);
-        if (!in_) throw DataFileUnreadable("cannot be opened");
+        if (!in_) {
+            // The reason matters where the file is sound: no file handle was left for it.
+            const int reason = errno;
+            throw DataFileUnreadable(reason == 0 ? std::string("cannot be opened")
+                                                 : "cannot be opened: " +
+                                                       std::string(std::strerror(reason)));
+        }
         size_ = static_cast<std::uint64_t>(std::filesystem::file_size(file, error));
         if (error) throw DataFileUnreadable("cannot be read");
     }
@@ -69,34 +80,33 @@ struct FlightPlace {
     std::size_t present = 0;
 };
 
-// The header lines, read in growing pieces until the first flight's start lies within them
-// (or the file ends); the flights placed by the directory, as the whole file would place them.
-DataFileLayout ReadHeader(DataFileReader& file, std::vector<std::uint8_t>& header,
+// The header lines, read a block at a time once the file's start shows a data file, so that
+// neither another file nor a long run of damaged lines is ever held; the flights placed by the
+// directory. Of the lines only the record letters of the damaged ones are kept.
+DataFileLayout ReadHeader(DataFileReader& file, std::string& badLetters,
                           std::vector<FlightPlace>& places) {
-    DataFileLayout layout;
-    std::uint64_t firstFlight = 0;
-    for (std::size_t piece = std::size_t{1} << 16;; piece *= 2) {
-        file.ReadAt(0, piece, header);
-        layout = ReadDataFileLayout(header);
-        const bool whole = header.size() == file.Size();
-        if (!layout.headerComplete) {
-            if (whole) return layout;
-            continue;
-        }
-        firstFlight =
-            layout.flights.empty()
-                ? header.size()
-                : static_cast<std::uint64_t>(layout.flights.front().loaded.data() - header.data());
-        if (whole || firstFlight < header.size()) break;
-    }
-    layout.dataFileIncomplete = false;
-    std::uint64_t at = firstFlight;
-    for (const FlightBlock& block : layout.flights) {
-        const std::uint64_t held = std::min<std::uint64_t>(block.flightLength, kFlightBytesHeld);
+    std::vector<std::uint8_t> block;
+    file.ReadAt(0, kDataFileProbeBytes, block);
+    if (!LooksLikeDataFile(block)) throw DataFileUnreadable("not a data file");
+    std::uint64_t offset = 0;
+    const DataFileBlocks next = [&](std::span<std::uint8_t> into) {
+        file.ReadAt(offset, into.size(), block);
+        std::copy(block.begin(), block.end(), into.begin());
+        offset += block.size();
+        return block.size();
+    };
+    DataFileLayout layout = ReadDataFileLayout(next, {}, [&](const HeaderLineTaken& taken) {
+        const HeaderLine& line = taken.line;
+        if (line.xorChecksum != 0)
+            badLetters += line.recordLetter.empty() ? "?" : line.recordLetter;
+    });
+    if (!layout.headerComplete) return layout;
+    for (const FlightBlock& flight : layout.flights) {
+        const std::uint64_t at = flight.start;
+        const std::uint64_t held = std::min<std::uint64_t>(flight.flightLength, kFlightBytesHeld);
         const std::uint64_t present = at < file.Size() ? std::min(held, file.Size() - at) : 0;
-        if (at + block.flightLength > file.Size()) layout.dataFileIncomplete = true;
-        places.push_back({block.flightLength, at, static_cast<std::size_t>(present)});
-        at += block.flightLength;
+        if (at + flight.flightLength > file.Size()) layout.dataFileIncomplete = true;
+        places.push_back({flight.flightLength, at, static_cast<std::size_t>(present)});
     }
     return layout;
 }
@@ -185,22 +195,6 @@ std::uint64_t HashOf(std::span<const std::uint8_t> bytes) {
     return hash;
 }
 
-// The record letters of the header lines whose check failed, up to the "L" line.
-std::string BadHeaderLetters(std::span<const std::uint8_t> file) {
-    std::string letters;
-    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t end = text.find('\n', pos);
-        const std::string_view lineText = text.substr(
-            pos, end == std::string_view::npos ? std::string_view::npos : end + 1 - pos);
-        const HeaderLine line = CheckHeaderLine(lineText);
-        if (line.xorChecksum != 0) letters += line.recordLetter.empty() ? "?" : line.recordLetter;
-        if (line.recordLetter == "L" || end == std::string_view::npos) break;
-        pos = end + 1;
-    }
-    return letters;
-}
-
 void DecodeFlight(const HeaderValues& values, const FlightBlock& block, std::size_t index,
                   FlightSamples& flight) {
     flight.Reset();
@@ -240,55 +234,109 @@ void DecodeFlight(const HeaderValues& values, const FlightBlock& block, std::siz
 
 // A slot of the decoding: one flight's bytes and its samples.
 // Each reads its flight's bytes itself, through a reader of its own, so the reading is side by
-// side too.
+// side too; where the process has no file handle left for one, it reads through the reader of
+// the whole file, one slot at a time.
 struct Slot {
     std::unique_ptr<DataFileReader> reader;
+    bool sharesReader = false;
     std::vector<std::uint8_t> bytes;
     FlightSamples flight;
 };
 
+// The reader the header was read with, for the slots that could not open one.
+struct SharedReader {
+    DataFileReader& file;
+    std::mutex mutex;
+};
+
+void ReadIntoSlot(const std::string& path, const FlightPlace& place, Slot& slot,
+                  SharedReader& shared) {
+    if (!slot.reader && !slot.sharesReader) {
+        try {
+            slot.reader = std::make_unique<DataFileReader>(path);
+        } catch (const DataFileUnreadable&) {
+            slot.sharesReader = true;
+        }
+    }
+    if (slot.reader) {
+        slot.reader->ReadAt(place.start, place.present, slot.bytes);
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(shared.mutex);
+    shared.file.ReadAt(place.start, place.present, slot.bytes);
+}
+
 // Reads, decodes and prepares one flight in its slot.
 void PrepareInSlot(const std::string& path, const DataFileLayout& layout, const FlightPlace& place,
-                   std::size_t index, Slot& slot, std::size_t slotIndex, DataFileSink& sink) {
-    if (!slot.reader) slot.reader = std::make_unique<DataFileReader>(path);
-    slot.reader->ReadAt(place.start, place.present, slot.bytes);
+                   std::size_t index, Slot& slot, std::size_t slotIndex, DataFileSink& sink,
+                   SharedReader& shared) {
+    ReadIntoSlot(path, place, slot, shared);
     DecodeFlight(layout.values, FlightBlock{place.flightLength, slot.bytes}, index, slot.flight);
     sink.PrepareFlight(slot.flight, slotIndex);
 }
+
+// The slots' threads, joined on every way out of the decoding.
+struct SlotThreads {
+    std::vector<std::thread> threads;
+    explicit SlotThreads(std::size_t count) : threads(count) {}
+    ~SlotThreads() {
+        for (std::thread& thread : threads) {
+            if (thread.joinable()) thread.join();
+        }
+    }
+    SlotThreads(const SlotThreads&) = delete;
+    SlotThreads& operator=(const SlotThreads&) = delete;
+};
 
 }  // namespace
 
 struct DataFileDecoder::Slots {
     std::vector<Slot> slots;
+    SystemThreadStarter systemThreads;
 };
 
-DataFileDecoder::DataFileDecoder(unsigned workers) : slots_(std::make_unique<Slots>()) {
+DataFileDecoder::DataFileDecoder(unsigned workers, ThreadStarter* threads)
+    : slots_(std::make_unique<Slots>()) {
     slots_->slots.resize(std::max(1U, workers));
+    threads_ = threads != nullptr ? threads : &slots_->systemThreads;
 }
 
 DataFileDecoder::~DataFileDecoder() = default;
 
 DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink) {
     DataFileReader file(path);
-    std::vector<std::uint8_t> header;
+    std::string badLetters;
     std::vector<FlightPlace> places;
-    const DataFileLayout layout = ReadHeader(file, header, places);
-    if (!LooksLikeDataFile(header)) throw DataFileUnreadable("not a data file");
+    const DataFileLayout layout = ReadHeader(file, badLetters, places);
     DataFileInfo info = FileInfoOf(path, layout);
-    if (info.badHeaderLines > 0) info.badHeaderLetters = BadHeaderLetters(header);
-    header = {};
+    info.badHeaderLetters = badLetters;
     sink.TakeHeader(info);
+    SharedReader shared{file, {}};
     std::vector<Slot>& slots = slots_->slots;
-    for (Slot& slot : slots) slot.reader.reset();  // the last file's
+    for (Slot& slot : slots) {
+        slot.reader.reset();  // the last file's
+        slot.sharesReader = false;
+    }
     // Flight k goes to slot k % n; before it starts there, flight k - n is taken from it, so
-    // the flights are taken in order while the next ones are being prepared.
+    // the flights are taken in order while the next ones are being prepared. A slot whose
+    // thread the system refuses is prepared on this thread, at once.
     std::vector<std::exception_ptr> failures(slots.size());
     std::vector<std::size_t> inSlot(slots.size());
-    std::vector<std::jthread> running(slots.size());  // joined on every way out
+    std::vector<char> filled(slots.size(), 0);
+    auto prepare = [&](std::size_t j) {
+        try {
+            PrepareInSlot(path, layout, places[inSlot[j]], inSlot[j], slots[j], j, sink, shared);
+        } catch (...) {
+            failures[j] = std::current_exception();
+        }
+    };
+    // After everything the threads use, so that it is joined before any of that goes.
+    SlotThreads running(slots.size());
     auto takeFrom = [&](std::size_t j) {
-        if (!running[j].joinable()) return;
-        running[j].join();
-        if (failures[j]) std::rethrow_exception(failures[j]);
+        if (filled[j] == 0) return;
+        if (running.threads[j].joinable()) running.threads[j].join();
+        filled[j] = 0;
+        if (failures[j]) std::rethrow_exception(std::exchange(failures[j], nullptr));
         sink.TakeFlight(slots[j].flight, j);
     };
     std::size_t k = 0;
@@ -299,13 +347,9 @@ DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink
         const std::size_t j = k++ % slots.size();
         takeFrom(j);
         inSlot[j] = i;
-        running[j] = std::jthread([&, j] {
-            try {
-                PrepareInSlot(path, layout, places[inSlot[j]], inSlot[j], slots[j], j, sink);
-            } catch (...) {
-                failures[j] = std::current_exception();
-            }
-        });
+        filled[j] = 1;
+        running.threads[j] = threads_->Start([&prepare, j] { prepare(j); });
+        if (!running.threads[j].joinable()) prepare(j);
     }
     for (std::size_t n = 0; n < slots.size(); ++n) takeFrom((k + n) % slots.size());
     for (Slot& slot : slots) slot.reader.reset();

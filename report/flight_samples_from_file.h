@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread_start.h"
 #include "report/flight_samples.h"
 
 namespace tarvex::report {
@@ -36,10 +37,11 @@ struct DecodeOptions {
 
 // Decodes data files one after the other into sinks, `workers` flights side by side, each in
 // a slot whose room (the flight's bytes and samples) is kept from file to file, so that many
-// files take no more memory than one.
+// files take no more memory than one. The threads come from `threads` (null: the system's);
+// a flight whose thread is refused is decoded on the calling thread.
 class DataFileDecoder {
   public:
-    explicit DataFileDecoder(unsigned workers = 1);
+    explicit DataFileDecoder(unsigned workers = 1, ThreadStarter* threads = nullptr);
     ~DataFileDecoder();
     DataFileDecoder(const DataFileDecoder&) = delete;
     DataFileDecoder& operator=(const DataFileDecoder&) = delete;
@@ -49,6 +51,7 @@ class DataFileDecoder {
   private:
     struct Slots;
     std::unique_ptr<Slots> slots_;
+    ThreadStarter* threads_;
 };
 
 // Reads the data file at path into sink, holding `workers` flights' bytes and samples at a time

@@ -72,6 +72,16 @@ inline std::string DataFileRefusal(const std::string& name) {
     return "";
 }
 
+// The status of a program whose whole work was to print (its help, its version): 0 once it
+// reached standard output, else 2, having said why on standard error.
+inline int PrintedStatus(const ProgramTexts& texts) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", texts.name,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return kExitUsage;
+}
+
 // Walks the options of argv, handing each of the program's own to take(code, argument);
 // answers -h/--help and -V/--version itself (longOptions must list them with 'h' and 'V'),
 // with status 2 when standard output could not take the answer.
@@ -86,11 +96,11 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
         switch (c) {
             case 'h':
                 std::fputs(texts.help, stdout);
-                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
+                std::exit(PrintedStatus(texts));
             case 'V':
                 std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
                             kVersionNumber.data());
-                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
+                std::exit(PrintedStatus(texts));
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);
             case '?':

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +84,13 @@ int ParseJobs(const char* text) {
     return jobs;
 }
 
+// An empty name would leave the CSV files in the current folder, which the option is given
+// to avoid.
+std::string OutputDir(const char* value) {
+    if (*value == '\0') tools::UsageError(kTexts, "--output-dir needs a folder name, not \"\"");
+    return value;
+}
+
 Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
         {"output-dir", required_argument, nullptr, 'o'}, {"quiet", no_argument, nullptr, 'q'},
@@ -91,7 +100,7 @@ Arguments ParseArguments(int argc, char** argv) {
     Arguments args;
     int first = tools::ParseOptions(argc, argv, kTexts, "o:qj:", longOptions,
                                     [&args](int c, const char* value) {
-                                        if (c == 'o') args.outputDir = value;
+                                        if (c == 'o') args.outputDir = OutputDir(value);
                                         if (c == 'q') args.quiet = true;
                                         if (c == 'j') args.jobs = ParseJobs(value);
                                     });
@@ -126,8 +135,8 @@ std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     return found;
 }
 
-// A one-line bar on standard error, shown only on a terminal and taken away before each row
-// so that rows and bar never mix on the screen.
+// A one-line bar on standard error, shown only on a terminal. Every row and message is
+// written where the bar was, which is blanked first, and the bar is drawn again below it.
 class ProgressBar {
   public:
     explicit ProgressBar(bool wanted) : line_(stderr), enabled_(wanted && line_.Usable()) {}
@@ -143,39 +152,57 @@ class ProgressBar {
         int flights = run.flightCount;
         int done = flights == 0 ? 0 : std::min(flights, run.flightIndex + 1);
         int filled = flights == 0 ? 0 : done * kWidth / flights;
-        line_.Show("[" + std::string(static_cast<std::size_t>(filled), '#') +
-                   std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
-                   std::to_string(done) + "/" + std::to_string(flights) + " flights  file " +
-                   std::to_string(index_ + 1) + "/" + std::to_string(count_) + " " + name_);
+        text_ = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                std::to_string(done) + "/" + std::to_string(flights) + " flights  file " +
+                std::to_string(index_ + 1) + "/" + std::to_string(count_) + " " + name_;
+        line_.Show(text_);
         shown_ = true;
     }
+    // Blanks the bar's row for a row or message to take it.
     void Erase() {
         if (!shown_) return;
         line_.Clear();
         shown_ = false;
+    }
+    // Draws the bar again after a row or message, as it was.
+    void Restore() {
+        if (!enabled_ || shown_ || text_.empty()) return;
+        line_.Show(text_);
+        shown_ = true;
+    }
+    // The run is over: the bar goes and stays away.
+    void End() {
+        Erase();
+        text_.clear();
     }
 
   private:
     TerminalLine line_;
     bool enabled_;
     bool shown_ = false;
+    std::string text_;  // the bar last drawn ("" once the run is over)
     std::string name_;
     std::size_t index_ = 0;
     std::size_t count_ = 0;
 };
 
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string FaultSummary(const DecompressResult& result) {
     std::string text;
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
     if (result.badCheckValues > 0) {
-        add(std::to_string(result.badCheckValues) + " check values failed");
+        add(Counted(result.badCheckValues, "check value", "check values") + " failed");
     }
     if (result.flightsCutShort > 0) {
-        add(std::to_string(result.flightsCutShort) + " flights cut short");
+        add(Counted(result.flightsCutShort, "flight", "flights") + " cut short");
     }
     if (result.flightsAtLineLimit > 0) {
-        add(std::to_string(result.flightsAtLineLimit) +
-            " flights stopped at the line limit with records left");
+        add(Counted(result.flightsAtLineLimit, "flight", "flights") +
+            " stopped at the line limit with records left");
     }
     if (result.dataFileIncomplete) add("the file is incomplete");
     return text;
@@ -212,12 +239,30 @@ class RowPrinter {
     int error_ = 0;
 };
 
+std::string StoppedText(const std::exception& e) {
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    return std::string("stopped: ") + (memory ? "out of memory" : e.what()) +
+           "; the CSV files written before it are whole, none is left cut short";
+}
+
 struct RunContext {
     RowPrinter& rows;
     ProgressBar& progress;
     InterruptWatch& interrupts;
     int jobs;
     bool quiet;
+
+    // A row or a message where the bar was, with the bar again below it.
+    void Row(std::string_view row) {
+        progress.Erase();
+        rows.Print(row);
+        progress.Restore();
+    }
+    void Complaint(const std::string& file, const std::string& message) {
+        progress.Erase();
+        Complain(file, message);
+        progress.Restore();
+    }
 };
 
 // Runs the de-compress steps on one file with values of its own, so a file's output does not
@@ -244,30 +289,35 @@ int ConvertFile(const DataFile& file, RunContext& run) {
         result = DeCompressDataFile(env, file.path, memory, &where);
     } catch (const ProgramEnd& end) {
         files->CloseAll();
-        Complain(file.given, end.lastMessage);
-        if (!end.note.empty()) Complain(file.given, end.note);
+        run.Complaint(file.given, end.lastMessage);
+        if (!end.note.empty()) run.Complaint(file.given, end.note);
         return kExitFailure;
     } catch (const InterruptRequested&) {
         files->CloseAll();
         throw;
+    } catch (const std::exception& e) {
+        // Out of memory or of another resource: the file being written was removed.
+        files->CloseAll();
+        run.Complaint(file.given, StoppedText(e));
+        return kExitFailure;
     }
     if (result.dataFileMissing) {
-        Complain(file.given, "cannot be opened");
+        run.Complaint(file.given, "cannot be opened");
         return kExitFailure;
     }
     if (result.notDataFile) {
-        Complain(file.given, "not a data file");
+        run.Complaint(file.given, "not a data file");
         return kExitFailure;
     }
     int status = kExitConverted;
     std::string faults = FaultSummary(result);
     if (!faults.empty()) {
-        Complain(file.given, faults);
+        run.Complaint(file.given, faults);
         status = kExitDataFaults;
     }
     // A flight written nowhere is a file that could not be written.
     for (const std::string& text : FlightsWithoutFileTexts(result)) {
-        Complain(file.given, text);
+        run.Complaint(file.given, text);
         status = kExitFailure;
     }
     return status;
@@ -298,17 +348,17 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());
             // With several files, a row names each before its rows.
-            if (files.size() > 1) rows.Print("Data file: " + files[i].given);
+            if (files.size() > 1) run.Row("Data file: " + files[i].given);
             status = std::max(status, ConvertFile(files[i], run));
         }
     } catch (const InterruptRequested& interrupt) {
-        progress.Erase();
+        progress.End();
         rows.Finish();
         WriteText(stderr, std::string(kProgram) + ": " + InterruptName(interrupt.signal) +
                               " -Program Interrupted\n");
         return kExitSignalBase + interrupt.signal;
     }
-    progress.Erase();
+    progress.End();
     if (!rows.Finish()) return kExitFailure;
     return status;
 }

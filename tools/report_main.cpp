@@ -1,9 +1,13 @@
 // tarvex-report: one HTML page of charts and alarm exceedances for the flights of data files,
 // decoded directly (no CSV files are read or written).
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,19 +41,22 @@ constexpr const char* kHelp =
     "network and prints on A4 or Letter. No CSV file is read or written.\n"
     "\n"
     "  -o, --output FILE  write the page to FILE (default: the first DATAFILE's name with\n"
-    "                     .html); an existing file is never replaced; - writes it to\n"
-    "                     standard output (and the summary to standard error)\n"
+    "                     .html); an existing file is kept unless --force is given; -\n"
+    "                     writes it to standard output (and the summary to standard error)\n"
     "      --table FILE   also write the flights table to FILE as CSV (a row per flight\n"
-    "                     and engine); an existing file is never replaced\n"
+    "                     and engine); an existing file is kept unless --force is given\n"
     "      --all-charts   chart every flight (by default: the flights with an exceedance,\n"
-    "                     a note or damage, and the last 10 of each data file)\n"
+    "                     a note or damage, and the last 3 of each data file)\n"
+    "  -f, --force        replace the page's and the table's file if they exist (each\n"
+    "                     once it is whole: until then the old file stays as it was)\n"
     "  -q, --quiet        print nothing but failures\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
     "Exit status: 0 when the page was written, 1 when it was written but a data file has\n"
-    "damaged flights or header lines, 2 when a file could not be read or written or the\n"
-    "command line is wrong, 128+N when signal N stopped it (nothing is left behind).\n";
+    "damaged flights or header lines, 2 when a file could not be read or written (standard\n"
+    "output included) or the command line is wrong, 128+N when signal N stopped it\n"
+    "(nothing is left behind).\n";
 
 constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
@@ -63,8 +70,17 @@ struct Arguments {
     std::string table;
     bool quiet = false;
     bool allCharts = false;
+    bool force = false;
     std::vector<std::string> files;
 };
+
+// An empty name would be the current folder itself (--output) or no file at all (--table).
+std::string FileNameOption(const char* option, const char* value) {
+    if (*value == '\0') {
+        tarvex::tools::UsageError(kTexts, std::string(option) + " needs a file name, not \"\"");
+    }
+    return value;
+}
 
 // The first data file's name with its extension replaced by .html (the system's own path rules,
 // so a Windows path with backslashes keeps its folder).
@@ -78,18 +94,20 @@ Arguments ParseArguments(int argc, char** argv) {
         {"quiet", no_argument, nullptr, 'q'},
         {"table", required_argument, nullptr, kTable},
         {"all-charts", no_argument, nullptr, kAllCharts},
+        {"force", no_argument, nullptr, 'f'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     Arguments args;
-    const int first = tarvex::tools::ParseOptions(argc, argv, kTexts, "o:q", longOptions,
-                                                  [&args](int c, const char* value) {
-                                                      if (c == 'o') args.output = value;
-                                                      if (c == 'q') args.quiet = true;
-                                                      if (c == kTable) args.table = value;
-                                                      if (c == kAllCharts) args.allCharts = true;
-                                                  });
+    const int first = tarvex::tools::ParseOptions(
+        argc, argv, kTexts, "o:qf", longOptions, [&args](int c, const char* value) {
+            if (c == 'o') args.output = FileNameOption("--output", value);
+            if (c == 'q') args.quiet = true;
+            if (c == 'f') args.force = true;
+            if (c == kTable) args.table = FileNameOption("--table", value);
+            if (c == kAllCharts) args.allCharts = true;
+        });
     args.files = tarvex::ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
     if (args.output.empty()) args.output = DefaultOutputName(args.files.front());
@@ -173,7 +191,8 @@ unsigned Workers() {
 
 // The page's output files: created at the start, only where no file of that name is (so a
 // name taken or not writable is refused before any work), and removed again unless the page
-// and the table are finished.
+// and the table are finished. With --force each is written under a temporary name beside it
+// and renamed over the old file once it is whole, so a run that fails leaves the old file.
 class PageFiles {
   public:
     explicit PageFiles(const Arguments& args)
@@ -181,8 +200,9 @@ class PageFiles {
     ~PageFiles() {
         files_->CloseAll();
         if (!sectionsName_.empty()) files_->Delete(sectionsName_);
-        if (finished_) return;
-        for (const std::string* name : created_) files_->Delete(*name);
+        for (const Output& output : outputs_) {
+            if (!output.kept) files_->Delete(output.written);
+        }
     }
     tarvex::FileSystem& Files() { return *files_; }
 
@@ -193,16 +213,13 @@ class PageFiles {
             return false;
         }
         if (!args_.table.empty() && !Create(kTable, args_.table, "--table")) return false;
-        for (int n = 0; n < 100; ++n) {
-            const std::string name = SectionsBase() + ".sections" + std::to_string(n) + ".tmp";
-            const std::uint16_t code = files_->CreateNew(kSections, name);
-            if (code == failure::kFileExists) continue;
-            if (code != failure::kNone) return Fail(name, code);
-            sectionsName_ = name;
-            return true;
+        const std::uint16_t code =
+            CreateBeside(kSections, SectionsBase(), ".sections", sectionsName_);
+        if (code == failure::kFileExists) {
+            Complain(args_.output, "no free name for its temporary sections file");
+            return false;
         }
-        Complain(args_.output, "no free name for its temporary sections file");
-        return false;
+        return code == failure::kNone || Fail(sectionsName_, code);
     }
 
     // The page: its start, then per data file its tables and its sections from the sections
@@ -220,10 +237,8 @@ class PageFiles {
             if (code == failure::kNone) code = Put(ReportBuilder::FileEnd(), pageBytes);
         }
         if (code == failure::kNone) code = Put(ReportBuilder::PageEnd(), pageBytes);
-        if (ToStandardOutput()) return code == failure::kNone && Printed();
-        if (const std::uint16_t closed = files_->Close(kPage); code == failure::kNone)
-            code = closed;
-        return code == failure::kNone || Fail(args_.output, code);
+        if (ToStandardOutput()) return Printed(code);
+        return Finish(kPage, code, args_.output);
     }
 
     bool WriteTable(const ReportBuilder& builder) {
@@ -234,29 +249,83 @@ class PageFiles {
                 code = files_->Write(kTable, FlightTableCsvRows(file, builder.Files()));
             }
         }
-        if (const std::uint16_t closed = files_->Close(kTable); code == failure::kNone)
-            code = closed;
-        return code == failure::kNone || Fail(args_.table, code);
+        return Finish(kTable, code, args_.table);
     }
 
-    // Both outputs are whole: they stay.
-    void Finish() { finished_ = true; }
+    // Both outputs are whole: a file written under a temporary name takes the place of the
+    // old one, and they stay.
+    bool Keep() {
+        for (Output& output : outputs_) {
+            if (output.written == output.name) continue;
+            std::error_code error;
+            std::filesystem::rename(tarvex::PathFromText(output.written),
+                                    tarvex::PathFromText(output.name), error);
+            if (error) {
+                Complain(output.name, "cannot be replaced: " + error.message());
+                return false;
+            }
+            output.kept = true;  // the user's file now, whatever follows
+        }
+        for (Output& output : outputs_) output.kept = true;
+        return true;
+    }
 
   private:
+    // A file the user named, and the name it is written under until it is whole.
+    struct Output {
+        std::string name;
+        std::string written;
+        bool kept = false;
+    };
+
     bool Fail(const std::string& name, std::uint16_t code) {
         Complain(name, std::string(tarvex::FileFailureReason(code)));
         return false;
     }
+    // Creates base + tag + N + ".tmp" for the first N from 0 whose name is free.
+    std::uint16_t CreateBeside(tarvex::Channel channel, const std::string& base, const char* tag,
+                               std::string& made) {
+        for (int n = 0; n < 100; ++n) {
+            made = base + tag + std::to_string(n) + ".tmp";
+            const std::uint16_t code = files_->CreateNew(channel, made);
+            if (code != failure::kFileExists) return code;
+        }
+        return failure::kFileExists;
+    }
     bool Create(tarvex::Channel channel, const std::string& name, const char* option) {
-        const std::uint16_t code = files_->CreateNew(channel, name);
+        Output output{name, name, false};
+        if (args_.force && !Replaceable(name)) return false;
+        const std::uint16_t code = args_.force ? CreateBeside(channel, name, ".new", output.written)
+                                               : files_->CreateNew(channel, name);
         if (code == failure::kFileExists) {
-            Complain(name,
-                     std::string("exists already; it is kept (choose another ") + option + ")");
+            Complain(name, args_.force
+                               ? "no free name for its temporary file"
+                               : std::string("exists already; it is kept (choose another ") +
+                                     option + " or give --force)");
             return false;
         }
         if (code != failure::kNone) return Fail(name, code);
-        created_.push_back(&name);
+        outputs_.push_back(output);
         return true;
+    }
+    // Only a file is replaced: a folder or a device of the name is refused before any work.
+    static bool Replaceable(const std::string& name) {
+        std::error_code error;
+        const auto type = std::filesystem::status(tarvex::PathFromText(name), error).type();
+        if (type == std::filesystem::file_type::not_found ||
+            type == std::filesystem::file_type::regular) {
+            return true;
+        }
+        Complain(name, "is not a file; it is kept");
+        return false;
+    }
+    // The file written whole and closed, or the failure named after the user's file.
+    bool Finish(tarvex::Channel channel, std::uint16_t code, const std::string& name) {
+        if (code == failure::kNone && args_.force) code = files_->Sync(channel);
+        if (const std::uint16_t closed = files_->Close(channel); code == failure::kNone) {
+            code = closed;
+        }
+        return code == failure::kNone || Fail(name, code);
     }
     std::uint16_t Put(const std::string& text, std::size_t& pageBytes) {
         return PutBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), pageBytes);
@@ -264,16 +333,34 @@ class PageFiles {
     std::uint16_t PutBytes(const std::uint8_t* bytes, std::size_t count, std::size_t& pageBytes) {
         pageBytes += count;
         if (!ToStandardOutput()) return files_->Write(kPage, bytes, count);
-        std::fwrite(bytes, 1, count, stdout);
-        return failure::kNone;  // a failed write is told once, at the end, by Printed()
+        // A reader that has gone ends the page at once; Printed says why.
+        if (std::fwrite(bytes, 1, count, stdout) == count) return failure::kNone;
+        standardOutputError_ = errno;
+        return failure::kDeviceIo;
     }
     bool ToStandardOutput() const { return args_.output == kStandardOutput; }
-    // With the page on standard output the temporary file is named after the first data file's
-    // page, in the working folder, as a named page's is.
+    // A named page's temporary file is beside it, where the page itself is written; with the
+    // page on standard output there is no such folder, and the temporary folder takes it.
     std::string SectionsBase() const {
-        return ToStandardOutput() ? DefaultOutputName(args_.files.front()) : args_.output;
+        if (!ToStandardOutput()) return args_.output;
+        const std::filesystem::path page =
+            tarvex::PathFromText(DefaultOutputName(args_.files.front())).filename();
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        return tarvex::TextFromPath(error ? page : folder / page);
     }
-    static bool Printed() { return tarvex::tools::FinishStandardOutput(kProgram); }
+    bool Printed(std::uint16_t code) {
+        if (code == failure::kNone && standardOutputError_ == 0 &&
+            (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+            standardOutputError_ = errno != 0 ? errno : EIO;
+        }
+        if (standardOutputError_ != 0) {
+            std::fprintf(stderr, "%s: standard output: %s\n", kProgram,
+                         std::strerror(standardOutputError_));
+            return false;
+        }
+        return code == failure::kNone || Fail(sectionsName_, code);
+    }
     std::uint16_t CopySections(std::size_t bytes, std::size_t& pageBytes) {
         std::vector<std::uint8_t> buffer(1 << 16);
         while (bytes > 0) {
@@ -298,10 +385,23 @@ class PageFiles {
 
     const Arguments& args_;
     std::unique_ptr<tarvex::FileSystem> files_;
-    std::vector<const std::string*> created_;
+    std::vector<Output> outputs_;
     std::string sectionsName_;
-    bool finished_ = false;
+    int standardOutputError_ = 0;
 };
+
+// The summary's lines, written in one go; false, having said why on standard error, when they
+// could not be.
+bool PrintSummary(std::FILE* stream, const std::string& text) {
+    errno = 0;
+    if (tarvex::WriteText(stream, text) && std::fflush(stream) == 0 && !std::ferror(stream)) {
+        return true;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    const char* name = stream == stdout ? "standard output" : "standard error";
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, name, std::strerror(error));
+    return false;
+}
 
 }  // namespace
 
@@ -338,23 +438,21 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     interrupts.ThrowIfPending();
     if (!out.WritePage(builder, sectionBytes, pageBytes)) return kExitFailure;
     if (!out.WriteTable(builder)) return kExitFailure;
-    out.Finish();
-    if (!args.quiet) {
-        // Beside a page on standard output, the summary goes to standard error.
-        std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
-        for (const DataFileReport& r : builder.Files()) {
-            tarvex::WriteText(summary, r.info.fileName + ": " + std::to_string(r.flights.size()) +
-                                           " flight" + (r.flights.size() == 1 ? "" : "s") + ", " +
-                                           std::to_string(FlightsBeyondLimits(r)) +
-                                           " beyond an alarm limit" +
-                                           (HasDamage(r) ? ", damaged data listed" : "") + "\n");
-        }
-        const bool printed = args.output == kStandardOutput;
-        tarvex::WriteText(summary, "wrote " +
-                                       (printed ? std::string("standard output") : args.output) +
-                                       " (" + std::to_string(pageBytes) + " bytes)\n");
-        if (!args.table.empty()) tarvex::WriteText(summary, "wrote " + args.table + "\n");
+    if (!out.Keep()) return kExitFailure;
+    if (args.quiet) return status;
+    // Beside a page on standard output, the summary goes to standard error.
+    std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
+    std::string text;
+    for (const DataFileReport& r : builder.Files()) {
+        text += r.info.fileName + ": " + std::to_string(r.flights.size()) + " flight" +
+                (r.flights.size() == 1 ? "" : "s") + ", " + std::to_string(FlightsBeyondLimits(r)) +
+                " beyond an alarm limit" + (HasDamage(r) ? ", damaged data listed" : "") + "\n";
     }
+    const bool printed = args.output == kStandardOutput;
+    text += "wrote " + (printed ? std::string("standard output") : args.output) + " (" +
+            std::to_string(pageBytes) + " bytes)\n";
+    if (!args.table.empty()) text += "wrote " + args.table + "\n";
+    if (!PrintSummary(summary, text)) return kExitFailure;
     return status;
 }
 
@@ -370,5 +468,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: no page written\n", kProgram,
                      tarvex::InterruptName(interrupt.signal).c_str());
         return kExitSignalBase + interrupt.signal;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory: no page written\n", kProgram);
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s: no page written\n", kProgram, e.what());
+        return kExitFailure;
     }
 }

@@ -12,6 +12,7 @@
 #include "decompress/decompress_driver.h"
 #include "platform/keys.h"
 #include "sample/flight_encoder.h"
+#include "support/limited_threads.h"
 #include "support/process_memory.h"
 #include "support/test_platform.h"
 
@@ -523,6 +524,56 @@ TEST(DeCompressDataFile, AFailureThatEndsTheRunNamesTheCsvFileItCutShort) {
             EXPECT_EQ(t.console.RowText(23), "Disk full -Program Interrupted");
             EXPECT_EQ(t.console.RowText(24), "Left incomplete: " + c.cut);
         }
+    }
+}
+
+// A system that gives fewer threads than the jobs asked for, or none: the run goes on with
+// those it has (none: the caller's alone), and shows and writes what a run of one job does.
+TEST(DeCompressDataFile, ThreadsTheSystemRefusesChangeNothingTheRunShowsOrWrites) {
+    const std::string bytes = StandardFile({FlightBlock(1, 40), FlightBlock(2, 60),
+                                            FlightBlock(3, 20), FlightBlock(4, 8)})
+                                  .Bytes();
+    TestPlatform one;
+    one.flightJobs = 1;
+    one.files.files["R.DAT"] = bytes;
+    one.console.PushKey('x');
+    one.DeCompress("R.DAT");
+    for (const std::size_t allowed : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(allowed);
+        testing::LimitedThreads threads(allowed);
+        TestPlatform t;
+        t.flightJobs = 4;
+        t.threads = &threads;
+        t.files.files["R.DAT"] = bytes;
+        t.console.PushKey('x');
+        t.DeCompress("R.DAT");
+        EXPECT_EQ(threads.Refused(), 1U);
+        EXPECT_EQ(t.console.lineLog, one.console.lineLog);
+        EXPECT_EQ(t.files.files, one.files.files);
+    }
+}
+
+// Memory that runs out while a flight's CSV file is written ends the run: that file is
+// removed, and so is every file made ahead of its turn; the files of the flights before it
+// stay whole. In its turn and on a worker alike.
+TEST(DeCompressDataFile, MemoryThatRunsOutLeavesNoCsvFileCutShort) {
+    const std::string bytes =
+        StandardFile({FlightBlock(1, 40), FlightBlock(2, 40), FlightBlock(3, 40)}).Bytes();
+    TestPlatform whole;
+    whole.files.files["R.DAT"] = bytes;
+    whole.console.PushKey('x');
+    whole.DeCompress("R.DAT");
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        TestPlatform t;
+        t.flightJobs = jobs;
+        t.files.files["R.DAT"] = bytes;
+        t.files.outOfMemoryOn = "F00002.CSV";
+        EXPECT_THROW(t.DeCompress("R.DAT"), std::bad_alloc);
+        EXPECT_EQ(t.files.files.at("F00001.CSV"), whole.files.files.at("F00001.CSV"));
+        EXPECT_EQ(t.files.files.count("F00002.CSV"), 0U);
+        EXPECT_EQ(t.files.files.count("F00003.CSV"), 0U);
+        EXPECT_EQ(t.files.files.size(), 2U);
     }
 }
 

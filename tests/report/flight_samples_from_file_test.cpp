@@ -11,11 +11,14 @@
 #include "encoded_file.h"
 #include "report/flight_statistics.h"
 #include "sample/flight_encoder.h"
+#include "support/limited_threads.h"
+#include "support/process_memory.h"
 
 namespace tarvex::report {
 namespace {
 
 using sample::SampleEncoder;
+using tarvex::testing::PeakResidentKilobytes;
 
 constexpr std::uint32_t kFahrenheit = 1U << 28;
 // BAT, E1, E2, C1..C3, OIL.
@@ -93,6 +96,16 @@ class DecodeDataFileTest : public ::testing::Test {
         }
         Collected collected;
         DecodeDataFile(path_.string(), collected);
+        return collected;
+    }
+    Collected DecodeWith(const std::string& bytes, unsigned workers, ThreadStarter& threads) {
+        {
+            std::ofstream out(path_, std::ios::binary);
+            out << bytes;
+        }
+        Collected collected;
+        DataFileDecoder decoder(workers, &threads);
+        decoder.Decode(path_.string(), collected);
         return collected;
     }
     void TearDown() override { std::filesystem::remove(path_); }
@@ -267,6 +280,69 @@ TEST_F(DecodeDataFileTest, AFileThatCannotBeOpenedOrIsNoFileIsReported) {
         Collected sink;
         EXPECT_THROW(DecodeDataFile(path, sink), DataFileUnreadable) << path;
     }
+}
+
+// A system that gives fewer threads than there are workers, or none: each flight whose
+// thread is refused is decoded on the caller, and the flights come as one worker gives them.
+TEST_F(DecodeDataFileTest, ThreadsTheSystemRefusesLeaveTheFlightsAsOneWorkerGivesThem) {
+    std::vector<std::string> blocks;
+    for (std::uint16_t n = 1; n <= 9; ++n) {
+        std::vector<Sample> samples(n * 3, Sample{1380, 400 + n});
+        blocks.push_back(Block(false, kSingleConfig, n, samples));
+    }
+    const std::string file = DataFile(false, blocks);
+    const Collected one = Decode(file);
+    ASSERT_EQ(one.flights.size(), 9U);
+    for (const std::size_t allowed : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(allowed);
+        tarvex::testing::LimitedThreads threads(allowed);
+        const Collected got = DecodeWith(file, 4, threads);
+        EXPECT_GT(threads.Refused(), 0U);
+        ASSERT_EQ(got.flights.size(), one.flights.size());
+        for (std::size_t i = 0; i < one.flights.size(); ++i) {
+            EXPECT_EQ(got.flights[i].number, one.flights[i].number);
+            EXPECT_EQ(got.flights[i].SampleCount(), one.flights[i].SampleCount());
+            EXPECT_EQ(got.flights[i].bytesHash, one.flights[i].bytesHash);
+        }
+    }
+}
+
+// Neither a large file of another kind nor a header line that never ends is held to find out
+// what it is: another file is refused on its first bytes, and the endless line read past.
+TEST_F(DecodeDataFileTest, NoHeaderIsHeldWholeWhateverTheFileHolds) {
+    constexpr std::size_t kFileBytes = std::size_t{64} << 20;
+    struct Case {
+        const char* name;
+        std::string start;
+        bool dataFile;
+    };
+    const Case cases[] = {
+        {"no data file", "", false},
+        {"a line that never ends", sample::HeaderLine("U,N1") + "$C,", true},
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tarvex-report-large-" + std::to_string(::getpid()) + ".DAT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.start;
+            const std::string piece(std::size_t{1} << 20, 'x');
+            for (std::size_t n = 0; n < kFileBytes / piece.size(); ++n) out << piece;
+        }
+        Collected sink;
+        const long before = PeakResidentKilobytes();
+        if (c.dataFile) {
+            DecodeDataFile(path.string(), sink);
+            EXPECT_TRUE(sink.header.headerIncomplete);
+            EXPECT_EQ(sink.header.badHeaderLetters, "C");
+        } else {
+            EXPECT_THROW(DecodeDataFile(path.string(), sink), DataFileUnreadable);
+        }
+        EXPECT_LT(PeakResidentKilobytes() - before, 8 * 1024);
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

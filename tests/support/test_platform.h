@@ -23,6 +23,8 @@ struct TestPlatform {
 
     // Flights decoded side by side in DeCompress (0: DefaultFlightJobs of the usable CPUs).
     int flightJobs = 0;
+    // Where its workers' threads come from (null: the system's).
+    ThreadStarter* threads = nullptr;
 
     TestPlatform() { SetStartingValues(ps); }
 
@@ -31,6 +33,7 @@ struct TestPlatform {
         DecompressEnvironment env{
             console,   files, clock, ps.failures, [this](int ms) { PauseDiscardingKeys(ps, ms); },
             flightJobs};
+        env.threads = threads;
         return DeCompressDataFile(env, dataFileName, ps.decompressMemory);
     }
 };

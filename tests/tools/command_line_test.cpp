@@ -49,6 +49,10 @@ TEST(CommandLine, EveryRefusalIsOneLineNamingWhatAndWhy) {
         {kConvert, {"."}, 2, "tarvex-convert: .: is not a file: it is a directory"},
         {kConvert, {"-o", "csv", "s.DAT"}, 2, "--output-dir csv: No such file or directory"},
         {kConvert, {"--jobs", "2x", "s.DAT"}, 2, "invalid number for --jobs: '2x'"},
+        // An empty name is no name: not the current folder, not "no file".
+        {kConvert, {"--output-dir", "", "s.DAT"}, 2, "--output-dir needs a folder name"},
+        {kReport, {"-o", "", "s.DAT"}, 2, "tarvex-report: --output needs a file name"},
+        {kReport, {"--table", "", "s.DAT"}, 2, "tarvex-report: --table needs a file name"},
         {kReport, {"-"}, 2, "tarvex-report: -: standard input is not read"},
         {kReport, {"/dev/stdin"}, 2, "tarvex-report: /dev/stdin: is not a file: a pipe or"},
         {kReport, {"nothere.DAT"}, 2, "nothere.DAT: cannot be opened: No such file or directory"},

@@ -1,5 +1,7 @@
 // The batch converter as a user runs it: the built program on generated files in a folder.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 
 #include <algorithm>
 #include <functional>
@@ -242,9 +244,21 @@ TEST(Convert, QuietPrintsNoRowsButStillReportsFaults) {
                          dir.path);
         EXPECT_EQ(run.status, 1) << jobs;
         EXPECT_EQ(run.out, "") << jobs;
-        EXPECT_NE(run.err.find("bad.DAT: 1 check values failed"), std::string::npos)
+        EXPECT_NE(run.err.find("bad.DAT: 1 check value failed"), std::string::npos)
             << jobs << ": " << run.err;
     }
+    // One of each, in the singular.
+    data = SampleFile();
+    data[RecordCheckByte(data)] ^= 0x01;
+    WriteFile(dir.path / "cut.DAT", data.substr(0, data.size() - 1000));
+    fs::remove_all(dir.path / "out");
+    fs::create_directory(dir.path / "out");
+    run = RunProgram(kConvert, {"-q", "--output-dir", "out", "cut.DAT"}, dir.path);
+    EXPECT_EQ(Lines(run.err),
+              std::vector<std::string>{
+                  "tarvex-convert: cut.DAT: 1 check value failed, 1 flight cut short, the file "
+                  "is incomplete"})
+        << run.err;
 }
 
 // The count of failed check values decides the exit status: it must not wrap to 0.
@@ -325,34 +339,8 @@ TEST(Convert, AFlightWithEveryNameTakenFailsTheRunAndIsNamed) {
     }
 }
 
-// Runs the converter with its standard output a pipe whose reader has gone, as with `| head -1`
-// once head has its line.
 RunResult RunWithClosedOutput(const std::vector<std::string>& args, const fs::path& cwd) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {};
-    ::close(pipeEnds[0]);
-    TempDir capture;
-    const std::string errPath = (capture.path / "err").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::dup2(pipeEnds[1], 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(kConvert.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(kConvert.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    RunResult result;
-    int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-        result.status = WEXITSTATUS(wstatus);
-    }
-    result.err = ReadFile(errPath);
-    return result;
+    return testing::RunWithClosedOutput(kConvert, args, cwd);
 }
 
 TEST(Convert, AClosedStandardOutputStopsTheRowsNotTheConversion) {
@@ -380,6 +368,102 @@ TEST(Convert, AClosedStandardOutputStopsTheRowsNotTheConversion) {
                       AfterFirstLine(ReadFile(dir.path / "plain" / name)))
                 << name;
         }
+    }
+}
+
+// Runs the converter with standard output and standard error on one terminal, as a user
+// sees it, and gives what the terminal was sent.
+RunResult RunOnTerminal(const std::vector<std::string>& args, const fs::path& cwd) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+        ::close(master);
+        std::vector<char*> argv{const_cast<char*>(kConvert.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(kConvert.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    RunResult result;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 10'000) <= 0) break;
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) break;  // EIO once the program has closed the terminal
+        result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+        result.status = WEXITSTATUS(wstatus);
+    }
+    return result;
+}
+
+// The terminal's lines as they are left on the screen: a carriage return goes back to the
+// line's start, ESC [K blanks the rest of the line.
+std::vector<std::string> ScreenLines(const std::string& sent) {
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        std::string& line = lines.back();
+        if (sent[i] == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else if (sent[i] == '\r') {
+            column = 0;
+        } else if (sent.compare(i, 3, "\033[K") == 0) {
+            line.resize(std::min(line.size(), column));
+            i += 2;
+        } else {
+            if (column < line.size()) {
+                line[column] = sent[i];
+            } else {
+                line.resize(column, ' ');
+                line += sent[i];
+            }
+            ++column;
+        }
+    }
+    return lines;
+}
+
+// On a terminal the bar shares the screen with the rows and messages: each is written on a line
+// of its own, the bar blanked first, and the bar is gone once the run is over.
+TEST(Convert, TheProgressBarIsNeverLeftUnderARowOrAMessage) {
+    TempDir dir;
+    std::string damaged = SampleFile();
+    damaged[RecordCheckByte(damaged)] ^= 0x01;
+    WriteFile(dir.path / "damaged.DAT", damaged);
+    WriteFile(dir.path / "sound.DAT", SampleFile());
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        fs::create_directory(dir.path / jobs);
+        const RunResult run = RunOnTerminal(
+            {"--jobs", jobs, "-o", ".", "../damaged.DAT", "../sound.DAT", "../none.DAT"},
+            dir.path / jobs);
+        EXPECT_EQ(run.status, 2) << run.out;
+        ASSERT_NE(run.out.find("] 3/3 flights  file 1/2"), std::string::npos) << run.out;
+        const std::vector<std::string> lines = ScreenLines(run.out);
+        std::size_t checked = 0;
+        for (const std::string& line : lines) {
+            const bool message = line.find("tarvex-convert: ") != std::string::npos ||
+                                 line.find("Data file: ") != std::string::npos ||
+                                 line.find("Flt# ") != std::string::npos;
+            if (!message) continue;
+            ++checked;
+            EXPECT_EQ(line.find("flights  file"), std::string::npos) << line;
+        }
+        // Two rows naming files, a flight row each and two complaints at least.
+        EXPECT_GE(checked, 10U);
+        EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << lines.back();
     }
 }
 

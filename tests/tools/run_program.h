@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,10 +49,12 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 
 // Runs program with args in folder cwd; standard input is empty (or the file input), the
 // outputs are captured, or standard output goes to the descriptor output. SIGPIPE is as a
-// shell leaves it.
+// shell leaves it. inChild runs in the new process before the program starts (to set a limit,
+// say).
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::filesystem::path& cwd,
-                            const std::string& input = "/dev/null", int output = -1) {
+                            const std::string& input = "/dev/null", int output = -1,
+                            const std::function<void()>& inChild = {}) {
     TempDir capture;
     const std::string outPath = (capture.path / "out").string();
     const std::string errPath = (capture.path / "err").string();
@@ -65,6 +68,7 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         ::dup2(output >= 0 ? output : out, 1);
         ::dup2(err, 2);
         std::signal(SIGPIPE, SIG_DFL);
+        if (inChild) inChild();
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -78,6 +82,19 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     }
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
+    return result;
+}
+
+// Runs program with its standard output a pipe whose reader has gone, as with `| head -1`
+// once head has its line; standard error is captured.
+inline RunResult RunWithClosedOutput(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const std::filesystem::path& cwd) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    ::close(pipeEnds[0]);
+    RunResult result = RunProgram(program, args, cwd, "/dev/null", pipeEnds[1]);
+    ::close(pipeEnds[1]);
     return result;
 }
 
