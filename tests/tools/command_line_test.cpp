@@ -47,6 +47,7 @@ TEST(CommandLine, EveryRefusalIsOneLineNamingWhatAndWhy) {
         {kConvert, {"nothere.DAT"}, 2, "nothere.DAT: cannot be opened: No such file or directory"},
         {kConvert, {"."}, 2, "tarvex-convert: .: is not a file: it is a directory"},
         {kConvert, {"-o", "csv", "s.DAT"}, 2, "--output-dir csv: No such file or directory"},
+        {kConvert, {"-o", "s.DAT", "s.DAT"}, 2, "--output-dir s.DAT: is not a folder"},
         {kConvert, {"--jobs", "2x", "s.DAT"}, 2, "invalid number for --jobs: '2x'"},
         {kReport, {"-"}, 2, "tarvex-report: -: standard input is not read"},
         {kReport, {"/dev/stdin"}, 2, "tarvex-report: /dev/stdin: is not a file: a pipe or"},
