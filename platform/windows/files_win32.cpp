@@ -68,7 +68,7 @@ namespace win32 {
 
 bool IsReservedDeviceName(const std::string& path) {
     std::string base = LastName(path);
-    base = base.substr(0, base.find('.'));
+    if (const std::size_t dot = base.find('.'); dot != std::string::npos) base.resize(dot);
     while (!base.empty() && base.back() == ' ') base.pop_back();
     for (char& c : base) c = AsciiUpper(c);
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
@@ -294,6 +294,23 @@ std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& tempo
     });
 }
 
+// Why a file could not be replaced. A file that another program holds without sharing is
+// refused as "access denied", as a read-only one is; an open that asks for nothing but its
+// removal tells the two apart.
+std::uint16_t ReplaceFailure(const std::wstring& target) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED) return failure::FromWindowsError(error);
+    HANDLE probe = ::CreateFileW(target.c_str(), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(probe);
+        return failure::FromWindowsError(error);
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION ? failure::kFileInUse
+                                                       : failure::FromWindowsError(error);
+}
+
 }  // namespace
 
 std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
@@ -313,7 +330,7 @@ std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::
     if (code == failure::kNone &&
         !::MoveFileExW(temporary.c_str(), wide.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        code = LastFailure();
+        code = ReplaceFailure(wide);
     }
     if (code != failure::kNone) ::DeleteFileW(temporary.c_str());
     return code;

@@ -148,9 +148,12 @@ TEST_F(Win32Files, AFileAnotherProgramHoldsWithoutSharingIsInUse) {
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(files.OpenForReading(Channel::Data, "R1.DAT"), failure::kFileInUse);
     EXPECT_EQ(files.Delete("R1.DAT"), failure::kFileInUse);
+    EXPECT_EQ(files.ReplaceWhole("R1.DAT", "new"), failure::kFileInUse);
     EXPECT_EQ(FileFailureReason(failure::kFileInUse), "in use by another program");
     ::CloseHandle(other);
     EXPECT_EQ(Content("R1.DAT"), "data");
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 // The settings file is saved through a temporary name 13 characters longer than its own, so a
