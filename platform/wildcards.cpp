@@ -77,15 +77,20 @@ std::vector<PathName> SplitNames(std::string_view path) {
     return names;
 }
 
+std::string Joined(const std::string& prefix, std::string_view name, std::string_view separators) {
+    std::string path = prefix;
+    path.append(name).append(separators);
+    return path;
+}
+
 // Each path of prefixes followed by the names of its folder that `part` matches. A name with
 // separators after it leads further down: only folders match it.
 std::vector<std::string> Extend(const std::vector<std::string>& prefixes, const PathName& part,
                                 FolderLister& lister) {
     std::vector<std::string> extended;
-    const std::string separators(part.separators);
     if (!HasWildcard(part.name)) {
         for (const std::string& prefix : prefixes) {
-            extended.push_back(prefix + std::string(part.name) + separators);
+            extended.push_back(Joined(prefix, part.name, part.separators));
         }
         return extended;
     }
@@ -94,9 +99,9 @@ std::vector<std::string> Extend(const std::vector<std::string>& prefixes, const 
         std::vector<FolderEntry> entries;
         if (!lister.List(prefix, entries)) continue;
         for (const FolderEntry& entry : entries) {
-            if (!separators.empty() && !entry.isFolder) continue;
+            if (!part.separators.empty() && !entry.isFolder) continue;
             if (MatchesWildcard(wanted, lister.Folded(entry.name))) {
-                extended.push_back(prefix + entry.name + separators);
+                extended.push_back(Joined(prefix, entry.name, part.separators));
             }
         }
     }
