@@ -17,7 +17,7 @@ struct FailureEntry {
     std::string_view message;
 };
 
-constexpr std::array<FailureEntry, 18> kFailureTable{{
+constexpr std::array<FailureEntry, 20> kFailureTable{{
     {failure::kNumericOverflow, Action::Continue, ""},
     {failure::kFileNotFound, Action::AnswerMissing, ""},
     {failure::kSerialTimeout, Action::ReopenPort, ""},
@@ -32,6 +32,9 @@ constexpr std::array<FailureEntry, 18> kFailureTable{{
     {failure::kDriveNotReady, Action::EndWithMessage, "Drive not ready -Program Interrupted"},
     {failure::kMediaError, Action::EndWithMessage, "Disk media error -Program Interrupted"},
     {failure::kPathNotFound, Action::EndWithMessage, "Disk path not found -Program Interrupted"},
+    // Finer reasons of the companion programs' messages: the screen keeps its texts for them.
+    {failure::kReservedName, Action::EndWithMessage, "Bad file name -Program Interrupted"},
+    {failure::kFileInUse, Action::EndWithMessage, "Disk Write protected -Program Interrupted"},
     {failure::kBadLineCrc, Action::WriteAndContinue, "ERROR - Bad Line CRC"},
     {failure::kBadFlightHeaderCrc, Action::WriteAndContinue, "ERROR - Bad Flight Header CRC"},
     {failure::kBadRecordCrc, Action::WriteAndContinue, "ERROR - Bad Record CRC"},

@@ -9,6 +9,9 @@ inline constexpr std::uint16_t kNone = 0;
 inline constexpr std::uint16_t kNumericOverflow = 6;
 inline constexpr std::uint16_t kSerialTimeout = 24;
 inline constexpr std::uint16_t kSerialFault = 25;
+// A name that the system keeps for a device in every folder (NUL, CON, AUX, COM1 on Windows):
+// no file can take it.
+inline constexpr std::uint16_t kReservedName = 52;
 inline constexpr std::uint16_t kFileNotFound = 53;
 inline constexpr std::uint16_t kDeviceIo = 57;
 // A new file's name is already taken: returned by FileSystem::CreateNew so that a name that
@@ -22,6 +25,9 @@ inline constexpr std::uint16_t kSerialOverflow = 69;
 inline constexpr std::uint16_t kWriteProtected = 70;
 inline constexpr std::uint16_t kDriveNotReady = 71;
 inline constexpr std::uint16_t kMediaError = 72;
+// The file is open in another program that does not share it (Windows refuses it until that
+// program lets it go).
+inline constexpr std::uint16_t kFileInUse = 75;
 inline constexpr std::uint16_t kPathNotFound = 76;
 inline constexpr std::uint16_t kBadLineCrc = 100;
 inline constexpr std::uint16_t kBadFlightHeaderCrc = 101;

@@ -15,7 +15,8 @@ struct FailureReason {
     std::string_view text;
 };
 
-constexpr std::array<FailureReason, 10> kFailureReasons{{
+constexpr std::array<FailureReason, 12> kFailureReasons{{
+    {failure::kReservedName, "a device name that Windows reserves in every folder, not a file"},
     {failure::kFileNotFound, "not found"},
     {failure::kFileExists, "the name is taken"},
     {failure::kDiskFull, "disk full"},
@@ -25,6 +26,7 @@ constexpr std::array<FailureReason, 10> kFailureReasons{{
     {failure::kWriteProtected, "permission denied"},
     {failure::kDriveNotReady, "not ready"},
     {failure::kMediaError, "input/output error"},
+    {failure::kFileInUse, "in use by another program"},
     {failure::kPathNotFound, "path not found"},
 }};
 

@@ -26,8 +26,9 @@ class ProgramArguments {
 };
 
 // The file arguments with wildcards (* and ?) expanded where the shell leaves that to the
-// program (Windows), each pattern's matches in name order; a pattern that matches nothing
-// stays as it is, so that it is reported as a missing file.
+// program (Windows; see wildcards.h), in folder names too, each pattern's matches in name
+// order; a pattern that matches nothing stays as it is, so that it is reported as a missing
+// file.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& names);
 
 // Writes UTF-8 text to a standard stream; false when it could not be written. A Windows

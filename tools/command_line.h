@@ -5,19 +5,20 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <type_traits>
 
+#include "platform/files.h"
 #include "platform/program_text.h"
+#include "platform/system.h"
 #include "platform/utf8_path.h"
 #include "tarvex_version.h"
 #include "tools/standard_output.h"
@@ -65,9 +66,11 @@ inline std::string DataFileRefusal(const std::string& name) {
     if (type != std::filesystem::file_type::regular) {
         return "is not a file: a pipe or device is not read";
     }
-    errno = 0;
-    if (!std::ifstream(path, std::ios::binary).is_open()) {
-        return std::string("cannot be opened: ") + std::strerror(errno);
+    // Opened as the programs open it, so that the reason is the file system's own (a file that
+    // another program holds on Windows is in use, not forbidden).
+    const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+    if (const std::uint16_t code = files->OpenForReading(Channel::Data, name)) {
+        return "cannot be opened: " + std::string(FileFailureReason(code));
     }
     return "";
 }
@@ -80,6 +83,18 @@ inline int PrintedStatus(const ProgramTexts& texts) {
     std::fprintf(stderr, "%s: standard output: %s\n", texts.name,
                  std::strerror(errno != 0 ? errno : EIO));
     return kExitUsage;
+}
+
+// Why the folder an option names cannot be worked in, after changing to it failed with error.
+// A file of that name is no folder: said so in words, not the system's code for it (which on
+// Windows reads "Invalid argument").
+inline std::string FolderRefusal(const std::string& name, const std::error_code& error) {
+    std::error_code unused;
+    const std::filesystem::file_status status = std::filesystem::status(PathFromText(name), unused);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        return "is not a folder";
+    }
+    return error.message();
 }
 
 // Walks the options of argv, handing each of the program's own to take(code, argument);

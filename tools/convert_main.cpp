@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::current_path(PathFromText(args.outputDir), error);
         if (error) {
-            Complain("--output-dir " + args.outputDir, error.message());
+            Complain("--output-dir " + args.outputDir, tools::FolderRefusal(args.outputDir, error));
             return kExitFailure;
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/failure_codes.h"
+#include "platform/files.h"
 #include "platform/program_text.h"
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
@@ -147,7 +148,7 @@ std::string FailureText(std::uint16_t code) {
         case failure::kBadFileName:
             return "not a usable file name";
         default:
-            return "cannot be written (failure code " + std::to_string(code) + ")";
+            return std::string(tarvex::FileFailureReason(code));
     }
 }
 

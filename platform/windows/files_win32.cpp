@@ -44,7 +44,55 @@ bool IsListedFile(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & kLeftOut) == 0 && entry.cFileName[0] != L'.';
 }
 
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The last name of a path, without a drive before it (C:NUL).
+std::string LastName(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    if (separator == std::string::npos && name.size() >= 2 && name[1] == ':') name.erase(0, 2);
+    return name;
+}
+
+bool IsDeviceNumber(std::string_view digit) {
+    // The superscript digits one, two and three count as digits here too.
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+           digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
 }  // namespace
+
+namespace win32 {
+
+bool IsReservedDeviceName(const std::string& path) {
+    std::string base = LastName(path);
+    if (const std::size_t dot = base.find('.'); dot != std::string::npos) base.resize(dot);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = AsciiUpper(c);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+        base == "CONOUT$") {
+        return true;
+    }
+    const std::string_view kind = std::string_view(base).substr(0, 3);
+    return base.size() > 3 && (kind == "COM" || kind == "LPT") &&
+           IsDeviceNumber(std::string_view(base).substr(3));
+}
+
+std::wstring LongPathForm(const std::wstring& path) {
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return path;
+    full.resize(length);
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+}  // namespace win32
 
 Win32FileSystem::~Win32FileSystem() {
     CloseAll();
@@ -146,6 +194,9 @@ std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& nam
     if (file.handle != nullptr) Close(channel);
     std::wstring wide;
     if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    // Before the system is asked: it opens the device for some of these names and says that
+    // others exist, whatever the folder holds.
+    if (win32::IsReservedDeviceName(name)) return failure::kReservedName;
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -153,6 +204,11 @@ std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& nam
         // A folder of that name: the name is taken all the same.
         if (error == ERROR_ACCESS_DENIED && IsFolder(wide)) return failure::kFileExists;
         return failure::FromWindowsError(error);
+    }
+    // Another path to a device (\\.\ names): nothing was made on a disk.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return failure::kBadFileName;
     }
     file = OpenFile{};
     file.handle = handle;
@@ -231,10 +287,28 @@ std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& tempo
                                     HANDLE& handle) {
     return tarvex::CreateTemporaryBeside(name, [&](const std::string& candidate) {
         if (!win32::ToWide(candidate, temporary)) return failure::kBadFileName;
+        temporary = win32::LongPathForm(temporary);
         handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle == INVALID_HANDLE_VALUE ? LastFailure() : failure::kNone;
     });
+}
+
+// Why a file could not be replaced. A file that another program holds without sharing is
+// refused as "access denied", as a read-only one is; an open that asks for nothing but its
+// removal tells the two apart.
+std::uint16_t ReplaceFailure(const std::wstring& target) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED) return failure::FromWindowsError(error);
+    HANDLE probe = ::CreateFileW(target.c_str(), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(probe);
+        return failure::FromWindowsError(error);
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION ? failure::kFileInUse
+                                                       : failure::FromWindowsError(error);
 }
 
 }  // namespace
@@ -242,6 +316,8 @@ std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& tempo
 std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
     std::wstring wide;
     if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
+    if (win32::IsReservedDeviceName(name)) return failure::kReservedName;
+    wide = win32::LongPathForm(wide);
     std::wstring temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (std::uint16_t code = CreateTemporaryBeside(name, temporary, handle)) return code;
@@ -254,7 +330,7 @@ std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::
     if (code == failure::kNone &&
         !::MoveFileExW(temporary.c_str(), wide.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        code = LastFailure();
+        code = ReplaceFailure(wide);
     }
     if (code != failure::kNone) ::DeleteFileW(temporary.c_str());
     return code;

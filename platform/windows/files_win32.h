@@ -28,6 +28,7 @@ class Win32FileSystem final : public FileSystem {
     std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
                          std::size_t count, std::size_t& got) override;
     // CREATE_NEW: the system itself refuses a name that exists, so no file is ever overwritten.
+    // A device name (NUL, AUX.DAT) is refused as kReservedName.
     std::uint16_t CreateNew(Channel channel, const std::string& name) override;
     std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
     std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
@@ -38,7 +39,9 @@ class Win32FileSystem final : public FileSystem {
     std::uint16_t Close(Channel channel) override;
     std::uint16_t Delete(const std::string& name) override;
     // Writes a freshly created temporary file beside the name (a random name, never an existing
-    // one), flushes it to the disk and moves it over the name in one step.
+    // one), flushes it to the disk and moves it over the name in one step. Both are named in
+    // the long form: the temporary name is longer than the name, and in a folder whose path is
+    // near the limit it alone would pass it.
     std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
     // Ordinary and read-only files only: folders, hidden and system files are left out.
     std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
@@ -61,5 +64,15 @@ class Win32FileSystem final : public FileSystem {
     // channels of their own at the same time need no lock.
     std::array<OpenFile, kChannelSlots> files_{};
 };
+
+namespace win32 {
+// Whether the last name of a path is one that Windows keeps for a device in every folder (CON,
+// PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9 in any case and with anything after a dot, such as
+// AUX.DAT; CONIN$ and CONOUT$): opening it opens the device, and no file can have it.
+bool IsReservedDeviceName(const std::string& path);
+// The path whole, in the form no limit of 259 characters applies to (\\?\C:\..., \\?\UNC\...);
+// a device path, or one the system cannot make whole, as it is.
+std::wstring LongPathForm(const std::wstring& path);
+}  // namespace win32
 
 }  // namespace tarvex

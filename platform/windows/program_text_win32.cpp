@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/program_text.h"
+#include "platform/wildcards.h"
 #include "platform/windows/win32_text.h"
 
 namespace tarvex {
@@ -42,35 +43,45 @@ std::vector<std::string> WideCommandLine(int argc, char** argv) {
     return text;
 }
 
-bool HasWildcard(const std::string& name) {
-    return name.find_first_of("*?") != std::string::npos;
-}
-
-// The folder part of a pattern, with its separator: the search gives bare names.
-std::string FolderOf(const std::string& pattern) {
-    const std::size_t end = pattern.find_last_of("\\/:");
-    return end == std::string::npos ? std::string() : pattern.substr(0, end + 1);
-}
-
-std::vector<std::string> Matches(const std::string& pattern) {
-    std::vector<std::string> found;
-    std::wstring wide;
-    if (!win32::ToWide(pattern, wide)) return found;
-    WIN32_FIND_DATAW entry{};
-    HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                       nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    const std::string folder = FolderOf(pattern);
-    do {
-        std::string name;
-        const std::wstring_view bare = entry.cFileName;
-        if (bare == L"." || bare == L".." || !win32::FromWide(entry.cFileName, name)) continue;
-        found.push_back(folder + name);
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
-    std::sort(found.begin(), found.end());
-    return found;
-}
+// The folders as Windows lists them, by their long names alone.
+class Win32Folders final : public FolderLister {
+  public:
+    bool List(const std::string& prefix, std::vector<FolderEntry>& entries) override {
+        std::wstring wide;
+        if (!win32::ToWide(prefix + "*", wide)) return false;
+        WIN32_FIND_DATAW entry{};
+        HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE) return false;
+        do {
+            std::string name;
+            const std::wstring_view bare = entry.cFileName;
+            if (bare == L"." || bare == L".." || !win32::FromWide(entry.cFileName, name)) continue;
+            entries.push_back({name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+        return true;
+    }
+    bool Exists(const std::string& path) override {
+        std::wstring wide;
+        return win32::ToWide(path, wide) &&
+               ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    // Upper case, as the file systems compare names: beyond ASCII too, so that an accented
+    // letter matches itself in the other case.
+    std::string Folded(std::string_view text) override {
+        std::wstring wide;
+        if (!win32::ToWide(std::string(text), wide) || wide.empty()) return std::string(text);
+        std::wstring upper(wide.size(), L'\0');
+        const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(),
+                                           static_cast<int>(wide.size()), upper.data(),
+                                           static_cast<int>(upper.size()), nullptr, nullptr, 0);
+        std::string folded;
+        if (length <= 0) return std::string(text);
+        upper.resize(static_cast<std::size_t>(length));
+        return win32::FromWide(upper.c_str(), folded) ? folded : std::string(text);
+    }
+};
 
 bool IsConsole(HANDLE handle) {
     DWORD mode = 0;
@@ -92,9 +103,9 @@ ProgramArguments::ProgramArguments(int argc, char** argv) : text_(WideCommandLin
 
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& names) {
     std::vector<std::string> expanded;
+    Win32Folders folders;
     for (const std::string& name : names) {
-        std::vector<std::string> found =
-            HasWildcard(name) ? Matches(name) : std::vector<std::string>{};
+        std::vector<std::string> found = ExpandPattern(name, folders);
         if (found.empty()) {
             expanded.push_back(name);
         } else {

@@ -46,6 +46,22 @@ std::string SerialOpenFailureText(const std::string& devicePath, unsigned long e
     }
 }
 
+std::wstring PortLockName(const std::string& devicePath) {
+    std::string device = devicePath;
+    if (device.size() > 4 && device[0] == '\\' && device[1] == '\\' &&
+        (device[2] == '.' || device[2] == '?') && device[3] == '\\') {
+        device.erase(0, 4);
+    }
+    if (!device.empty() && device.back() == ':') device.pop_back();
+    for (char& c : device) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == '\\') c = '/';  // a backslash would name a namespace
+    }
+    std::wstring wide;
+    if (!ToWide(device, wide)) wide.assign(device.begin(), device.end());
+    return L"Global\\tarvex-serial-port-" + wide;
+}
+
 OpenTrouble OpenTroubleFor(unsigned long error) {
     // "access denied" is a port in use on Windows, not a missing right
     return MeansNoDevice(error) ? OpenTrouble::NoDevice : OpenTrouble::Other;
@@ -58,11 +74,33 @@ Win32SerialPort::~Win32SerialPort() {
 }
 
 void Win32SerialPort::Close() {
-    if (handle_ == nullptr) return;
-    ::CloseHandle(handle_);  // drops DTR and RTS; bytes still queued are lost
+    if (handle_ != nullptr) ::CloseHandle(handle_);  // drops DTR and RTS; queued bytes are lost
     handle_ = nullptr;
+    // Only once the port is closed, so that the next program never finds it still open.
+    if (lock_ != nullptr) ::CloseHandle(lock_);
+    lock_ = nullptr;
     noticedErrors_ = 0;
     gone_ = false;
+}
+
+// Windows gives a port to one program at a time, but not every system that runs the program
+// keeps to that (Wine opens a port for each program that asks, and the two then split its
+// bytes). A lock that exists while a program holds the device keeps the rule between these
+// programs: the lock is an object named after the device, made before the port is opened and
+// closed after it, and the system removes it with a program that ends in any way.
+bool Win32SerialPort::TakePortLock(const std::string& devicePath) {
+    const std::wstring name = win32::PortLockName(devicePath);
+    HANDLE lock = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    const DWORD error = ::GetLastError();
+    // Refused: another user's program holds it. Failed otherwise: no lock can be had, and the
+    // system's own rule is all there is.
+    if (lock == nullptr) return error != ERROR_ACCESS_DENIED;
+    if (error == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(lock);
+        return false;
+    }
+    lock_ = lock;
+    return true;
 }
 
 std::uint16_t Win32SerialPort::FailOpen(const std::string& devicePath, const std::string& why) {
@@ -80,6 +118,11 @@ std::uint16_t Win32SerialPort::Open(const std::string& devicePath, int baud) {
     if (!win32::ToWide(devicePath, wide) || wide.empty()) {
         return FailOpen(devicePath, "not a serial device name");
     }
+    if (!TakePortLock(devicePath)) {
+        openFailureText_ = win32::SerialOpenFailureText(devicePath, ERROR_SHARING_VIOLATION);
+        openTrouble_ = win32::OpenTroubleFor(ERROR_SHARING_VIOLATION);
+        return failure::kSerialFault;
+    }
     // No sharing: the port is this program's alone. Write access is asked for although nothing
     // is sent, since some drivers want it for setting the line up.
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -88,6 +131,7 @@ std::uint16_t Win32SerialPort::Open(const std::string& devicePath, int baud) {
         const DWORD error = ::GetLastError();
         openFailureText_ = win32::SerialOpenFailureText(devicePath, error);
         openTrouble_ = win32::OpenTroubleFor(error);
+        Close();
         return failure::kSerialFault;
     }
     handle_ = handle;

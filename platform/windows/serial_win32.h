@@ -37,8 +37,11 @@ class Win32SerialPort final : public SerialPort {
     std::uint16_t ConfigureLine(const std::string& devicePath, int baud);
     // ClearCommError: the queue length and the error flags (which it also resets).
     bool QueryLine(unsigned long& queued);
+    // false when another program holds the device's lock.
+    bool TakePortLock(const std::string& devicePath);
 
     void* handle_ = nullptr;  // a HANDLE; nullptr while closed
+    void* lock_ = nullptr;    // the device's named lock while this program holds it
     std::string openFailureText_;
     OpenTrouble openTrouble_ = OpenTrouble::None;
     unsigned long noticedErrors_ = 0;  // CE_ flags seen by HasNews and not yet reported
@@ -49,6 +52,9 @@ namespace win32 {
 // The plain words for a GetLastError value of opening a serial device, after the device path.
 std::string SerialOpenFailureText(const std::string& devicePath, unsigned long error);
 OpenTrouble OpenTroubleFor(unsigned long error);
+// The name of the lock that stands for a device, one for each port however it is written
+// (COM1, com1:, \\.\COM1), in the namespace of every session, since a port is the machine's.
+std::wstring PortLockName(const std::string& devicePath);
 }  // namespace win32
 
 }  // namespace tarvex

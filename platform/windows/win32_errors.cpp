@@ -35,12 +35,13 @@ std::uint16_t FromWindowsError(unsigned long error) {
         case ERROR_TOO_MANY_OPEN_FILES:  // this process has too many files open
         case ERROR_NO_MORE_SEARCH_HANDLES:
             return kTooManyFiles;
-        case ERROR_ACCESS_DENIED:      // no permission, or a read-only file
-        case ERROR_WRITE_PROTECT:      // a write-protected medium
-        case ERROR_CANNOT_MAKE:        // the folder refuses new files
+        case ERROR_ACCESS_DENIED:  // no permission, or a read-only file
+        case ERROR_WRITE_PROTECT:  // a write-protected medium
+        case ERROR_CANNOT_MAKE:    // the folder refuses new files
+            return kWriteProtected;
         case ERROR_SHARING_VIOLATION:  // another program holds the file open and shares nothing
         case ERROR_LOCK_VIOLATION:     // another program has locked part of the file
-            return kWriteProtected;
+            return kFileInUse;
         case ERROR_NOT_READY:             // a removable drive with no medium, or not spun up
         case ERROR_DEV_NOT_EXIST:         // a network drive or USB stick that has gone
         case ERROR_BAD_NETPATH:           // a network path that cannot be reached

@@ -48,6 +48,7 @@ TEST(CommandLine, EveryRefusalIsOneLineNamingWhatAndWhy) {
         {kConvert, {"nothere.DAT"}, 2, "nothere.DAT: cannot be opened: No such file or directory"},
         {kConvert, {"."}, 2, "tarvex-convert: .: is not a file: it is a directory"},
         {kConvert, {"-o", "csv", "s.DAT"}, 2, "--output-dir csv: No such file or directory"},
+        {kConvert, {"-o", "s.DAT", "s.DAT"}, 2, "--output-dir s.DAT: is not a folder"},
         {kConvert, {"--jobs", "2x", "s.DAT"}, 2, "invalid number for --jobs: '2x'"},
         // An empty name is no name: not the current folder, not "no file".
         {kConvert, {"--output-dir", "", "s.DAT"}, 2, "--output-dir needs a folder name"},

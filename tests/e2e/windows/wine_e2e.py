@@ -298,6 +298,10 @@ def make_data_folder(folder):
                           (os.path.join("Donn\u00e9es", "R1.DAT"), 3)):
         subprocess.run([SAMPLE, "--flights", str(flights), "--bytes-per-flight", "2000",
                         "--output", name], cwd=folder, check=True, capture_output=True)
+    # Data files by their bytes whose long names do not end in .DAT, though the short (8.3)
+    # names Windows makes for them do: no wildcard *.DAT takes them.
+    for name in ("R2.DATA", "R2.DAT_old", "flight.data"):
+        shutil.copy(os.path.join(folder, "R2.DAT"), os.path.join(folder, name))
 
 
 def files_under(folder):
@@ -354,6 +358,9 @@ class Names(unittest.TestCase):
         ("wildcard", ["*.DAT"], ["R2.DAT", "Vol \u00e9t\u00e9.DAT"]),
         ("wildcard in a folder, and ?", ["Donn\u00e9es\\R?.DAT"], ["Donn\u00e9es/R1.DAT"]),
         ("wildcard that matches nothing", ["Nothing*.DAT"], ["Nothing*.DAT"]),
+        ("wildcard in the folder's name", ["*\\R1.DAT"], ["Donn\u00e9es/R1.DAT"]),
+        ("wildcards in the folder's name and the file's", ["D*\\*.dat"],
+         ["Donn\u00e9es/R1.DAT"]),
         ("plain name in the accented folder", ["R2.DAT"], ["R2.DAT"]),
     ]
 

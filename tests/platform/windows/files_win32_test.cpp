@@ -119,6 +119,72 @@ TEST_F(Win32Files, ADeviceNameIsNoDataFile) {
     EXPECT_EQ(files.Read(Channel::Data, &byte, 1, got), failure::kBadFileName);
 }
 
+TEST(Win32DeviceNames, TheLastNameOfAPathIsADeviceNameByItsPartBeforeADot) {
+    const std::pair<const char*, bool> cases[] = {
+        {"NUL", true},           {"nul", true},     {"AUX.DAT", true},    {"Aux .csv", true},
+        {"out\\COM1.CSV", true}, {"C:LPT9", true},  {"d/prn.html", true}, {"COM\xC2\xB9", true},
+        {"CONOUT$", true},       {"COM10", false},  {"NULL", false},      {"LPT", false},
+        {"NUL\\R1.DAT", false},  {"R1.AUX", false}, {"CON-1.DAT", false},
+    };
+    for (const auto& [name, reserved] : cases) {
+        EXPECT_EQ(win32::IsReservedDeviceName(name), reserved) << name;
+    }
+}
+
+TEST_F(Win32Files, ADeviceNameIsRefusedForEveryNewFileAndSaidSo) {
+    for (const char* name : {"AUX.DAT", "NUL", "con", "COM1.CSV", "out\\LPT1"}) {
+        EXPECT_EQ(files.CreateNew(Channel::Download, name), failure::kReservedName) << name;
+        EXPECT_EQ(files.ReplaceWhole(name, "x"), failure::kReservedName) << name;
+    }
+    EXPECT_EQ(FileFailureReason(failure::kReservedName),
+              "a device name that Windows reserves in every folder, not a file");
+    EXPECT_TRUE(fs::is_empty(fs::current_path()));
+}
+
+TEST_F(Win32Files, AFileAnotherProgramHoldsWithoutSharingIsInUse) {
+    Make("R1.DAT", "data");
+    HANDLE other = ::CreateFileW(L"R1.DAT", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files.OpenForReading(Channel::Data, "R1.DAT"), failure::kFileInUse);
+    EXPECT_EQ(files.Delete("R1.DAT"), failure::kFileInUse);
+    EXPECT_EQ(files.ReplaceWhole("R1.DAT", "new"), failure::kFileInUse);
+    EXPECT_EQ(FileFailureReason(failure::kFileInUse), "in use by another program");
+    ::CloseHandle(other);
+    EXPECT_EQ(Content("R1.DAT"), "data");
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+// The settings file is saved through a temporary name 13 characters longer than its own, so a
+// folder whose path leaves room for the name but not for the temporary one still takes it.
+TEST_F(Win32Files, ReplacingAFileWorksWhereItsTemporaryNamePassesThePathLimit) {
+    std::wstring deep = win32::LongPathForm(L"d");
+    ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+    while (deep.size() < MAX_PATH - 16) {
+        deep += L"\\abcdefgh";
+        ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    const std::wstring settings = deep.substr(4) + L"\\TARVEX.CFG";  // without \\?\ .
+    ASSERT_LT(settings.size(), static_cast<std::size_t>(MAX_PATH));
+    ASSERT_GE(settings.size() + 13, static_cast<std::size_t>(MAX_PATH));
+    const std::string name = fs::path(settings).string();
+    EXPECT_EQ(files.ReplaceWhole(name, "\"COM2:\",\"9600\"\r\n"), failure::kNone);
+    EXPECT_EQ(files.ReplaceWhole(name, "\"COM1:\",\"19200\"\r\n"), failure::kNone);
+    EXPECT_EQ(Content(name), "\"COM1:\",\"19200\"\r\n");
+    WIN32_FIND_DATAW entry{};
+    EXPECT_EQ(::FindFirstFileW((deep + L"\\*.tmp").c_str(), &entry), INVALID_HANDLE_VALUE);
+}
+
+TEST(Win32Paths, TheLongFormIsTheWholePathBehindItsPrefix) {
+    const std::wstring here = fs::current_path().wstring();
+    EXPECT_EQ(win32::LongPathForm(L"R1.DAT"), L"\\\\?\\" + here + L"\\R1.DAT");
+    EXPECT_EQ(win32::LongPathForm(L"a\\..\\b/R1.DAT"), L"\\\\?\\" + here + L"\\b\\R1.DAT");
+    EXPECT_EQ(win32::LongPathForm(L"\\\\server\\share\\R1.DAT"),
+              L"\\\\?\\UNC\\server\\share\\R1.DAT");
+    EXPECT_EQ(win32::LongPathForm(L"\\\\?\\C:\\R1.DAT"), L"\\\\?\\C:\\R1.DAT");
+}
+
 TEST_F(Win32Files, FolderNameIsTheWorkingFolder) {
     EXPECT_EQ(fs::path(files.FolderName()), fs::current_path());
 }
@@ -137,7 +203,8 @@ TEST(WindowsErrorMapping, EachErrorGivesItsFailureCode) {
         {ERROR_TOO_MANY_OPEN_FILES, failure::kTooManyFiles},
         {ERROR_ACCESS_DENIED, failure::kWriteProtected},
         {ERROR_WRITE_PROTECT, failure::kWriteProtected},
-        {ERROR_SHARING_VIOLATION, failure::kWriteProtected},
+        {ERROR_SHARING_VIOLATION, failure::kFileInUse},
+        {ERROR_LOCK_VIOLATION, failure::kFileInUse},
         {ERROR_NOT_READY, failure::kDriveNotReady},
         {ERROR_DEV_NOT_EXIST, failure::kDriveNotReady},
         {ERROR_CRC, failure::kMediaError},

@@ -22,8 +22,10 @@ TEST(Win32Wildcards, PatternsBecomeTheirMatchesInNameOrderAndTheRestStay) {
     fs::remove_all(folder);
     fs::create_directories(folder / u8"Donn\u00e9es");
     fs::current_path(folder);
-    for (const char8_t* name : {u8"R2.DAT", u8"R10.DAT", u8"Vol \u00e9t\u00e9.DAT", u8"notes.txt",
-                                u8"Donn\u00e9es/R1.DAT"}) {
+    // The long names of the last three end otherwise; their generated short names end in .DAT.
+    for (const char8_t* name :
+         {u8"R2.DAT", u8"R10.DAT", u8"Vol \u00e9t\u00e9.DAT", u8"notes.txt",
+          u8"Donn\u00e9es/R1.DAT", u8"R030315.DATA", u8"R030315.DAT_old", u8"flight.data"}) {
         ::CloseHandle(::CreateFileW(fs::path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     0, nullptr));
     }
@@ -38,6 +40,10 @@ TEST(Win32Wildcards, PatternsBecomeTheirMatchesInNameOrderAndTheRestStay) {
         {{"R?.DAT", "notes.txt"}, {"R2.DAT", "notes.txt"}},
         {{data + "\\*"}, {data + "\\R1.DAT"}},  // no "." or ".." of the folder
         {{data + "/R*"}, {data + "/R1.DAT"}},
+        {{"*.dat"}, {"R10.DAT", "R2.DAT", accented}},
+        {{"VOL \xC3\x89T*"}, {accented}},  // the accented letter in upper case
+        {{"*\\R1.DAT"}, {data + "\\R1.DAT"}},
+        {{"Donn*\\*.DAT", "R9*"}, {data + "\\R1.DAT", "R9*"}},
         {{"Nothing*.DAT", "R2.DAT"}, {"Nothing*.DAT", "R2.DAT"}},
     };
     for (const Case& c : cases) EXPECT_EQ(ExpandWildcards(c.given), c.expanded) << c.given[0];

@@ -43,6 +43,31 @@ TEST(Win32Serial, OpenFailuresSayWhatIsWrongWithWhichDevice) {
     EXPECT_FALSE(port.HasNews());
 }
 
+TEST(Win32Serial, APortWhoseLockAnotherProgramHoldsIsInUseAndAFailedOpenLeavesNoLock) {
+    for (const char* same : {"COM8", "com8:", "\\\\?\\COM8"}) {
+        EXPECT_EQ(win32::PortLockName(same), win32::PortLockName("\\\\.\\COM8")) << same;
+    }
+    EXPECT_NE(win32::PortLockName("\\\\.\\COM18"), win32::PortLockName("\\\\.\\COM8"));
+    EXPECT_EQ(win32::PortLockName("\\\\.\\COM8").find(L'\\', 7), std::wstring::npos);
+
+    // Another program that holds the lock, as it does while it has the port open.
+    HANDLE other = ::CreateMutexW(nullptr, FALSE, win32::PortLockName("\\\\.\\COM8").c_str());
+    ASSERT_NE(other, nullptr);
+    Win32SerialPort port;
+    EXPECT_EQ(port.Open("\\\\.\\COM8", 19200), failure::kSerialFault);
+    EXPECT_EQ(port.OpenFailureText(), "\\\\.\\COM8: in use by another program");
+    EXPECT_EQ(port.LastOpenTrouble(), OpenTrouble::Other);
+    ::CloseHandle(other);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(port.Open("\\\\.\\COM8", 19200), failure::kSerialFault);
+        EXPECT_EQ(port.OpenFailureText(),
+                  "\\\\.\\COM8: no such device (is the adapter plugged in?)");
+    }
+    HANDLE after = ::CreateMutexW(nullptr, FALSE, win32::PortLockName("\\\\.\\COM8").c_str());
+    EXPECT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    ::CloseHandle(after);
+}
+
 TEST(Win32Serial, BusyAndOtherErrorsAreNamed) {
     EXPECT_EQ(win32::SerialOpenFailureText("\\\\.\\COM2", ERROR_ACCESS_DENIED),
               "\\\\.\\COM2: in use by another program");
