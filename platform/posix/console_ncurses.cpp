@@ -1,6 +1,8 @@
 #include "platform/posix/console_ncurses.h"
 
 #include <curses.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -89,9 +91,13 @@ std::uint16_t KeyCodeFor(bool functionKey, std::uint32_t value) {
 
 NcursesConsole::NcursesConsole(SignalWatch& signals) : signals_(signals) {
     std::setlocale(LC_ALL, "");
+    termios shellModes{};
+    const bool haveModes = ::tcgetattr(STDIN_FILENO, &shellModes) == 0;
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) throw std::runtime_error("cannot use this terminal (check TERM)");
     active_ = true;
+    if (haveModes) ArmTerminalRescue(shellModes);
+    signals_.WatchStops(this);
     set_escdelay(kEscDelayMs);
     cbreak();
     noecho();
@@ -122,6 +128,22 @@ void NcursesConsole::Restore() {
     delscreen(screen_);
     screen_ = nullptr;
     active_ = false;
+    DisarmTerminalRescue();
+    // A stop that came meanwhile takes effect now, with the terminal the user's.
+    signals_.WatchStops(nullptr);
+}
+
+void NcursesConsole::BeforeStop() {
+    if (active_) endwin();
+}
+
+// The terminal may show anything after a stop: everything is drawn again.
+void NcursesConsole::AfterContinue() {
+    if (!active_) return;
+    clearok(curscr, TRUE);
+    shownValid_ = false;
+    dirty_ = true;
+    Draw();
 }
 
 void NcursesConsole::OnChanged() {
@@ -153,6 +175,10 @@ void NcursesConsole::PresentNow() {
 void NcursesConsole::Render() {
     // A long de-compress run polls no keys, so this is where it notices Ctrl+C.
     signals_.ThrowIfPending();
+    Draw();
+}
+
+void NcursesConsole::Draw() {
     bool tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
     int rows = std::min(LINES - (tooSmall ? 1 : 0), kScreenRows);
     int columns = std::min(COLS, kScreenColumns);
