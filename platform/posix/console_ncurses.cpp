@@ -9,6 +9,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cwchar>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -207,17 +208,40 @@ bool NcursesConsole::PutChangedRows(int rowCount, int columnCount) {
         for (int column = 0; column < kScreenColumns; ++column) {
             shown[static_cast<std::size_t>(column)] = Cell(row + 1, column + 1);
         }
+        std::size_t put = 0;
         for (int column = 0; column < columnCount; ++column) {
             const ScreenCell& cell = Cell(row + 1, column + 1);
+            // The terminal moves on two columns for a wide character by itself.
+            if (cell.glyph == kWideRest) continue;
             bool highlight = cell.colours == Colours::Highlight;
-            wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.character]), L'\0'};
+            wchar_t text[2] = {ShownCharacter(row + 1, column + 1, columnCount), L'\0'};
             attr_t attributes = colours_ || !highlight ? A_NORMAL : A_REVERSE;
             short pair = !colours_ ? 0 : highlight ? kHighlightPair : kNormalPair;
-            setcchar(&line[static_cast<std::size_t>(column)], text, attributes, pair, nullptr);
+            setcchar(&line[put++], text, attributes, pair, nullptr);
+            if (text[0] == L' ' && cell.glyph != 0 && column + 1 < columnCount &&
+                Cell(row + 1, column + 2).glyph == kWideRest) {
+                setcchar(&line[put++], text, attributes, pair, nullptr);  // the second half
+            }
         }
-        mvadd_wchnstr(row, 0, line.data(), columnCount);
+        mvadd_wchnstr(row, 0, line.data(), static_cast<int>(put));
     }
     return changed;
+}
+
+// A name's character as the terminal can show it in the cells the screen gave it: one the
+// terminal's locale counts otherwise (or cannot show) shows as the replacement character, and a
+// wide one cut by the terminal's right edge as a blank, so every later column stays in place.
+wchar_t NcursesConsole::ShownCharacter(int row, int column, int columnCount) const {
+    const ScreenCell& cell = Cell(row, column);
+    if (cell.glyph == 0) return static_cast<wchar_t>(kCp437ToUnicode[cell.character]);
+    const bool wide = column < kScreenColumns && Cell(row, column + 1).glyph == kWideRest;
+    if (wide && column == columnCount) return L' ';
+    const auto character = static_cast<wchar_t>(cell.glyph);
+    if (::wcwidth(character) == (wide ? 2 : 1)) return character;
+    if (wide) return L' ';  // a blank for each half
+    return ::wcwidth(static_cast<wchar_t>(kReplacementCharacter)) == 1
+               ? static_cast<wchar_t>(kReplacementCharacter)
+               : L'?';
 }
 
 void NcursesConsole::RenderTooSmallNote() {

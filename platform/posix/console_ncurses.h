@@ -55,6 +55,7 @@ class NcursesConsole final : public Console, private StopListener {
     // Puts the rows that differ from what the terminal shows; true when any did.
     bool PutChangedRows(int rowCount, int columnCount);
     void RenderTooSmallNote();
+    wchar_t ShownCharacter(int row, int column, int columnCount) const;
     std::uint16_t TakeKey();
 
     SignalWatch& signals_;

@@ -79,6 +79,22 @@ std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
     return CodeForCharacter(character);
 }
 
+ShownCell ShownCellAt(const Console& console, int row, int column) {
+    const ScreenCell& cell = console.Cell(row, column);
+    if (cell.glyph == 0) return {static_cast<wchar_t>(kCp437ToUnicode[cell.character])};
+    // A character beyond the 16-bit range needs two code units, and a cell holds one: it
+    // shows as the replacement character, a wide one's second cell blank.
+    if (cell.glyph == kWideRest) {
+        const char32_t first = console.Cell(row, column - 1).glyph;
+        if (first > 0xFFFF) return {L' '};
+        return {static_cast<wchar_t>(first), ShownCell::Half::Trailing};
+    }
+    if (cell.glyph > 0xFFFF) return {static_cast<wchar_t>(kReplacementCharacter)};
+    const bool wide = column < kScreenColumns && console.Cell(row, column + 1).glyph == kWideRest;
+    return {static_cast<wchar_t>(cell.glyph),
+            wide ? ShownCell::Half::Leading : ShownCell::Half::Whole};
+}
+
 ShownArea AreaShown(int windowColumns, int windowRows, int largestColumns, int largestRows) {
     auto least = [](int a, int b, int c) { return std::max(0, std::min({a, b, c})); };
     return {least(kScreenColumns, windowColumns, largestColumns),
@@ -201,9 +217,13 @@ void Win32Console::Render() {
         for (int column = 0; column < kScreenColumns; ++column) {
             const ScreenCell& cell = Cell(row + 1, column + 1);
             CHAR_INFO& out = cells[static_cast<std::size_t>(row * kScreenColumns + column)];
-            out.Char.UnicodeChar = static_cast<WCHAR>(kCp437ToUnicode[cell.character]);
+            const ShownCell shown = ShownCellAt(*this, row + 1, column + 1);
+            out.Char.UnicodeChar = shown.character;
             out.Attributes =
-                cell.colours == Colours::Highlight ? kHighlightAttributes : kNormalAttributes;
+                (cell.colours == Colours::Highlight ? kHighlightAttributes : kNormalAttributes) |
+                (shown.half == ShownCell::Half::Leading    ? COMMON_LVB_LEADING_BYTE
+                 : shown.half == ShownCell::Half::Trailing ? COMMON_LVB_TRAILING_BYTE
+                                                           : 0);
         }
     }
     // A window too small for the screen gets the note on its last row instead of that row,
