@@ -21,6 +21,7 @@ constexpr std::int64_t kRenderIntervalMs = 33;
 constexpr DWORD kResizeCheckMs = 250;
 constexpr WORD kNormalAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 constexpr WORD kHighlightAttributes = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
+constexpr wchar_t kZeroWidthSpace = L'\u200b';
 constexpr DWORD kModifiers =
     LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | SHIFT_PRESSED;
 
@@ -84,10 +85,13 @@ ShownCell ShownCellAt(const Console& console, int row, int column) {
     if (cell.glyph == 0) return {static_cast<wchar_t>(kCp437ToUnicode[cell.character])};
     // A character beyond the 16-bit range needs two code units, and a cell holds one: it
     // shows as the replacement character, a wide one's second cell blank.
+    // The second half holds a zero-width space: a console that draws every cell as a
+    // character of its own (Wine's, in a terminal, which moves on two columns for the wide one)
+    // keeps its columns, and one that knows the halves draws the first half's character.
     if (cell.glyph == kWideRest) {
         const char32_t first = console.Cell(row, column - 1).glyph;
         if (first > 0xFFFF) return {L' '};
-        return {static_cast<wchar_t>(first), ShownCell::Half::Trailing};
+        return {kZeroWidthSpace, ShownCell::Half::Trailing};
     }
     if (cell.glyph > 0xFFFF) return {static_cast<wchar_t>(kReplacementCharacter)};
     const bool wide = column < kScreenColumns && console.Cell(row, column + 1).glyph == kWideRest;

@@ -22,7 +22,7 @@ std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
                                  unsigned long controlKeyState);
 
 // What a console cell shows for the screen's cell: a wide character fills two console cells,
-// the same character in both, marked as its leading and its trailing half.
+// marked as its leading and its trailing half.
 struct ShownCell {
     enum class Half : std::uint8_t { Whole, Leading, Trailing };
     wchar_t character = L' ';

@@ -127,7 +127,7 @@ TEST(Win32Console, ANamesCharactersFillTheirConsoleCellsAWideOneTwoHalves) {
     console.WriteName("\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80\xCD", 77);
     using Half = ShownCell::Half;
     const std::vector<ShownCell> expected = {
-        {L'\u00e9', Half::Whole}, {L'\u6771', Half::Leading}, {L'\u6771', Half::Trailing},
+        {L'\u00e9', Half::Whole}, {L'\u6771', Half::Leading}, {L'\u200b', Half::Trailing},
         {L'\ufffd', Half::Whole}, {L' ', Half::Whole},        {L'\ufffd', Half::Whole},
         {L' ', Half::Whole},
     };
