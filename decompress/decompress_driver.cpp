@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/title.h"
 #include "decompress/decompress_run.h"
@@ -24,6 +26,7 @@ void DecompressRun::ShowHeaderLine(const HeaderLineTaken& taken, bool& extraFlig
     const HeaderLine& line = taken.line;
     if (line.xorChecksum != 0) {
         ++result_.badCheckValues;
+        result_.headerLinesFailedChecks = true;
         env_.failures.HandleError(failure::kBadLineCrc, 0);
     }
     if (line.recordLetter == "C") {
@@ -66,7 +69,9 @@ void DecompressRun::WaitForContinue() {
     if (env_.waitForKey) env_.console.WriteLine("Press any key to continue");
     // Below the prompt, where the screen has nothing else: the flights written nowhere.
     for (const std::string& text : FlightsWithoutFileTexts(result_)) env_.console.WriteLine(text);
-    if (env_.waitForKey) WaitForKey(env_.console);
+    if (!env_.waitForKey) return;
+    for (const std::string& text : FaultSummaryTexts(result_)) env_.console.WriteLine(text);
+    WaitForKey(env_.console);
 }
 
 DecompressResult DecompressRun::Run() {
@@ -139,6 +144,99 @@ std::vector<std::string> FlightsWithoutFileTexts(const DecompressResult& result)
                         : std::to_string(copies) + " flights numbered " + std::to_string(number);
         texts.push_back(which + ": no CSV file written, all " + std::to_string(kNamesPerFlight) +
                         " names are taken");
+    }
+    return texts;
+}
+
+namespace {
+
+// Numbers in file order, a run of three or more that follow one another as one range "12-15";
+// with each item, how many flights it stands for.
+std::vector<std::pair<std::string, std::size_t>> NumberItems(
+    const std::vector<std::uint16_t>& numbers) {
+    std::vector<std::pair<std::string, std::size_t>> items;
+    for (std::size_t first = 0; first < numbers.size();) {
+        std::size_t last = first;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+        const std::size_t span = last - first + 1;
+        if (span >= 3) {
+            items.emplace_back(std::to_string(numbers[first]) + "-" + std::to_string(numbers[last]),
+                               span);
+        } else {
+            for (std::size_t i = first; i <= last; ++i) {
+                items.emplace_back(std::to_string(numbers[i]), 1);
+            }
+        }
+        first = last + 1;
+    }
+    return items;
+}
+
+// "flights 3, 7, 12-15" and what follows it on the row, shortened to "flights 3, 7 and 40
+// more" where the row would pass the screen's width.
+std::string FlightListRow(const std::string& lead, const std::vector<std::uint16_t>& numbers,
+                          const std::string& tail) {
+    const auto items = NumberItems(numbers);
+    const std::string flights = numbers.size() == 1 ? "flight " : "flights ";
+    std::string best;
+    std::string listed;
+    std::size_t shown = 0;
+    for (std::size_t k = 0; k <= items.size(); ++k) {
+        std::string row = lead;
+        if (k == 0) {
+            row += std::to_string(numbers.size()) + (numbers.size() == 1 ? " flight" : " flights");
+        } else {
+            row += flights + listed;
+            if (shown < numbers.size()) {
+                row += " and " + std::to_string(numbers.size() - shown) + " more";
+            }
+        }
+        row += tail;
+        if (row.size() > static_cast<std::size_t>(kScreenColumns)) break;
+        best = std::move(row);
+        if (k == items.size()) break;
+        listed += (k == 0 ? "" : ", ") + items[k].first;
+        shown += items[k].second;
+    }
+    return best;
+}
+
+std::string CountOf(std::uint32_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string FaultRow(const std::string& title, const std::string& first,
+                     const std::vector<std::uint16_t>& numbers, const std::string& unnumbered) {
+    std::string lead = title + ": " + first;
+    if (!first.empty() && !numbers.empty()) lead += "; ";
+    std::string tail = !unnumbered.empty() && (!first.empty() || !numbers.empty())
+                           ? "; " + unnumbered
+                           : unnumbered;
+    if (numbers.empty()) return lead + tail;
+    return FlightListRow(lead, numbers, tail);
+}
+
+}  // namespace
+
+std::vector<std::string> FaultSummaryTexts(const DecompressResult& result) {
+    std::vector<std::string> texts;
+    if (result.headerLinesFailedChecks || !result.flightsFailingChecks.empty() ||
+        result.unnumberedFlightsFailingChecks > 0) {
+        texts.push_back(FaultRow("Check values failed",
+                                 result.headerLinesFailedChecks ? "header lines" : "",
+                                 result.flightsFailingChecks,
+                                 result.unnumberedFlightsFailingChecks == 0
+                                     ? ""
+                                     : CountOf(result.unnumberedFlightsFailingChecks,
+                                               "flight header", "flight headers")));
+    }
+    if (!result.flightsCutShortNumbered.empty() || result.unnumberedFlightsCutShort > 0) {
+        texts.push_back(
+            FaultRow("Cut short", "", result.flightsCutShortNumbered,
+                     result.unnumberedFlightsCutShort == 0
+                         ? ""
+                         : CountOf(result.unnumberedFlightsCutShort, "flight ending in its header",
+                                   "flights ending in their headers")));
     }
     return texts;
 }

@@ -20,6 +20,14 @@ struct DecompressResult {
     std::uint64_t flightsAtLineLimit = 0;
     // The numbers of the flights that got no CSV file (all their names taken), in their order.
     std::vector<std::uint16_t> flightsWithoutFile;
+    // Which flights met the faults counted above, by the numbers their headers give, in file
+    // order; a flight whose header failed its check or ended early has no number to trust and
+    // is only counted.
+    std::vector<std::uint16_t> flightsFailingChecks;
+    std::vector<std::uint16_t> flightsCutShortNumbered;
+    std::uint32_t unnumberedFlightsFailingChecks = 0;
+    std::uint32_t unnumberedFlightsCutShort = 0;
+    bool headerLinesFailedChecks = false;
     bool notDataFile = false;         // refused (refuseOtherFiles): nothing was shown or written
     bool dataFileIncomplete = false;  // the file ended before its header or its flights did
     bool dataFileMissing = false;     // the data file could not be opened
@@ -28,6 +36,11 @@ struct DecompressResult {
 // One text per flight number in flightsWithoutFile, saying which flights got no CSV file: the
 // closing rows of the run, and the batch converter's complaint.
 std::vector<std::string> FlightsWithoutFileTexts(const DecompressResult& result);
+
+// The rows after the key prompt that say which flights met faults, so that a fault shown early
+// in a long run is not lost when its row has scrolled away: at most one row for failed check
+// values and one for flights cut short, each within the screen's width.
+std::vector<std::string> FaultSummaryTexts(const DecompressResult& result);
 
 // Where a run is, for a caller that shows it while the rows go by.
 struct RunProgress {

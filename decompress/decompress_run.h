@@ -85,6 +85,7 @@ class DecompressRun {
     void ProcessFlight(FlightSlot& slot);
     void ShowFlightAhead(FlightSlot& slot);
     void ShowFlightEnd(FlightEnd end);
+    void NoteFlightFaults(const FlightHeader* numbered, std::uint64_t checksBefore, FlightEnd end);
     void MarkInterrupted();
     void AbandonCsvFile();
     void ShowFuelSettings();

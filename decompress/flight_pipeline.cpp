@@ -64,6 +64,25 @@ void DecompressRun::ShowFlightEnd(FlightEnd end) {
     if (end == FlightEnd::Overrun) ShowOverrun(env_.console);
 }
 
+// Keeps which flight met a fault for the closing rows: numbered is the header that passed its
+// check, null when the flight has none.
+void DecompressRun::NoteFlightFaults(const FlightHeader* numbered, std::uint64_t checksBefore,
+                                     FlightEnd end) {
+    if (result_.badCheckValues > checksBefore) {
+        if (numbered != nullptr) {
+            result_.flightsFailingChecks.push_back(numbered->flightNumber);
+        } else {
+            ++result_.unnumberedFlightsFailingChecks;
+        }
+    }
+    if (end == FlightEnd::Ended || end == FlightEnd::LineLimit) return;
+    if (numbered != nullptr) {
+        result_.flightsCutShortNumbered.push_back(numbered->flightNumber);
+    } else {
+        ++result_.unnumberedFlightsCutShort;
+    }
+}
+
 // The flight decoded in its turn: rows, CSV file and failures as they come.
 void DecompressRun::ProcessFlight(FlightSlot& slot) {
     FlightDecoder decoder(std::span<const std::uint8_t>(turnBuffer_.data(), turnBuffer_.size()),
@@ -71,9 +90,15 @@ void DecompressRun::ProcessFlight(FlightSlot& slot) {
     ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
     FlightEnd end = FlightEnd::CutShort;
     slot.channel = Channel::Csv;
+    const std::uint64_t checksBefore = result_.badCheckValues;
+    bool numbered = false;
     try {
         if (decoder.ReadHeader()) {
-            if (StartFlight(slot, decoder, &env_.failures) != FlightStart::Ready) return;
+            if (StartFlight(slot, decoder, &env_.failures) != FlightStart::Ready) {
+                NoteFlightFaults(nullptr, checksBefore, FlightEnd::Ended);
+                return;
+            }
+            numbered = true;
             csv_ = std::make_unique<CsvSink>(env_.files, slot.channel, &env_.failures, slot.choice,
                                              csvDurationPos_);
             csvDurationPos_ = WriteCsvHeader(*csv_, slot.fields, slot.header, decoder.Columns());
@@ -85,6 +110,7 @@ void DecompressRun::ProcessFlight(FlightSlot& slot) {
         throw;
     }
     ShowFlightEnd(end);
+    NoteFlightFaults(numbered ? &slot.header : nullptr, checksBefore, end);
     if (csv_) {
         FinishCsvFile(*csv_, csvDurationPos_, decoder.SampleCount());
         csv_->Close();
@@ -181,9 +207,11 @@ void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
 void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
     memory_.hasFuelFlow = slot.hasFuelFlow;
     ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
+    const std::uint64_t checksBefore = result_.badCheckValues;
     row.Start(slot.header, slot.choice.csvFileName);
     ReplayRows(slot.events, row);
     ShowFlightEnd(slot.end);
+    NoteFlightFaults(&slot.header, checksBefore, slot.end);
     env_.console.WriteLine();
 }
 

@@ -25,11 +25,24 @@ enum class Colours : std::uint8_t {
     Highlight,  // black on light grey
 };
 
+// Marks the second cell of a wide character (two cells, as CJK characters take).
+inline constexpr char32_t kWideRest = 0xFFFFFFFF;
+// Shown for each byte of a name that is not UTF-8, and for characters that must not reach a
+// screen (control characters).
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 struct ScreenCell {
     std::uint8_t character = ' ';
     Colours colours = Colours::Normal;
+    // A character of a file name shown in place of the byte's own glyph (0: the byte's), or
+    // kWideRest.
+    char32_t glyph = 0;
     bool operator==(const ScreenCell&) const = default;
 };
+
+// How many cells a character takes: 2 for the wide characters of East Asian scripts, 0 for
+// those that only change the one before (combining accents, joiners), 1 for the rest.
+int CellsFor(char32_t character);
 
 class Console {
   public:
@@ -49,12 +62,20 @@ class Console {
     void Write(std::string_view bytes);
     // Writes bytes, then a line end: column 1 of the next row, scrolling on row 25.
     void WriteLine(std::string_view bytes = {});
+    // Writes a file name, UTF-8 text, at the cursor: each character in a cell of its own (two
+    // for a wide one), a byte that is no part of a character as kReplacementCharacter. At most
+    // `width` cells and never past column 80: a name that does not fit is cut after its last
+    // whole character. Bytes below 128 show as Write shows them.
+    void WriteName(std::string_view utf8, int width);
     // Moves to the next 14-column print zone (columns 1, 15, 29, ...), or to the next row.
     void NextPrintZone();
 
     const ScreenCell& Cell(int row, int column) const;
-    // The text of one row, trailing blanks removed.
+    // The text of one row, trailing blanks removed: the screen bytes (a name's character
+    // shows as '?').
     std::string RowText(int row) const;
+    // The row as UTF-8, as a person sees it, trailing blanks removed.
+    std::string RowCharacters(int row) const;
 
     // Returns the key waiting (0 when none arrives within waitMs; 0 means do not wait).
     virtual std::uint16_t ReadKeyCode(int waitMs) = 0;

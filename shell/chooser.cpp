@@ -35,6 +35,24 @@ std::uint16_t CollectArchiveNames(ProgramState& ps, std::size_t& notListed) {
     return failure::kNone;
 }
 
+// The names of archiveNames[topIndex..] on the list rows, as DrawList draws a list, each
+// name shown by its characters (the folder's names are UTF-8) and cut at the right edge.
+void DrawNames(ProgramState& ps, int topIndex, int cursorOffset) {
+    Console& console = ps.console();
+    const int firstRow = 2;
+    const int lastRow = ps.screenRows - 1;
+    int index = topIndex;
+    for (int row = firstRow; row <= lastRow; ++row, ++index) {
+        if (row == firstRow + cursorOffset) console.SetColours(Colours::Highlight);
+        console.MoveCursor(row, 4);
+        if (index <= ps.archiveCount) {
+            console.WriteName(ps.archiveNames[static_cast<std::size_t>(index)], kScreenColumns - 3);
+        }
+        console.WriteLine(index > ps.archiveCount ? std::string(20, ' ') : std::string());
+        console.SetColours(Colours::Normal);
+    }
+}
+
 // Acts on one key; returns true when the choice is made (Enter) or given up (Esc).
 // archiveChoice is then the index chosen, 0 for none.
 bool ActOnChooserKey(ProgramState& ps, std::uint16_t keyCode, int& topIndex, int& cursorOffset,
@@ -106,8 +124,7 @@ std::optional<std::uint8_t> ChooseArchivedFile(ProgramState& ps) {
         int topIndex = 1;
         int cursorOffset = 0;
         do {
-            DrawList(ps, ps.archiveNames, topIndex, cursorOffset, ps.archiveCount, 2,
-                     ps.screenRows - 1);
+            DrawNames(ps, topIndex, cursorOffset);
         } while (!ActOnChooserKey(ps, WaitForKey(ps), topIndex, cursorOffset, archiveChoice));
     }
     ShowTitle(ps);

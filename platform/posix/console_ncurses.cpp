@@ -1,12 +1,15 @@
 #include "platform/posix/console_ncurses.h"
 
 #include <curses.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cwchar>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -89,9 +92,13 @@ std::uint16_t KeyCodeFor(bool functionKey, std::uint32_t value) {
 
 NcursesConsole::NcursesConsole(SignalWatch& signals) : signals_(signals) {
     std::setlocale(LC_ALL, "");
+    termios shellModes{};
+    const bool haveModes = ::tcgetattr(STDIN_FILENO, &shellModes) == 0;
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) throw std::runtime_error("cannot use this terminal (check TERM)");
     active_ = true;
+    if (haveModes) ArmTerminalRescue(shellModes);
+    signals_.WatchStops(this);
     set_escdelay(kEscDelayMs);
     cbreak();
     noecho();
@@ -122,6 +129,22 @@ void NcursesConsole::Restore() {
     delscreen(screen_);
     screen_ = nullptr;
     active_ = false;
+    DisarmTerminalRescue();
+    // A stop that came meanwhile takes effect now, with the terminal the user's.
+    signals_.WatchStops(nullptr);
+}
+
+void NcursesConsole::BeforeStop() {
+    if (active_) endwin();
+}
+
+// The terminal may show anything after a stop: everything is drawn again.
+void NcursesConsole::AfterContinue() {
+    if (!active_) return;
+    clearok(curscr, TRUE);
+    shownValid_ = false;
+    dirty_ = true;
+    Draw();
 }
 
 void NcursesConsole::OnChanged() {
@@ -153,6 +176,10 @@ void NcursesConsole::PresentNow() {
 void NcursesConsole::Render() {
     // A long de-compress run polls no keys, so this is where it notices Ctrl+C.
     signals_.ThrowIfPending();
+    Draw();
+}
+
+void NcursesConsole::Draw() {
     bool tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
     int rows = std::min(LINES - (tooSmall ? 1 : 0), kScreenRows);
     int columns = std::min(COLS, kScreenColumns);
@@ -181,17 +208,40 @@ bool NcursesConsole::PutChangedRows(int rowCount, int columnCount) {
         for (int column = 0; column < kScreenColumns; ++column) {
             shown[static_cast<std::size_t>(column)] = Cell(row + 1, column + 1);
         }
+        std::size_t put = 0;
         for (int column = 0; column < columnCount; ++column) {
             const ScreenCell& cell = Cell(row + 1, column + 1);
+            // The terminal moves on two columns for a wide character by itself.
+            if (cell.glyph == kWideRest) continue;
             bool highlight = cell.colours == Colours::Highlight;
-            wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.character]), L'\0'};
+            wchar_t text[2] = {ShownCharacter(row + 1, column + 1, columnCount), L'\0'};
             attr_t attributes = colours_ || !highlight ? A_NORMAL : A_REVERSE;
             short pair = !colours_ ? 0 : highlight ? kHighlightPair : kNormalPair;
-            setcchar(&line[static_cast<std::size_t>(column)], text, attributes, pair, nullptr);
+            setcchar(&line[put++], text, attributes, pair, nullptr);
+            if (text[0] == L' ' && cell.glyph != 0 && column + 1 < columnCount &&
+                Cell(row + 1, column + 2).glyph == kWideRest) {
+                setcchar(&line[put++], text, attributes, pair, nullptr);  // the second half
+            }
         }
-        mvadd_wchnstr(row, 0, line.data(), columnCount);
+        mvadd_wchnstr(row, 0, line.data(), static_cast<int>(put));
     }
     return changed;
+}
+
+// A name's character as the terminal can show it in the cells the screen gave it: one the
+// terminal's locale counts otherwise (or cannot show) shows as the replacement character, and a
+// wide one cut by the terminal's right edge as a blank, so every later column stays in place.
+wchar_t NcursesConsole::ShownCharacter(int row, int column, int columnCount) const {
+    const ScreenCell& cell = Cell(row, column);
+    if (cell.glyph == 0) return static_cast<wchar_t>(kCp437ToUnicode[cell.character]);
+    const bool wide = column < kScreenColumns && Cell(row, column + 1).glyph == kWideRest;
+    if (wide && column == columnCount) return L' ';
+    const auto character = static_cast<wchar_t>(cell.glyph);
+    if (::wcwidth(character) == (wide ? 2 : 1)) return character;
+    if (wide) return L' ';  // a blank for each half
+    return ::wcwidth(static_cast<wchar_t>(kReplacementCharacter)) == 1
+               ? static_cast<wchar_t>(kReplacementCharacter)
+               : L'?';
 }
 
 void NcursesConsole::RenderTooSmallNote() {

@@ -9,6 +9,7 @@
 #include "platform/posix/signal_watch.h"
 
 struct screen;  // ncurses' SCREEN, kept out of this header with its macros
+struct termios;
 
 namespace tarvex {
 
@@ -20,7 +21,13 @@ std::uint16_t KeyCodeFor(bool functionKey, std::uint32_t value);
 // output must be a terminal, and TERM must name a type that can move the cursor.
 std::string TerminalUnusableReason();
 
-class NcursesConsole final : public Console {
+// A fault that ends the program at once (abort(), a bad memory access) cannot take the clean
+// way out: a handler puts back the terminal modes of the shell and the terminal's normal
+// screen and cursor before the program dies of it. Armed once ncurses knows the terminal.
+void ArmTerminalRescue(const termios& shellModes);
+void DisarmTerminalRescue();
+
+class NcursesConsole final : public Console, private StopListener {
   public:
     // Sets up the terminal; throws std::runtime_error when it cannot be used.
     explicit NcursesConsole(SignalWatch& signals);
@@ -40,11 +47,15 @@ class NcursesConsole final : public Console {
     void OnChanged() override;
 
   private:
+    void BeforeStop() override;
+    void AfterContinue() override;
     void Render();
+    void Draw();
     void RenderIfDue();
     // Puts the rows that differ from what the terminal shows; true when any did.
     bool PutChangedRows(int rowCount, int columnCount);
     void RenderTooSmallNote();
+    wchar_t ShownCharacter(int row, int column, int columnCount) const;
     std::uint16_t TakeKey();
 
     SignalWatch& signals_;

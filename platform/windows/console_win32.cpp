@@ -21,6 +21,7 @@ constexpr std::int64_t kRenderIntervalMs = 33;
 constexpr DWORD kResizeCheckMs = 250;
 constexpr WORD kNormalAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 constexpr WORD kHighlightAttributes = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
+constexpr wchar_t kZeroWidthSpace = L'\u200b';
 constexpr DWORD kModifiers =
     LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | SHIFT_PRESSED;
 
@@ -77,6 +78,25 @@ std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
         if (entry.virtualKey == virtualKey) return entry.code;
     }
     return CodeForCharacter(character);
+}
+
+ShownCell ShownCellAt(const Console& console, int row, int column) {
+    const ScreenCell& cell = console.Cell(row, column);
+    if (cell.glyph == 0) return {static_cast<wchar_t>(kCp437ToUnicode[cell.character])};
+    // A character beyond the 16-bit range needs two code units, and a cell holds one: it
+    // shows as the replacement character, a wide one's second cell blank.
+    // The second half holds a zero-width space: a console that draws every cell as a
+    // character of its own (Wine's, in a terminal, which moves on two columns for the wide one)
+    // keeps its columns, and one that knows the halves draws the first half's character.
+    if (cell.glyph == kWideRest) {
+        const char32_t first = console.Cell(row, column - 1).glyph;
+        if (first > 0xFFFF) return {L' '};
+        return {kZeroWidthSpace, ShownCell::Half::Trailing};
+    }
+    if (cell.glyph > 0xFFFF) return {static_cast<wchar_t>(kReplacementCharacter)};
+    const bool wide = column < kScreenColumns && console.Cell(row, column + 1).glyph == kWideRest;
+    return {static_cast<wchar_t>(cell.glyph),
+            wide ? ShownCell::Half::Leading : ShownCell::Half::Whole};
 }
 
 ShownArea AreaShown(int windowColumns, int windowRows, int largestColumns, int largestRows) {
@@ -201,9 +221,13 @@ void Win32Console::Render() {
         for (int column = 0; column < kScreenColumns; ++column) {
             const ScreenCell& cell = Cell(row + 1, column + 1);
             CHAR_INFO& out = cells[static_cast<std::size_t>(row * kScreenColumns + column)];
-            out.Char.UnicodeChar = static_cast<WCHAR>(kCp437ToUnicode[cell.character]);
+            const ShownCell shown = ShownCellAt(*this, row + 1, column + 1);
+            out.Char.UnicodeChar = shown.character;
             out.Attributes =
-                cell.colours == Colours::Highlight ? kHighlightAttributes : kNormalAttributes;
+                (cell.colours == Colours::Highlight ? kHighlightAttributes : kNormalAttributes) |
+                (shown.half == ShownCell::Half::Leading    ? COMMON_LVB_LEADING_BYTE
+                 : shown.half == ShownCell::Half::Trailing ? COMMON_LVB_TRAILING_BYTE
+                                                           : 0);
         }
     }
     // A window too small for the screen gets the note on its last row instead of that row,

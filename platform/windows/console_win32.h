@@ -21,6 +21,16 @@ namespace tarvex {
 std::uint16_t KeyCodeForKeyEvent(unsigned virtualKey, wchar_t character,
                                  unsigned long controlKeyState);
 
+// What a console cell shows for the screen's cell: a wide character fills two console cells,
+// marked as its leading and its trailing half.
+struct ShownCell {
+    enum class Half : std::uint8_t { Whole, Leading, Trailing };
+    wchar_t character = L' ';
+    Half half = Half::Whole;
+    bool operator==(const ShownCell&) const = default;
+};
+ShownCell ShownCellAt(const Console& console, int row, int column);
+
 // How much of the screen a console window shows: at most the screen, at most the window
 // (columns by rows), at most what the console can show at all (Wine takes a window larger than
 // its terminal and shows the bottom of it).

@@ -235,8 +235,9 @@ TEST(DeCompressDataFile, FlightsWithoutBytesOrDirectoryEntriesWriteNothing) {
 TEST(DeCompressDataFile, AFlightEndingInsideItsHeaderGetsOnlyALineEnd) {
     std::string shortFlight = FlightHeaderBytes(StartOf(12)).substr(0, 10);
     DriverRun run(StandardFile({shortFlight, FlightBlock(7, 2)}).Bytes());
-    ASSERT_EQ(run.rows.size(), 1U + 4U + 2U + 2U);
+    ASSERT_EQ(run.rows.size(), 1U + 4U + 2U + 3U);
     EXPECT_EQ(run.rows[5], "");
+    EXPECT_EQ(run.rows[8], "Cut short: 1 flight ending in its header");
     EXPECT_EQ(run.rows[6], ProgressRow("7", "F00007.CSV", " 0.00", "100"));
     EXPECT_EQ(run.t.files.files.count("F00012.CSV"), 0U);
     EXPECT_EQ(run.result.flightsCutShort, 1);
@@ -414,8 +415,10 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDr
     t.console.PushKey('x', 1500);
     t.DeCompress("R.DAT");
     const auto& rows = t.console.lineLog;
-    ASSERT_GE(rows.size(), 3U);
-    EXPECT_EQ(rows[rows.size() - 3], "GPH   MAIN= 50   AUX= 20   KF= 2900");
+    // The one record of the fixture is cut short, as the row below the prompt says.
+    ASSERT_GE(rows.size(), 4U);
+    EXPECT_EQ(rows[rows.size() - 4], "GPH   MAIN= 50   AUX= 20   KF= 2900");
+    EXPECT_EQ(rows[rows.size() - 2], "Cut short: flight 5");
     EXPECT_GE(t.clock.MonotonicMs(), 1500);  // 'x' was waited for: Esc did not answer
     EXPECT_EQ(t.console.ReadKeyCode(0), 0);
 }
@@ -448,6 +451,64 @@ TEST(DeCompressDataFile, TheClosingRowsNameTheFlightsThatGotNoFile) {
         3);
     for (const auto& [name, content] : before) EXPECT_EQ(t.files.files.at(name), content) << name;
     EXPECT_EQ(t.files.files.count("F00008AZ.CSV"), 1U);
+}
+
+// A long run scrolls the row of an early fault away: the screen the key prompt waits on names
+// every flight that met one, below the prompt, with one job and with several.
+TEST(DeCompressDataFile, TheScreenAtTheKeyPromptNamesTheFlightsWithFaults) {
+    std::vector<std::string> blocks;
+    for (std::uint16_t n = 1; n <= 30; ++n) blocks.push_back(FlightBlock(n, 2));
+    blocks[2].back() = static_cast<char>(blocks[2].back() ^ 1);  // flight 3: a record's check
+    blocks[6].back() = static_cast<char>(blocks[6].back() ^ 1);  // flight 7
+    blocks[9][3] = static_cast<char>(blocks[9][3] ^ 1);          // the 10th flight's header
+    blocks[11].resize(blocks[11].size() - 2);                    // flight 12 ends in a record
+    blocks[19] = FlightHeaderBytes(StartOf(20)).substr(0, 10);   // the 20th ends in its header
+    DataFile file = StandardFile(blocks);
+    file.headerLines[0][3] = 'O';  // the aircraft line "N12345" fails its check
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        TestPlatform t;
+        t.flightJobs = jobs;
+        t.files.files["R.DAT"] = file.Bytes();
+        t.console.PushKey('x', 60000);  // typed a minute later: the screen is drawn for the wait
+        t.DeCompress("R.DAT");
+        // The screen drawn for the key wait.
+        ASSERT_FALSE(t.console.drawn.empty());
+        const std::string& screen = t.console.drawn.back();
+        EXPECT_EQ(screen.find("Flt# 3 "), std::string::npos) << "the early rows are gone";
+        const std::string expected =
+            "Press any key to continue\n"
+            "Check values failed: header lines; flights 3, 7; 1 flight header\n"
+            "Cut short: flight 12; 1 flight ending in its header\n";
+        EXPECT_NE(screen.find(expected), std::string::npos) << screen;
+    }
+}
+
+TEST(FaultSummaryTexts, NamesTheFlightsInRangesAndShortensALongListToTheRow) {
+    std::vector<std::uint16_t> many;
+    for (std::uint16_t n = 10000; n < 10129; n += 2) many.push_back(n);
+    struct Case {
+        DecompressResult result;
+        std::vector<std::string> rows;
+    };
+    std::vector<Case> cases(5);
+    cases[1].result.flightsFailingChecks = {3, 4, 5, 6, 9, 10, 12};
+    cases[1].rows = {"Check values failed: flights 3-6, 9, 10, 12"};
+    cases[2].result.flightsCutShortNumbered = {7, 7};
+    cases[2].result.unnumberedFlightsCutShort = 2;
+    cases[2].rows = {"Cut short: flights 7, 7; 2 flights ending in their headers"};
+    cases[3].result.flightsFailingChecks = many;
+    cases[3].result.headerLinesFailedChecks = true;
+    cases[3].rows = {"Check values failed: header lines; flights 10000, 10002, 10004 and 62 more"};
+    cases[4].result.flightsCutShortNumbered = many;
+    cases[4].result.unnumberedFlightsCutShort = 1;
+    cases[4].rows = {"Cut short: flights 10000, 10002 and 63 more; 1 flight ending in its header"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> rows = FaultSummaryTexts(cases[i].result);
+        EXPECT_EQ(rows, cases[i].rows);
+        for (const auto& row : rows) EXPECT_LE(row.size(), 80U) << row;
+    }
 }
 
 // A bad spot on the disk inside the second of three flights, in its header or in its second

@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal import NO_PORT, Terminal  # noqa: E402
+from terminal import NO_PORT, Terminal, open_chooser  # noqa: E402
 
 TARVEX = SAMPLE = SIMULATOR = None
 
@@ -62,6 +62,13 @@ class SignalDuringADownload(unittest.TestCase):
             (60, signal.SIGTERM, 128 + signal.SIGTERM),
             (60, signal.SIGHUP, 128 + signal.SIGHUP),
             (60, signal.SIGKILL, 128 + signal.SIGKILL),
+            (60, signal.SIGQUIT, 128 + signal.SIGQUIT),
+            (60, signal.SIGUSR1, 128 + signal.SIGUSR1),
+            (60, signal.SIGUSR2, 128 + signal.SIGUSR2),
+            (60, signal.SIGALRM, 128 + signal.SIGALRM),
+            (60, signal.SIGPIPE, 128 + signal.SIGPIPE),
+            (60, signal.SIGABRT, 128 + signal.SIGABRT),
+            (60, signal.SIGRTMIN, 128 + signal.SIGRTMIN),
             (25, signal.SIGTERM, 128 + signal.SIGTERM),
             (24, signal.SIGTERM, 128 + signal.SIGTERM),
             (0, "C-c", 128 + signal.SIGINT),
@@ -75,6 +82,9 @@ class SignalDuringADownload(unittest.TestCase):
                 time.sleep(0.5)  # the line is quiet now, far from the end of the download
                 self.stop(term, how)
                 self.assertEqual(term.wait_for_exit(), status)
+                if how != signal.SIGKILL:
+                    # The main screen, the cursor shown, echo and line editing on.
+                    self.assertEqual(term.terminal_modes(), (False, True, True, True))
                 kept = glob.glob(os.path.join(term.folder, "R*.DAT"))
                 if count >= 25:
                     self.assertEqual(len(kept), 1, kept)
@@ -121,6 +131,48 @@ class SignalDuringADownload(unittest.TestCase):
                 self.assertEqual(len(received), count)
                 self.assertTrue(received == big_bytes[:count], "bytes differ")
                 term.close()
+
+
+class StopsAndFaults(unittest.TestCase):
+    """A stopped program leaves the terminal as the shell had it and draws its screen again when
+    continued; a fault that kills it puts the terminal back before it dies."""
+
+    def test_a_stop_gives_the_terminal_back_until_the_program_is_continued(self):
+        for how in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGSTOP):
+            with self.subTest(signal=how), \
+                    Terminal(TARVEX, env=NO_PORT, job_control=True) as term:
+                subprocess.run([SAMPLE, "--flights", "1", "--output",
+                                os.path.join(term.folder, "R031230.DAT")],
+                               check=True, capture_output=True)
+                open_chooser(term)
+                pid = term.pid()
+                os.kill(pid, how)
+                term.wait_until(lambda: term.process_state(pid) == "T", what="the stop")
+                if how != signal.SIGSTOP:  # nothing can answer SIGSTOP
+                    term.wait_until(lambda: term.terminal_modes() == (False, True, True, True),
+                                    what="the terminal given back")
+                # Whatever the terminal shows meanwhile is drawn over at the continue.
+                pane_tty = term.tmux("display-message", "-p", "-t", "tarvex",
+                                     "#{pane_tty}").strip()
+                with open(pane_tty, "w") as tty:
+                    tty.write("\x1b[2J\x1b[Hleft by someone else")
+                os.kill(pid, signal.SIGCONT)
+                term.wait_until(lambda: term.terminal_modes()[:3] == (True, False, False),
+                                what="the terminal taken again")
+                rows = term.wait_for("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts")
+                self.assertNotIn("left by someone else", "\n".join(rows))
+                term.send("Escape")
+                term.wait_for("End Program")
+                term.send("Escape")
+                self.assertEqual(term.wait_for_exit(), 0)
+
+    def test_a_fault_puts_the_terminal_back_before_the_program_dies_of_it(self):
+        for how in (signal.SIGSEGV, signal.SIGBUS):
+            with self.subTest(signal=how), Terminal(TARVEX, env=NO_PORT) as term:
+                term.wait_for("Com Idle")
+                os.kill(term.pid(), how)
+                self.assertEqual(term.wait_for_exit(), 128 + how)
+                self.assertEqual(term.terminal_modes(), (False, True, True, True))
 
 
 class TimedPauses(unittest.TestCase):

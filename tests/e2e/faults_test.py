@@ -217,8 +217,9 @@ class OddNamesAndTerminals(ProgramTest):
         term.start()
         open_chooser(term)
         # ESC and BEL show as their code page 437 glyphs; the screen was not cleared by them.
+        # Bytes that are no UTF-8 show as one replacement character each.
         rows = term.wait_for("R\u2190[2J\u2022.DAT")
-        self.assertIn("   R\u0398\u00e9.DAT", rows)
+        self.assertIn("   R\ufffd\ufffd.DAT", rows)
         self.assertIn("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts", rows[0])
         # Names sort by bytes, highest first: R\xe9.. , R\x1b.. , plain.dat.
         term.send("Down", "Enter")

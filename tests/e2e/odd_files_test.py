@@ -98,6 +98,39 @@ class FifosUnderCheckedNames(unittest.TestCase):
         self.assertGreater(os.path.getsize(os.path.join(folder, "F00001A.CSV")), 0)
 
 
+class NamesThatAreNotAscii(unittest.TestCase):
+    """The chooser shows a name by its characters, a wide one in two cells, a long one cut at a
+    character, a byte that is no UTF-8 as a replacement character; the file chosen is opened."""
+
+    def test_names_show_their_characters_and_the_chosen_file_is_opened(self):
+        term = Terminal(TARVEX, env=NO_PORT)
+        self.addCleanup(term.close)
+        long_name = "\u9577" * 40 + ".DAT"
+        names = {long_name: 1, "\u6771\u4eac 1.DAT": 2, "Vol \u00e9t\u00e9.DAT": 3,
+                 b"R\xff\xfe.DAT": 4}
+        for name, flights in names.items():
+            path = os.path.join(os.fsencode(term.folder), os.fsencode(name))
+            subprocess.run([SAMPLE, "--flights", str(flights), "--output", path],
+                           check=True, capture_output=True)
+        term.start()
+        rows = open_chooser(term)
+        # Highest bytes first; the long name is cut after the 38th character, which ends at
+        # column 79: the 39th would need columns 80 and 81.
+        self.assertEqual(rows[1:5], ["   " + "\u9577" * 38, "   \u6771\u4eac 1.DAT",
+                                     "   Vol \u00e9t\u00e9.DAT", "   R\ufffd\ufffd.DAT"])
+        self.assertEqual(term.highlighted(), ["\u9577" * 38])
+        term.send("Down", "Down", "Down")
+        term.wait_until(lambda: term.highlighted() == ["R\ufffd\ufffd.DAT"], what="the move")
+        term.send("Enter")
+        term.wait_for("Press any key to continue")
+        csv = sorted(n for n in os.listdir(term.folder) if n.endswith(".CSV"))
+        self.assertEqual(len(csv), 4, csv)
+        term.send("Enter")
+        term.wait_for("End Program")
+        term.send("Escape")
+        self.assertEqual(term.wait_for_exit(), 0)
+
+
 if __name__ == "__main__":
     TARVEX, SAMPLE = sys.argv[1], sys.argv[2]
     unittest.main(argv=sys.argv[:1], verbosity=2)

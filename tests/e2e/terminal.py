@@ -29,8 +29,36 @@ BLACK, LIGHT_GREY = 0, 7
 NO_PORT = {"TARVEX_COM1": "/dev/tarvex-e2e-missing"}
 
 
+# Runs the program as a job of its own, the foreground one of the terminal, as a shell with job
+# control does: only then do Ctrl+Z and friends stop it (the kernel does not stop a process
+# group that no other group of the session waits on). Unlike a shell it leaves the terminal
+# alone when the program stops, so that a test can look at what the program left and continue
+# it with SIGCONT. Writes the exit status as a shell gives it.
+_JOB_WRAPPER = """
+import os, signal, sys
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execvp(sys.argv[2], sys.argv[2:])
+for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(s, signal.SIG_IGN)
+while True:
+    status = os.waitpid(pid, os.WUNTRACED)[1]
+    if not os.WIFSTOPPED(status):
+        break
+code = os.waitstatus_to_exitcode(status)
+with open(sys.argv[1], "w") as f:
+    f.write("%d\\n" % (code if code >= 0 else 128 - code))
+os.execvp("sleep", ["sleep", "3600"])
+"""
+
+
 class Terminal:
-    def __init__(self, binary, env=None, width=80, height=25):
+    def __init__(self, binary, env=None, width=80, height=25, job_control=False):
+        self.job_control = job_control
         self.binary = os.path.abspath(binary)
         self.env = dict(env or {})
         self.width, self.height = width, height
@@ -61,6 +89,9 @@ class Terminal:
         # default dispositions, as it would from a login shell.
         script = "trap : INT TERM HUP; %s; echo $? > %s; exec sleep 3600" % (
             command, shlex.quote(self._status_file))
+        if self.job_control:
+            script = "exec python3 -c %s %s %s" % (
+                shlex.quote(_JOB_WRAPPER), shlex.quote(self._status_file), command)
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                   "-s", "tarvex", "-c", self.folder, "sh", "-c", script)
         self._started = True
@@ -119,6 +150,23 @@ class Terminal:
     def wait_for_exit(self, timeout=15.0):
         self.wait_until(lambda: self.exit_status() is not None, timeout, "the program to end")
         return self.exit_status()
+
+    def terminal_modes(self):
+        """What the program leaves the terminal in: (alternate screen on, cursor visible, echo
+        on, canonical input on)."""
+        flags = self.tmux("display-message", "-p", "-t", "tarvex",
+                          "#{alternate_on} #{cursor_flag} #{pane_tty}").split()
+        settings = subprocess.run(["stty", "-a", "-F", flags[2]], capture_output=True,
+                                  text=True, check=True).stdout.split()
+        return flags[0] == "1", flags[1] == "1", "echo" in settings, "icanon" in settings
+
+    def process_state(self, pid):
+        """The state letter of /proc/PID/stat: "T" while stopped, None once it ended."""
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except FileNotFoundError:
+            return None
 
     def pid(self):
         """The process id of tarvex (the child of the wrapper shell), or None once it ended."""

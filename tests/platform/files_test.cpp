@@ -496,19 +496,24 @@ TEST(SerialOpenFailures, AreReportedInPlainWordsNamingTheDevice) {
     EXPECT_EQ(port.BytesWaiting(waiting), failure::kDeviceIo);
 }
 
-TEST(SignalWatchTest, AWatchedSignalIsThrownAtTheNextCheckInsteadOfKilling) {
+// Each of these would kill the test program if it were not watched.
+TEST(SignalWatchTest, EverySignalThatEndsTheProgramIsThrownAtTheNextCheckInsteadOfKilling) {
     SignalWatch signals;
     EXPECT_NO_THROW(signals.ThrowIfPending());
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    pollfd pfd{signals.Descriptor(), POLLIN, 0};
-    EXPECT_EQ(::poll(&pfd, 1, 1000), 1);
-    try {
-        signals.ThrowIfPending();
-        ADD_FAILURE() << "no InterruptRequested";
-    } catch (const InterruptRequested& interrupt) {
-        EXPECT_EQ(interrupt.signal, SIGTERM);
+    for (int sent : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGABRT,
+                     SIGXCPU, SIGPROF, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(sent);
+        ASSERT_EQ(::raise(sent), 0);
+        pollfd pfd{signals.Descriptor(), POLLIN, 0};
+        EXPECT_EQ(::poll(&pfd, 1, 1000), 1);
+        try {
+            signals.ThrowIfPending();
+            ADD_FAILURE() << "no InterruptRequested";
+        } catch (const InterruptRequested& interrupt) {
+            EXPECT_EQ(interrupt.signal, sent);
+        }
+        EXPECT_NO_THROW(signals.ThrowIfPending());
     }
-    EXPECT_NO_THROW(signals.ThrowIfPending());
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <vector>
 
+#include "doubles/console_memory.h"
 #include "platform/failure_codes.h"
 #include "platform/keys.h"
 #include "platform/system.h"
@@ -142,6 +144,26 @@ TEST(Win32Waiter, WithNothingToWaitForItSleepsTheWholeTimeout) {
         EXPECT_GE(slept, std::chrono::milliseconds(190)) << (sleep ? "Sleep" : "WaitForInput");
         EXPECT_LT(slept, std::chrono::seconds(5));
     }
+}
+
+TEST(Win32Console, ANamesCharactersFillTheirConsoleCellsAWideOneTwoHalves) {
+    MemoryConsole console;
+    console.MoveCursor(2, 1);
+    console.WriteName("\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80\xCD", 77);
+    using Half = ShownCell::Half;
+    const std::vector<ShownCell> expected = {
+        {L'\u00e9', Half::Whole}, {L'\u6771', Half::Leading}, {L'\u200b', Half::Trailing},
+        {L'\ufffd', Half::Whole}, {L' ', Half::Whole},        {L'\ufffd', Half::Whole},
+        {L' ', Half::Whole},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ShownCellAt(console, 2, static_cast<int>(i) + 1), expected[i]);
+    }
+    console.MoveCursor(3, 1);
+    console.Write("\xC9\xCD");  // the screen's own bytes keep their code page 437 glyphs
+    EXPECT_EQ(ShownCellAt(console, 3, 1).character, L'\u2554');
+    EXPECT_EQ(ShownCellAt(console, 3, 2).character, L'\u2550');
 }
 
 }  // namespace
