@@ -20,6 +20,7 @@
 #include "platform/program_text.h"
 #include "platform/utf8_path.h"
 #include "tarvex_version.h"
+#include "tools/standard_output.h"
 
 namespace tarvex::tools {
 
@@ -82,13 +83,14 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
     int c;
     while ((c = getopt_long(argc, argv, optionString.c_str(), longOptions, nullptr)) != -1) {
         switch (c) {
+            // A text that could not all be printed (standard output full or gone) is a failure.
             case 'h':
                 std::fputs(texts.help, stdout);
-                std::exit(0);
+                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
             case 'V':
                 std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
                             kVersionNumber.data());
-                std::exit(0);
+                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);
             case '?':
