@@ -13,10 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <type_traits>
 
+#include "platform/interrupts.h"
 #include "platform/program_text.h"
 #include "platform/utf8_path.h"
 #include "tarvex_version.h"
@@ -72,6 +74,15 @@ inline std::string DataFileRefusal(const std::string& name) {
     return "";
 }
 
+// The help or version text, then the end of the program: status 0, or 2 when the text could not
+// all be printed. A reader that has gone (`| head`, `| true`) makes that a failed write, not the
+// end of the process, before the program has begun to watch for signals itself.
+[[noreturn]] inline void PrintAndExit(const ProgramTexts& texts, const std::string& text) {
+    const std::unique_ptr<InterruptWatch> closedOutputFails = WatchInterrupts();
+    std::fputs(text.c_str(), stdout);
+    std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
+}
+
 // Walks the options of argv, handing each of the program's own to take(code, argument);
 // answers -h/--help and -V/--version itself (longOptions must list them with 'h' and 'V').
 // Returns the index of the first argument that is not an option.
@@ -83,14 +94,11 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
     int c;
     while ((c = getopt_long(argc, argv, optionString.c_str(), longOptions, nullptr)) != -1) {
         switch (c) {
-            // A text that could not all be printed (standard output full or gone) is a failure.
             case 'h':
-                std::fputs(texts.help, stdout);
-                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
+                PrintAndExit(texts, texts.help);
             case 'V':
-                std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
-                            kVersionNumber.data());
-                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
+                PrintAndExit(texts,
+                             std::string(texts.name) + " " + std::string(kVersionNumber) + "\n");
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);
             case '?':

@@ -42,7 +42,7 @@ constexpr const char* kHelp =
     "      --table FILE   also write the flights table to FILE as CSV (a row per flight\n"
     "                     and engine); an existing file is never replaced\n"
     "      --all-charts   chart every flight (by default: the flights with an exceedance,\n"
-    "                     a note or damage, and the last 10 of each data file)\n"
+    "                     a note or damage, and the last 3 of each data file)\n"
     "  -q, --quiet        print nothing but failures\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"

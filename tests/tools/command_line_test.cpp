@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_page.h"
 #include "tools/run_program.h"
 
 namespace tarvex {
@@ -13,6 +14,7 @@ namespace {
 
 using testing::Lines;
 using testing::ReadFile;
+using testing::RunPrepared;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
@@ -111,6 +113,30 @@ TEST(CommandLine, EveryProgramAnswersHelpAndVersion) {
             if (!help) EXPECT_EQ(Lines(run.out).size(), 1U) << run.out;
         }
     }
+}
+
+TEST(CommandLine, HelpAndVersionIntoAFullOrClosedOutputFail) {
+    TempDir dir;
+    for (const std::string& program : {kTarvex, kConvert, kReport, kSample, kSimulator}) {
+        const std::string name = program.substr(program.rfind('/') + 1);
+        for (const char* option : {"--help", "-V"}) {
+            SCOPED_TRACE(name + " " + option);
+            RunResult run = RunPrepared(program, {option}, dir.path, testing::OutputToFull);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, name + ": standard output: No space left on device\n");
+            run = RunPrepared(program, {option}, dir.path, testing::OutputToClosedPipe);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, name + ": standard output: Broken pipe\n");
+        }
+    }
+}
+
+TEST(CommandLine, TheReportsHelpSaysHowManyLastFlightsAreCharted) {
+    TempDir dir;
+    const RunResult help = RunProgram(kReport, {"--help"}, dir.path);
+    const std::string charted =
+        "the last " + std::to_string(report::PageOptions{}.lastCharted) + " of each data file";
+    EXPECT_NE(help.out.find(charted), std::string::npos) << help.out;
 }
 
 // "-" is standard output where one whole file is written, and the simulator's standard input.

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +78,52 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
+}
+
+// Runs program with args in folder cwd, with `prepare` done in the child just before the program
+// starts (standard output given another place, a limit set, a signal made pending); SIGPIPE is
+// set back to its default first, as a shell starts a program. Standard error is captured;
+// standard output is wherever prepare puts it.
+inline RunResult RunPrepared(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd,
+                             const std::function<void()>& prepare) {
+    TempDir capture;
+    const std::string errPath = (capture.path / "err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::dup2(err, 2);
+        std::signal(SIGPIPE, SIG_DFL);
+        prepare();
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    RunResult result;
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+        result.status = WEXITSTATUS(wstatus);
+    }
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+// For RunPrepared: standard output on /dev/full, where every write fails with ENOSPC.
+inline void OutputToFull() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) ::_exit(127);
+    ::dup2(full, 1);
+}
+
+// For RunPrepared: standard output on a pipe whose reader has gone, as after `| head -c 10`.
+inline void OutputToClosedPipe() {
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(127);
+    ::close(ends[0]);
+    ::dup2(ends[1], 1);
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

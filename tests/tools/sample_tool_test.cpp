@@ -1,14 +1,11 @@
 // The sample-data program as a user runs it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <functional>
 
 #include "sample/data_file_generator.h"
 #include "tools/run_program.h"
@@ -16,41 +13,16 @@
 namespace tarvex {
 namespace {
 
+using testing::OutputToClosedPipe;
+using testing::OutputToFull;
 using testing::ReadFile;
+using testing::RunPrepared;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
 
 const std::string kSample = TARVEX_SAMPLE_PATH;
-
-// Runs the program in cwd with `prepare` done in the child just before it starts (standard
-// output given another place, a limit set, a signal made pending); standard error is captured.
-RunResult RunPrepared(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::function<void()>& prepare) {
-    TempDir capture;
-    const std::string errPath = (capture.path / "err").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::dup2(err, 2);
-        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
-        prepare();
-        std::vector<char*> argv{const_cast<char*>(kSample.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(kSample.c_str(), argv.data());
-        ::_exit(127);
-    }
-    RunResult result;
-    int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-        result.status = WEXITSTATUS(wstatus);
-    }
-    result.err = ReadFile(errPath);
-    return result;
-}
 
 bool IsEmptyFolder(const std::filesystem::path& path) {
     return std::filesystem::directory_iterator(path) == std::filesystem::directory_iterator();
@@ -131,20 +103,6 @@ TEST(SampleTool, HelpAndVersionSucceed) {
     EXPECT_EQ(RunProgram(kSample, {"-V"}, dir.path).status, 0);
 }
 
-void OutputToFull() {
-    const int full = ::open("/dev/full", O_WRONLY);
-    if (full < 0) ::_exit(127);
-    ::dup2(full, 1);
-}
-
-// A pipe whose reader has gone, as after `| head -c 10`.
-void OutputToClosedPipe() {
-    int ends[2];
-    if (::pipe(ends) != 0) ::_exit(127);
-    ::close(ends[0]);
-    ::dup2(ends[1], 1);
-}
-
 TEST(SampleTool, StandardOutputThatCannotBeWrittenIsAFailureOfOneLine) {
     struct Case {
         std::vector<std::string> args;
@@ -160,7 +118,7 @@ TEST(SampleTool, StandardOutputThatCannotBeWrittenIsAFailureOfOneLine) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const RunResult run = RunPrepared(c.args, dir.path, c.output);
+        const RunResult run = RunPrepared(kSample, c.args, dir.path, c.output);
         EXPECT_EQ(run.status, 2) << c.args.front() << " " << c.reason;
         EXPECT_EQ(run.err, std::string("tarvex-sample: standard output: ") + c.reason + "\n");
         EXPECT_TRUE(IsEmptyFolder(dir.path));
@@ -177,7 +135,7 @@ TEST(SampleTool, AFileThatCannotBeWrittenWholeLeavesNothing) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-o", "R.DAT"}, {"--force", "-o", "R.DAT"}}) {
         TempDir dir;
-        const RunResult run = RunPrepared(args, dir.path, smallFiles);
+        const RunResult run = RunPrepared(kSample, args, dir.path, smallFiles);
         EXPECT_EQ(run.status, 2) << args.front();
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(IsEmptyFolder(dir.path)) << args.front();
@@ -194,7 +152,7 @@ TEST(SampleTool, AStopAskedForWhileTheFileIsMadeWritesNothing) {
         ::kill(::getpid(), SIGTERM);
     };
     TempDir dir;
-    const RunResult run = RunPrepared({"-n", "5", "-o", "R.DAT"}, dir.path, pendingTerm);
+    const RunResult run = RunPrepared(kSample, {"-n", "5", "-o", "R.DAT"}, dir.path, pendingTerm);
     EXPECT_EQ(run.status, 128 + SIGTERM);
     EXPECT_EQ(run.err, "tarvex-sample: Terminated -Program Interrupted\n");
     EXPECT_TRUE(IsEmptyFolder(dir.path));
