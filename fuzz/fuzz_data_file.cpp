@@ -12,7 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // half each in its turn: both ways are fuzzed without a thread per CPU for every input.
     f.flightJobs = size > 0 && (data[size - 1] & 1U) != 0 ? 2 : 1;
     f.files.files["R.DAT"].assign(reinterpret_cast<const char*>(data), size);
-    f.console.PushKey(' ', 60'000);  // after the fuel line's pause, which drops keys
+    // Every poll of the wait for the closing key draws the whole screen: a key a minute away
+    // made that drawing cost a run twenty times its decoding. So one key is there at once, for
+    // a run without the fuel line's pause, and one comes just after that pause of a second,
+    // which drops the keys typed in it. A longer pause would drop both and end the wait with
+    // ScriptExhausted, which stops the fuzzer on its first input.
+    f.console.PushKey(' ', 0);
+    f.console.PushKey(' ', 1'001);
     f.DeCompress("R.DAT");
     for (int k = 0; k < tarvex::kCsvChannelCount; ++k) {
         if (f.files.IsOpen(tarvex::CsvChannel(k))) std::abort();

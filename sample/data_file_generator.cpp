@@ -342,15 +342,36 @@ std::string FlightBlock(const GeneratorOptions& options, const FlightStart& star
     return block;
 }
 
-// Minutes since the first flight's day began, as a date and time in that month.
+// The years a flight header's seven bits hold, counted from 1900.
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = kFirstYear + 127;
+
+constexpr bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+constexpr int DaysInMonth(int year, int month) {
+    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// Minutes since the first flight's day began, as a date and time: the days run on over the
+// ends of months and years as a calendar's do.
 struct Moment {
     int month, day, year, hour, minute;
 };
 Moment MomentAfter(const GeneratorOptions& o, int minutes) {
-    int total = o.hour * 60 + o.minute + minutes;
-    // Every month has 28 days here: later flights never make an impossible date.
-    int day = (o.day - 1 + total / 1440) % 28 + 1;
-    return {o.month, day, o.year, total / 60 % 24, total % 60};
+    const int total = o.hour * 60 + o.minute + minutes;
+    Moment at{o.month, o.day, o.year, total / 60 % 24, total % 60};
+    for (int days = total / 1440; days > 0; --days) {
+        if (++at.day <= DaysInMonth(at.year, at.month)) continue;
+        at.day = 1;
+        if (++at.month > 12) {
+            at.month = 1;
+            ++at.year;
+        }
+    }
+    return at;
 }
 
 constexpr int kMinutesBetweenFlights = 150;
@@ -395,18 +416,34 @@ std::string HeaderSection(const GeneratorOptions& o, const std::vector<FlightSta
     return text;
 }
 
+// The "U" line carries the identification as its one field: a "," or "*" would end the field
+// early, a line end the line, and a line longer than a reader takes counts as damaged. Other
+// control characters and bytes outside ASCII would reach the screen and the CSV files as they
+// are; a monitor's keys give none of them.
+bool WritableAircraftId(const std::string& id) {
+    const bool printable = std::all_of(
+        id.begin(), id.end(), [](char c) { return c >= ' ' && c <= '~' && c != ',' && c != '*'; });
+    return printable && id.size() <= kLongestAircraftId;
+}
+
 void CheckOptions(const GeneratorOptions& o) {
-    auto require = [](bool ok, const char* what) {
+    auto require = [](bool ok, const std::string& what) {
         if (!ok) throw std::invalid_argument(what);
     };
     require(o.flights >= 0 && o.flights <= kMaxGeneratedFlights, "flights must be 0 to 129");
     require(o.bytesPerFlight >= kMinBytesPerFlight && o.bytesPerFlight <= kMaxBytesPerFlight,
             "bytes per flight must be 128 to 130000");
-    require(o.month >= 1 && o.month <= 12 && o.day >= 1 && o.day <= 31, "no such date");
-    require(o.year >= 1900 && o.year <= 2027, "the year must be 1900 to 2027");
+    require(o.year >= kFirstYear && o.year <= kLastYear, "the year must be 1900 to 2027");
+    require(o.month >= 1 && o.month <= 12 && o.day >= 1 && o.day <= DaysInMonth(o.year, o.month),
+            "no such date");
     require(o.hour >= 0 && o.hour <= 23 && o.minute >= 0 && o.minute <= 59, "no such time");
-    require(o.aircraftId.find_first_of("$*,\r\n") == std::string::npos,
-            "the aircraft identifier may not hold $ * , or a line end");
+    // A flight header holds the years 1900 to 2027 only.
+    const int lastStart = std::max(o.flights - 1, 0) * kMinutesBetweenFlights;
+    require(MomentAfter(o, lastStart).year <= kLastYear, "the last flight would start after 2027");
+    require(WritableAircraftId(o.aircraftId),
+            "the aircraft identification may hold only printable ASCII characters other than , "
+            "and *, at most " +
+                std::to_string(kLongestAircraftId) + " of them");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "decoding/header_lines.h"
+
 namespace tarvex::sample {
 
 // A flight block may not reach the four 32,700-byte buffers (130,800 bytes) or it overruns.
@@ -14,6 +16,9 @@ inline constexpr std::size_t kMaxBytesPerFlight = 130000;
 // Room for the 15-byte flight header and the first record, which sets every channel.
 inline constexpr std::size_t kMinBytesPerFlight = 128;
 inline constexpr int kMaxGeneratedFlights = 129;
+// The longest aircraft identification whose header line a reader takes whole: the line adds
+// "$U," before it and "*", two check digits, CR and LF after it.
+inline constexpr std::size_t kLongestAircraftId = kMaxHeaderLineLength - 8;
 
 struct GeneratorOptions {
     int flights = 3;                    // 0..129
@@ -26,8 +31,9 @@ struct GeneratorOptions {
     // temperature rise with an oil pressure drop, shock cooling on the descent.
     bool exceedances = false;
     std::string aircraftId = "N4471T";
-    // The first flight's start; later flights start a few hours apart. The "T" line holds the
-    // download time, which follows the last flight.
+    // The first flight's start (a year from 1900 to 2027, as a flight header holds it); later
+    // flights start a few hours apart, on over the ends of months and years. The "T" line
+    // holds the download time, which follows the last flight.
     int month = 3, day = 15, year = 2003;
     int hour = 8, minute = 30;
 };

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <type_traits>
 
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "platform/program_text.h"
 #include "platform/system.h"
 #include "platform/utf8_path.h"
@@ -75,16 +77,6 @@ inline std::string DataFileRefusal(const std::string& name) {
     return "";
 }
 
-// The status of a program whose whole work was to print (its help, its version): 0 once it
-// reached standard output, else 2, having said why on standard error.
-inline int PrintedStatus(const ProgramTexts& texts) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "%s: standard output: %s\n", texts.name,
-                 std::strerror(errno != 0 ? errno : EIO));
-    return kExitUsage;
-}
-
 // Why the folder an option names cannot be worked in, after changing to it failed with error.
 // A file of that name is no folder: said so in words, not the system's code for it (which on
 // Windows reads "Invalid argument").
@@ -95,6 +87,15 @@ inline std::string FolderRefusal(const std::string& name, const std::error_code&
         return "is not a folder";
     }
     return error.message();
+}
+
+// The help or version text, then the end of the program: status 0, or 2 when the text could not
+// all be printed. A reader that has gone (`| head`, `| true`) makes that a failed write, not the
+// end of the process, before the program has begun to watch for signals itself.
+[[noreturn]] inline void PrintAndExit(const ProgramTexts& texts, const std::string& text) {
+    const std::unique_ptr<InterruptWatch> closedOutputFails = WatchInterrupts();
+    std::fputs(text.c_str(), stdout);
+    std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
 }
 
 // Walks the options of argv, handing each of the program's own to take(code, argument);
@@ -110,12 +111,10 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
     while ((c = getopt_long(argc, argv, optionString.c_str(), longOptions, nullptr)) != -1) {
         switch (c) {
             case 'h':
-                std::fputs(texts.help, stdout);
-                std::exit(PrintedStatus(texts));
+                PrintAndExit(texts, texts.help);
             case 'V':
-                std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
-                            kVersionNumber.data());
-                std::exit(PrintedStatus(texts));
+                PrintAndExit(texts,
+                             std::string(texts.name) + " " + std::string(kVersionNumber) + "\n");
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);
             case '?':

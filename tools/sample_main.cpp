@@ -1,4 +1,5 @@
 // tarvex-sample: writes a generated data file, for trying the program and for tests.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "platform/failure_codes.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "platform/program_text.h"
 #include "platform/system.h"
 #include "sample/data_file_generator.h"
@@ -17,7 +19,9 @@ namespace {
 
 constexpr const char* kProgram = "tarvex-sample";
 
-constexpr int kExitFile = 1;
+// A file that exists, cannot be written or could not all be printed, as a wrong command line.
+constexpr int kExitFailure = 2;
+constexpr int kExitSignalBase = 128;
 
 constexpr const char* kHelp =
     "Usage: tarvex-sample [OPTION]... --output FILE\n"
@@ -29,7 +33,11 @@ constexpr const char* kHelp =
     "  -s, --seed S              seed of the generated values (default 1)\n"
     "      --first-flight N      number of the first flight (default 1)\n"
     "      --no-fuel             flights without fuel flow\n"
-    "      --day D               the first flight's day of March 2003, 1 to 28 (default 15)\n"
+    "      --date YYYY-MM-DD     the first flight's date, 1900-01-01 to 2027-12-31 (default\n"
+    "                            2003-03-15); later flights start 2.5 hours apart\n"
+    "      --day D               the first flight's day of March 2003, 1 to 28\n"
+    "      --aircraft ID         the aircraft identification in the file's header (default\n"
+    "                            N4471T): printable ASCII without , or *, at most 248 of them\n"
     "      --exceedances         every fourth flight crosses an alarm limit: a hot cylinder,\n"
     "                            an oil temperature rise with an oil pressure drop, or shock\n"
     "                            cooling on the descent\n"
@@ -37,7 +45,11 @@ constexpr const char* kHelp =
     "                            the data file to standard output\n"
     "  -f, --force               replace FILE if it exists\n"
     "  -h, --help                show this help and exit\n"
-    "  -V, --version             show the version and exit\n";
+    "  -V, --version             show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the file was written, 2 when FILE exists (without --force), it or\n"
+    "standard output could not be written (no file is left half-written) or the command\n"
+    "line is wrong, 128+N when signal N stopped it.\n";
 
 constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 
@@ -50,9 +62,22 @@ struct Arguments {
     tarvex::sample::GeneratorOptions generator;
     std::string output;
     bool force = false;
+    bool dayGiven = false;
+    bool dateGiven = false;
 };
 
-enum LongOnly { kFirstFlight = 256, kNoFuel, kExceedances, kDay };
+enum LongOnly { kFirstFlight = 256, kNoFuel, kExceedances, kDay, kDate, kAircraft };
+
+// A date written YYYY-MM-DD, digits only; whether there is such a day the generator says.
+void TakeDate(tarvex::sample::GeneratorOptions& g, const std::string& text) {
+    const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+                        std::all_of(text.begin(), text.end(),
+                                    [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    if (!shaped) tarvex::tools::UsageError(kTexts, "--date must be YYYY-MM-DD: '" + text + "'");
+    g.year = std::stoi(text.substr(0, 4));
+    g.month = std::stoi(text.substr(5, 2));
+    g.day = std::stoi(text.substr(8, 2));
+}
 
 void TakeOption(Arguments& args, int c, const char* value) {
     auto& g = args.generator;
@@ -81,6 +106,16 @@ void TakeOption(Arguments& args, int c, const char* value) {
         case kDay:
             g.day = ParseNumber<int>(value, "--day");
             if (g.day < 1 || g.day > 28) tarvex::tools::UsageError(kTexts, "--day must be 1 to 28");
+            g.month = 3;
+            g.year = 2003;
+            args.dayGiven = true;
+            break;
+        case kDate:
+            TakeDate(g, value);
+            args.dateGiven = true;
+            break;
+        case kAircraft:
+            g.aircraftId = value;
             break;
         case 'o':
             args.output = value;
@@ -101,6 +136,8 @@ Arguments ParseArguments(int argc, char** argv) {
         {"no-fuel", no_argument, nullptr, kNoFuel},
         {"exceedances", no_argument, nullptr, kExceedances},
         {"day", required_argument, nullptr, kDay},
+        {"date", required_argument, nullptr, kDate},
+        {"aircraft", required_argument, nullptr, kAircraft},
         {"output", required_argument, nullptr, 'o'},
         {"force", no_argument, nullptr, 'f'},
         {"help", no_argument, nullptr, 'h'},
@@ -115,6 +152,9 @@ Arguments ParseArguments(int argc, char** argv) {
         tarvex::tools::UsageError(kTexts, std::string("unexpected argument: ") + argv[first]);
     }
     if (args.output.empty()) tarvex::tools::UsageError(kTexts, "no --output FILE given");
+    if (args.dayGiven && args.dateGiven) {
+        tarvex::tools::UsageError(kTexts, "--day and --date both give the first flight's date");
+    }
     return args;
 }
 
@@ -152,9 +192,30 @@ std::string FailureText(std::uint16_t code) {
     }
 }
 
+// A stop asked for while the file was made: nothing was written, or what was is whole.
+int Stopped(const tarvex::InterruptRequested& interrupt) {
+    tarvex::WriteText(stderr, std::string(kProgram) + ": " +
+                                  tarvex::InterruptName(interrupt.signal) +
+                                  " -Program Interrupted\n");
+    return kExitSignalBase + interrupt.signal;
+}
+
+int Write(const Arguments& args, const std::string& file) {
+    if (args.output == "-") return tarvex::tools::PrintWhole(kProgram, file) ? 0 : kExitFailure;
+    if (std::uint16_t code = WriteOutput(args, file)) {
+        tarvex::WriteText(
+            stderr, std::string(kProgram) + ": " + args.output + ": " + FailureText(code) + "\n");
+        return kExitFailure;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a reader of standard output that has gone (even of --help) is a failed
+    // write, not the end of the process, and a stop request waits until the file is whole.
+    std::unique_ptr<tarvex::InterruptWatch> interrupts = tarvex::WatchInterrupts();
     tarvex::ProgramArguments arguments(argc, argv);
     Arguments args = ParseArguments(arguments.Count(), arguments.Values());
     std::string file;
@@ -163,11 +224,12 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         tarvex::tools::UsageError(kTexts, e.what());
     }
-    if (args.output == "-") return tarvex::tools::PrintWhole(kProgram, file) ? 0 : kExitFile;
-    if (std::uint16_t code = WriteOutput(args, file)) {
-        tarvex::WriteText(
-            stderr, std::string(kProgram) + ": " + args.output + ": " + FailureText(code) + "\n");
-        return kExitFile;
+    try {
+        interrupts->ThrowIfPending();
+        const int status = Write(args, file);
+        if (status == 0) interrupts->ThrowIfPending();
+        return status;
+    } catch (const tarvex::InterruptRequested& interrupt) {
+        return Stopped(interrupt);
     }
-    return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_page.h"
 #include "tools/run_program.h"
 #include "tools/tarvex_run.h"
 
@@ -137,11 +138,11 @@ TEST(CommandLine, AnAnswerStandardOutputCannotTakeIsAFailure) {
     std::vector<Case> cases = {
         {kTarvex, "--list-ports", full, "No space left on device"},
         {kTarvex, "--list-ports", closedPipe, "Broken pipe"},
-        {kTarvex, "--help", closedPipe, "Broken pipe"},
     };
     for (const std::string& program : {kTarvex, kConvert, kReport, kSample, kSimulator}) {
         for (const char* option : {"--help", "-V"}) {
             cases.push_back({program, option, full, "No space left on device"});
+            cases.push_back({program, option, closedPipe, "Broken pipe"});
         }
     }
     for (const Case& c : cases) {
@@ -181,6 +182,14 @@ TEST(TarvexEnd, ALastMessageThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
         EXPECT_EQ(ReadFile(said), "tarvex: standard output: No space left on device\n");
     }
+}
+
+TEST(CommandLine, TheReportsHelpSaysHowManyLastFlightsAreCharted) {
+    TempDir dir;
+    const RunResult help = RunProgram(kReport, {"--help"}, dir.path);
+    const std::string charted =
+        "the last " + std::to_string(report::PageOptions{}.lastCharted) + " of each data file";
+    EXPECT_NE(help.out.find(charted), std::string::npos) << help.out;
 }
 
 // "-" is standard output where one whole file is written, and the simulator's standard input.

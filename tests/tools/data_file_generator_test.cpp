@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <span>
 #include <stdexcept>
 
+#include "decoding/data_file.h"
 #include "decompress/decompress_driver.h"
 #include "support/test_platform.h"
 #include "tools/data_file_walk.h"
@@ -139,9 +142,67 @@ TEST(GenerateDataFile, RefusesOptionsOutOfRange) {
         with([](GeneratorOptions& o) { o.month = 13; }),
         with([](GeneratorOptions& o) { o.year = 2028; }),
         with([](GeneratorOptions& o) { o.aircraftId = "N1,2"; }),
+        with([](GeneratorOptions& o) { o.aircraftId = "N1*"; }),
+        with([](GeneratorOptions& o) { o.aircraftId = "N1\r"; }),
+        with([](GeneratorOptions& o) { o.aircraftId = "N\xC3\x96"; }),
+        with([](GeneratorOptions& o) {
+            o.aircraftId = std::string(sample::kLongestAircraftId + 1, 'N');
+        }),
+        with([](GeneratorOptions& o) { o.month = 2, o.day = 29, o.year = 2003; }),
+        with([](GeneratorOptions& o) { o.month = 2, o.day = 29, o.year = 1900; }),
+        with([](GeneratorOptions& o) { o.month = 4, o.day = 31; }),
+        // The eighth flight would start on New Year's Day 2028, past a flight header's years.
+        with([](GeneratorOptions& o) { o.month = 12, o.day = 31, o.year = 2027, o.flights = 8; }),
     };
     for (std::size_t i = 0; i < bad.size(); ++i) {
         EXPECT_THROW(GenerateDataFile(bad[i]), std::invalid_argument) << "case " << i;
+    }
+}
+
+// A flight's start date as its header holds it, "YYYY-MM-DD".
+std::string StartDate(const std::string& block) {
+    const unsigned word =
+        static_cast<std::uint8_t>(block[10]) * 256U + static_cast<std::uint8_t>(block[11]);
+    char text[11];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1900 + (word >> 9), word >> 5 & 15U,
+                  word & 31U);
+    return text;
+}
+
+TEST(GenerateDataFile, LaterFlightsRunOnOverTheEndsOfMonthsAndYears) {
+    // Flights start 2.5 hours apart from 08:30: the seventh at 23:30, the eighth the next day.
+    struct Case {
+        int year, month, day;
+        const char* eighth;
+    };
+    const Case cases[] = {
+        {2003, 3, 15, "2003-03-16"}, {2003, 3, 28, "2003-03-29"}, {2003, 2, 28, "2003-03-01"},
+        {2004, 2, 28, "2004-02-29"}, {2003, 4, 30, "2003-05-01"}, {2003, 12, 31, "2004-01-01"},
+    };
+    for (const Case& c : cases) {
+        GeneratorOptions options;
+        options.year = c.year, options.month = c.month, options.day = c.day;
+        options.flights = 8;
+        options.bytesPerFlight = 128;
+        const WalkedFile file = WalkDataFile(GenerateDataFile(options));
+        ASSERT_EQ(file.flights.size(), 8U);
+        char first[11];
+        std::snprintf(first, sizeof first, "%04d-%02d-%02d", c.year, c.month, c.day);
+        EXPECT_EQ(StartDate(file.flights[6].block), first);
+        EXPECT_EQ(StartDate(file.flights[7].block), c.eighth) << "from " << first;
+    }
+}
+
+TEST(GenerateDataFile, TheAircraftIdReachesTheReaderUnchanged) {
+    for (const std::string id :
+         {std::string(), std::string("$N\"1 -~"), std::string(sample::kLongestAircraftId, 'N')}) {
+        GeneratorOptions options;
+        options.aircraftId = id;
+        const std::string file = GenerateDataFile(options);
+        const DataFileLayout layout = ReadDataFileLayout(
+            std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+        EXPECT_EQ(layout.badHeaderLines, 0) << id;
+        EXPECT_EQ(layout.values.aircraftId, id);
     }
 }
 

@@ -98,6 +98,31 @@ inline RunResult RunWithClosedOutput(const std::string& program,
     return result;
 }
 
+// Runs program with args in folder cwd, with `prepare` done in the child just before the program
+// starts (standard output given another place, a limit set, a signal made pending); SIGPIPE is
+// set back to its default first, as a shell starts a program. Both outputs are captured unless
+// prepare puts standard output elsewhere.
+inline RunResult RunPrepared(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd,
+                             const std::function<void()>& prepare) {
+    return RunProgram(program, args, cwd, "/dev/null", -1, prepare);
+}
+
+// For RunPrepared: standard output on /dev/full, where every write fails with ENOSPC.
+inline void OutputToFull() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) ::_exit(127);
+    ::dup2(full, 1);
+}
+
+// For RunPrepared: standard output on a pipe whose reader has gone, as after `| head -c 10`.
+inline void OutputToClosedPipe() {
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(127);
+    ::close(ends[0]);
+    ::dup2(ends[1], 1);
+}
+
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -1,7 +1,11 @@
 // The sample-data program as a user runs it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 
 #include "sample/data_file_generator.h"
 #include "tools/run_program.h"
@@ -9,7 +13,10 @@
 namespace tarvex {
 namespace {
 
+using testing::OutputToClosedPipe;
+using testing::OutputToFull;
 using testing::ReadFile;
+using testing::RunPrepared;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
@@ -17,13 +24,17 @@ using testing::WriteFile;
 
 const std::string kSample = TARVEX_SAMPLE_PATH;
 
+bool IsEmptyFolder(const std::filesystem::path& path) {
+    return std::filesystem::directory_iterator(path) == std::filesystem::directory_iterator();
+}
+
 TEST(SampleTool, WritesTheGeneratorsFileForItsOptions) {
     TempDir dir;
-    const RunResult run =
-        RunProgram(kSample,
-                   {"--flights", "2", "--bytes-per-flight", "3000", "--twin", "--seed", "5",
-                    "--no-fuel", "--first-flight", "70", "--output", "R.DAT"},
-                   dir.path);
+    RunResult run = RunProgram(kSample,
+                               {"--flights", "2", "--bytes-per-flight", "3000", "--twin", "--seed",
+                                "5", "--no-fuel", "--first-flight", "70", "--aircraft", "D-EXYZ",
+                                "--date", "2024-02-29", "--output", "R.DAT"},
+                               dir.path);
     EXPECT_EQ(run.status, 0) << run.err;
     sample::GeneratorOptions options;
     options.flights = 2;
@@ -32,14 +43,23 @@ TEST(SampleTool, WritesTheGeneratorsFileForItsOptions) {
     options.seed = 5;
     options.fuelFlow = false;
     options.firstFlightNumber = 70;
+    options.aircraftId = "D-EXYZ";
+    options.year = 2024, options.month = 2, options.day = 29;
     EXPECT_EQ(ReadFile(dir.path / "R.DAT"), sample::GenerateDataFile(options));
+
+    // --day still names a day of March 2003.
+    run = RunProgram(kSample, {"--day", "3", "-o", "D.DAT"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    sample::GeneratorOptions third;
+    third.day = 3;
+    EXPECT_EQ(ReadFile(dir.path / "D.DAT"), sample::GenerateDataFile(third));
 }
 
 TEST(SampleTool, KeepsAnExistingFileUnlessForced) {
     TempDir dir;
     WriteFile(dir.path / "R.DAT", "precious");
     RunResult run = RunProgram(kSample, {"--output", "R.DAT"}, dir.path);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--force"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.path / "R.DAT"), "precious");
 
@@ -57,6 +77,12 @@ TEST(SampleTool, RefusesABadCommandLine) {
         {},
         {"-o", "R.DAT", "extra"},
         {"--bytes-per-flight"},
+        {"--date", "2003-02-29", "-o", "R.DAT"},
+        {"--date", "03/15/2003", "-o", "R.DAT"},
+        {"--date", "2003-3-15", "-o", "R.DAT"},
+        {"--day", "3", "--date", "2003-03-03", "-o", "R.DAT"},
+        {"--aircraft", "N1,2", "-o", "R.DAT"},
+        {"--aircraft", std::string(sample::kLongestAircraftId + 1, 'N'), "-o", "R.DAT"},
     };
     for (const auto& args : bad) {
         TempDir dir;
@@ -72,7 +98,64 @@ TEST(SampleTool, HelpAndVersionSucceed) {
     RunResult help = RunProgram(kSample, {"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--bytes-per-flight"), std::string::npos);
+    EXPECT_NE(help.out.find("at most " + std::to_string(sample::kLongestAircraftId)),
+              std::string::npos);
     EXPECT_EQ(RunProgram(kSample, {"-V"}, dir.path).status, 0);
+}
+
+TEST(SampleTool, StandardOutputThatCannotBeWrittenIsAFailureOfOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        void (*output)();
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, OutputToFull, "No space left on device"},
+        {{"-V"}, OutputToFull, "No space left on device"},
+        {{"-o", "-"}, OutputToFull, "No space left on device"},
+        {{"--help"}, OutputToClosedPipe, "Broken pipe"},
+        {{"-n", "20", "-b", "30000", "-o", "-"}, OutputToClosedPipe, "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const RunResult run = RunPrepared(kSample, c.args, dir.path, c.output);
+        EXPECT_EQ(run.status, 2) << c.args.front() << " " << c.reason;
+        EXPECT_EQ(run.err, std::string("tarvex-sample: standard output: ") + c.reason + "\n");
+        EXPECT_TRUE(IsEmptyFolder(dir.path));
+    }
+}
+
+TEST(SampleTool, AFileThatCannotBeWrittenWholeLeavesNothing) {
+    // Files may not grow past 1000 bytes: the write fails (EFBIG) part of the way.
+    const auto smallFiles = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", "R.DAT"}, {"--force", "-o", "R.DAT"}}) {
+        TempDir dir;
+        const RunResult run = RunPrepared(kSample, args, dir.path, smallFiles);
+        EXPECT_EQ(run.status, 2) << args.front();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(IsEmptyFolder(dir.path)) << args.front();
+    }
+}
+
+TEST(SampleTool, AStopAskedForWhileTheFileIsMadeWritesNothing) {
+    // SIGTERM is made pending before the program starts, as if it came during the generating.
+    const auto pendingTerm = [] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::kill(::getpid(), SIGTERM);
+    };
+    TempDir dir;
+    const RunResult run = RunPrepared(kSample, {"-n", "5", "-o", "R.DAT"}, dir.path, pendingTerm);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_EQ(run.err, "tarvex-sample: Terminated -Program Interrupted\n");
+    EXPECT_TRUE(IsEmptyFolder(dir.path));
 }
 
 }  // namespace
