@@ -7,7 +7,7 @@
 #include <span>
 
 #include "decoding/tarvex_decoding.h"
-#include "sample/data_file_generator.h"
+#include "generator/data_file_generator.h"
 
 namespace tarvex {
 namespace {

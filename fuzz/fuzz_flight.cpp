@@ -7,7 +7,7 @@
 #include <string>
 
 #include "decoding/data_file.h"
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace {
 

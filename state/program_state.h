@@ -1,7 +1,7 @@
 // ProgramState: the shell's values for the whole run: the menu's, the download object it
 // hands to the port menu and the download, and what one de-compress run leaves for the next.
 // Only the shell takes it; every other part is handed the Session or the Download. What only
-// one data file or one flight uses lives with it (decoding/, decompress/).
+// one data file or one flight uses lives with it (decoding/, conversion/).
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "decompress/decompress_memory.h"
+#include "conversion/decompress_memory.h"
 #include "state/download_state.h"
 #include "tarvex_version.h"
 

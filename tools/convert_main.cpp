@@ -15,7 +15,7 @@
 
 #include "common/error_handler.h"
 #include "common/title.h"
-#include "decompress/decompress_driver.h"
+#include "conversion/decompress_driver.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
 #include "platform/interrupts.h"

@@ -11,7 +11,7 @@
 #include "platform/interrupts.h"
 #include "platform/program_text.h"
 #include "platform/system.h"
-#include "sample/data_file_generator.h"
+#include "generator/data_file_generator.h"
 #include "tools/command_line.h"
 #include "tools/standard_output.h"
 

@@ -3,11 +3,11 @@
 #include <csignal>
 
 #include "platform/interrupts.h"
-#include "platform/posix/console_ncurses.h"
-#include "platform/posix/files_posix.h"
-#include "platform/posix/serial_termios.h"
-#include "platform/posix/signal_watch.h"
-#include "platform/posix/waiter_poll.h"
+#include "platform/linux/console_ncurses.h"
+#include "platform/linux/files_posix.h"
+#include "platform/linux/serial_termios.h"
+#include "platform/linux/signal_watch.h"
+#include "platform/linux/waiter_poll.h"
 #include "tools/tarvex_run.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "common/error_handler.h"
 #include "download/port_binding.h"
 #include "platform/interrupts.h"
-#include "shell/main_program.h"
+#include "menus/main_program.h"
 #include "state/program_state.h"
 #include "tools/command_line.h"
 #include "tools/standard_output.h"

@@ -4,7 +4,7 @@
 
 #include "decoding/csv_texts.h"
 #include "flight_fixture.h"
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace tarvex {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace tarvex {
 namespace {

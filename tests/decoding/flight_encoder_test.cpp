@@ -1,4 +1,4 @@
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "decoding/data_file.h"
 #include "decoding/flight_decoder.h"
 #include "decoding/header_lines.h"
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace tarvex::testing {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace tarvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flight_fixture.h"
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace tarvex {
 namespace {

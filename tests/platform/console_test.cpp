@@ -7,7 +7,7 @@
 #include "doubles/console_memory.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "platform/posix/console_ncurses.h"
+#include "platform/linux/console_ncurses.h"
 
 namespace tarvex {
 namespace {

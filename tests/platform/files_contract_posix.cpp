@@ -1,4 +1,4 @@
-#include "platform/posix/files_posix.h"
+#include "platform/linux/files_posix.h"
 #include "tests/platform/files_contract.h"
 
 namespace tarvex::testing {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/failure_codes.h"
-#include "platform/posix/files_posix.h"
-#include "platform/posix/serial_termios.h"
-#include "platform/posix/signal_watch.h"
-#include "platform/posix/waiter_poll.h"
+#include "platform/linux/files_posix.h"
+#include "platform/linux/serial_termios.h"
+#include "platform/linux/signal_watch.h"
+#include "platform/linux/waiter_poll.h"
 
 namespace tarvex {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/failure_codes.h"
-#include "platform/posix/serial_termios.h"
+#include "platform/linux/serial_termios.h"
 
 namespace tarvex {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace tarvex::report::testing {
 

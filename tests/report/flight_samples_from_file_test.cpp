@@ -10,7 +10,7 @@
 #include "decoding/byte_reader.h"
 #include "encoded_file.h"
 #include "report/flight_statistics.h"
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 #include "support/limited_threads.h"
 #include "support/process_memory.h"
 

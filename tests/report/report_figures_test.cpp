@@ -16,7 +16,7 @@
 #include "report/flight_samples_from_file.h"
 #include "report/report_page.h"
 #include "report/svg_chart.h"
-#include "sample/flight_encoder.h"
+#include "generator/flight_encoder.h"
 
 namespace tarvex::report {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "decompress/decompress_driver.h"
+#include "conversion/decompress_driver.h"
 #include "doubles/console_memory.h"
 #include "doubles/files_memory.h"
 #include "doubles/serial_fake.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sample/data_file_generator.h"
-#include "sample/flight_encoder.h"
+#include "generator/data_file_generator.h"
+#include "generator/flight_encoder.h"
 #include "tools/run_program.h"
 
 namespace tarvex {

@@ -8,10 +8,10 @@
 #include <map>
 
 #include "decoding/name_suffix.h"
-#include "decompress/decompress_driver.h"
+#include "conversion/decompress_driver.h"
 #include "platform/console_stream.h"
-#include "sample/data_file_generator.h"
-#include "sample/flight_encoder.h"
+#include "generator/data_file_generator.h"
+#include "generator/flight_encoder.h"
 #include "support/test_platform.h"
 #include "tools/data_file_walk.h"
 #include "tools/run_program.h"

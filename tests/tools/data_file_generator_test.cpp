@@ -1,4 +1,4 @@
-#include "sample/data_file_generator.h"
+#include "generator/data_file_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "decoding/data_file.h"
-#include "decompress/decompress_driver.h"
+#include "conversion/decompress_driver.h"
 #include "support/test_platform.h"
 #include "tools/data_file_walk.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sample/data_file_generator.h"
+#include "generator/data_file_generator.h"
 #include "tools/run_program.h"
 
 namespace tarvex {

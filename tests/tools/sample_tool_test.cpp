@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <csignal>
 
-#include "sample/data_file_generator.h"
+#include "generator/data_file_generator.h"
 #include "tools/run_program.h"
 
 namespace tarvex {

@@ -1,0 +1,298 @@
+#include <algorithm>
+#include <exception>
+#include <span>
+
+#include "conversion/decompress_run.h"
+#include "platform/failure_codes.h"
+#include "platform/interrupts.h"
+#include "platform/processors.h"
+
+namespace tarvex {
+
+namespace {
+
+// More threads than this gain little (the kernel's writing is what is left) and would take
+// more memory: each flight under way holds its bytes and its file's gathered writes.
+constexpr int kMaxFlightJobs = 16;
+
+}  // namespace
+
+// Places flight index; a flight of length 0 has nothing to read or show.
+void DecompressRun::PlanFlight(FlightSlot& slot, std::size_t index) {
+    slot.place = flights_[index];
+    if (slot.place.flightLength != 0) slot.plan = FlightSlot::Plan::InTurn;
+}
+
+// The steps before a flight's records, the same in its turn and ahead of it: the header's
+// check, the columns, the file's name and the CSV header's fields. Ahead of its turn (failures
+// null) nothing is reported or shown.
+FlightStart DecompressRun::StartFlight(FlightSlot& slot, FlightDecoder& decoder,
+                                       FailureHandler* failures) {
+    const FlightHeader& header = decoder.Header();
+    if (header.xorChecksum != 0) {
+        if (failures == nullptr) return FlightStart::BadHeader;
+        env_.console.WriteLine("LineCS=" + PrintedNumber(header.xorChecksum));
+        ++result_.badCheckValues;
+        failures->HandleError(failure::kBadFlightHeaderCrc, 0);
+        return FlightStart::BadHeader;
+    }
+    slot.header = header;
+    decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
+    slot.hasFuelFlow = decoder.Columns().hasFuelFlow;
+    if (failures != nullptr) memory_.hasFuelFlow = slot.hasFuelFlow;
+    slot.choice = MakeCsvFileName(env_.files, slot.channel, header.flightNumber, failures);
+    if (slot.choice.outcome == NameOutcome::Stopped) return FlightStart::NotNamed;
+    if (slot.choice.outcome == NameOutcome::AllTaken) {
+        for (const std::string& row : NamesUsedUpRows(header.flightNumber, dataFileName_)) {
+            env_.console.WriteLine(row);
+        }
+    }
+    if (!slot.choice.Created()) result_.flightsWithoutFile.push_back(header.flightNumber);
+    const CalendarDate today = env_.clock.Today();
+    slot.fields =
+        CsvHeaderFieldsOf(values_, today.month, today.day, today.year, slot.choice.csvSuffix);
+    return FlightStart::Ready;
+}
+
+// How a flight ended, as both ways of decoding it show it.
+void DecompressRun::ShowFlightEnd(FlightEnd end) {
+    if (end == FlightEnd::LineLimit) {
+        ++result_.flightsAtLineLimit;  // the screen shows nothing of it
+    } else if (end != FlightEnd::Ended) {
+        ++result_.flightsCutShort;
+    }
+    if (end == FlightEnd::Overrun) ShowOverrun(env_.console);
+}
+
+// Keeps which flight met a fault for the closing rows: numbered is the header that passed its
+// check, null when the flight has none.
+void DecompressRun::NoteFlightFaults(const FlightHeader* numbered, std::uint64_t checksBefore,
+                                     FlightEnd end) {
+    if (result_.badCheckValues > checksBefore) {
+        if (numbered != nullptr) {
+            result_.flightsFailingChecks.push_back(numbered->flightNumber);
+        } else {
+            ++result_.unnumberedFlightsFailingChecks;
+        }
+    }
+    if (end == FlightEnd::Ended || end == FlightEnd::LineLimit) return;
+    if (numbered != nullptr) {
+        result_.flightsCutShortNumbered.push_back(numbered->flightNumber);
+    } else {
+        ++result_.unnumberedFlightsCutShort;
+    }
+}
+
+// The flight decoded in its turn: rows, CSV file and failures as they come.
+void DecompressRun::ProcessFlight(FlightSlot& slot) {
+    FlightDecoder decoder(std::span<const std::uint8_t>(turnBuffer_.data(), turnBuffer_.size()),
+                          slot.place.flightLength);
+    ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
+    FlightEnd end = FlightEnd::CutShort;
+    slot.channel = Channel::Csv;
+    const std::uint64_t checksBefore = result_.badCheckValues;
+    bool numbered = false;
+    try {
+        if (decoder.ReadHeader()) {
+            if (StartFlight(slot, decoder, &env_.failures) != FlightStart::Ready) {
+                NoteFlightFaults(nullptr, checksBefore, FlightEnd::Ended);
+                return;
+            }
+            numbered = true;
+            csv_ = std::make_unique<CsvSink>(env_.files, slot.channel, &env_.failures, slot.choice,
+                                             csvDurationPos_);
+            csvDurationPos_ = WriteCsvHeader(*csv_, slot.fields, slot.header, decoder.Columns());
+            row.Start(slot.header, slot.choice.csvFileName);
+            end = decoder.DecodeRecords(csv_.get(), row);
+        }
+    } catch (const InterruptRequested&) {
+        MarkInterrupted();
+        throw;
+    }
+    ShowFlightEnd(end);
+    NoteFlightFaults(numbered ? &slot.header : nullptr, checksBefore, end);
+    if (csv_) {
+        FinishCsvFile(*csv_, csvDurationPos_, decoder.SampleCount());
+        csv_->Close();
+        csv_.reset();
+    }
+    env_.console.WriteLine();
+}
+
+// The run cannot go on (memory or another resource ran out): a file of which any part is
+// missing is removed rather than left to pass for the flight.
+void DecompressRun::AbandonCsvFile() {
+    if (!csv_) return;
+    const std::string name = csv_->Name();
+    const bool open = csv_->IsOpen();
+    csv_.reset();
+    env_.files.Close(Channel::Csv);
+    if (open) env_.files.Delete(name);
+}
+
+// The flight's turn: first what reading it met, then the flight. A flight decoded in its turn
+// is read now, the same way a worker reads one.
+void DecompressRun::CommitFlight(FlightSlot& slot) {
+    if (slot.plan == FlightSlot::Plan::Nothing) return;
+    if (slot.plan == FlightSlot::Plan::InTurn)
+        slot.read = reader_.ReadFlight(slot.place, turnBuffer_);
+    for (const auto& [code, location] : slot.read.readFailures) {
+        env_.failures.Succeeded(code, location);
+    }
+    NoteFileEnd(slot.read);
+    if (slot.plan == FlightSlot::Plan::Ahead) {
+        ShowFlightAhead(slot);
+    } else if (!turnBuffer_.empty()) {
+        ProcessFlight(slot);
+    }
+}
+
+// The first flight that the file ends in notes it in its turn.
+void DecompressRun::NoteFileEnd(const FlightRead& read) {
+    if (!read.fileEnded) return;
+    result_.dataFileIncomplete = true;
+    if (shortFileNoted_) return;
+    env_.console.WriteLine("Data file is shorter than its flight directory");
+    shortFileNoted_ = true;
+}
+
+// Reads flight index's header and, when it may, names the flight and hands it to a worker,
+// which reads the rest. Returns false when the flights after it may not be named ahead: its
+// naming or its reading met something that is reported in its turn and may change what
+// follows.
+bool DecompressRun::PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers) {
+    FlightSlot& slot = slots_[index];
+    PlanFlight(slot, index);
+    if (slot.plan == FlightSlot::Plan::Nothing) return true;
+    std::size_t got = 0;
+    if (!reader_.ReadFlightHeader(slot.place, slot.headerBytes, got)) return false;
+    FlightDecoder decoder(std::span<const std::uint8_t>(slot.headerBytes.data(), got),
+                          slot.place.flightLength);
+    // A flight cut short in its header or with a bad header writes no file: its turn shows it.
+    if (!decoder.ReadHeader()) return true;
+    // At most `window` flights are under way, so as many channels (and their buffers) serve.
+    slot.channel = CsvChannel(1 + static_cast<int>(index % window));
+    const FlightStart start = StartFlight(slot, decoder, nullptr);
+    if (start != FlightStart::Ready) return start == FlightStart::BadHeader;
+    slot.plan = FlightSlot::Plan::Ahead;
+    workers.Submit(
+        index, [this, &slot](std::size_t thread) { DecodeAhead(slot, workerBuffers_[thread]); });
+    return true;
+}
+
+// On a worker: the flight's bytes, its whole CSV file, and what its turn is to show.
+void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
+    slot.read = reader_.ReadFlight(slot.place, bytes);
+    FlightDecoder decoder(std::span<const std::uint8_t>(bytes.data(), bytes.size()),
+                          slot.place.flightLength);
+    if (!slot.read.readFailures.empty() || bytes.size() < slot.headerBytes.size() ||
+        !std::equal(slot.headerBytes.begin(), slot.headerBytes.end(), bytes.begin()) ||
+        !decoder.ReadHeader()) {
+        slot.readAgain = true;
+        return;
+    }
+    decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
+    CsvSink csv(env_.files, slot.channel, nullptr, slot.choice, 0);
+    RowRecorder recorder(slot.events, env_.showRows);
+    try {
+        slot.end = WriteFlightCsv(decoder, slot.fields, csv, recorder);
+        csv.Close();
+    } catch (const CsvWriteFailure& failure) {
+        slot.failed = failure;
+        env_.files.Close(slot.channel);
+    }
+}
+
+// The flight's turn after a worker decoded it: the rows the decoding in turn shows.
+void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
+    memory_.hasFuelFlow = slot.hasFuelFlow;
+    ProgressRow row(env_.console, env_.failures, result_.badCheckValues, env_.showRows);
+    const std::uint64_t checksBefore = result_.badCheckValues;
+    row.Start(slot.header, slot.choice.csvFileName);
+    ReplayRows(slot.events, row);
+    ShowFlightEnd(slot.end);
+    NoteFlightFaults(&slot.header, checksBefore, slot.end);
+    env_.console.WriteLine();
+}
+
+// Files made ahead for flights whose turn has not come are removed; those flights are decoded
+// in their turn instead, so what is left is what a run on one thread leaves.
+void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t prepared) {
+    for (std::size_t i = from; i < prepared; ++i) {
+        FlightSlot& slot = slots_[i];
+        if (slot.plan != FlightSlot::Plan::Ahead) continue;
+        env_.files.Close(slot.channel);
+        env_.files.Delete(slot.choice.csvFileName);
+        slot.plan = FlightSlot::Plan::InTurn;
+        slot.events.clear();
+        slot.failed.reset();
+        slot.readAgain = false;
+    }
+}
+
+// Flights are read in flight order. With more than one job they are also named and handed to
+// the workers, a few ahead of the turn; each turn shows its flight's rows once its worker is
+// done. Whatever may be reported (a read failure, a naming that meets anything unusual, a
+// worker's write failure) stops the naming ahead, and from that flight on every flight is
+// decoded in its turn; with one job every flight is.
+void DecompressRun::ProcessFlights() {
+    const std::size_t count = values_.flightCount;
+    if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
+    const int wanted =
+        env_.flightJobs > 0 ? env_.flightJobs : DefaultFlightJobs(UsableProcessorCount());
+    const int jobs = std::min({wanted, kMaxFlightJobs, int{values_.flightCount}});
+    // Twice as many flights as workers are under way, so that a worker done early finds the
+    // next one named while the turn waits on a slower flight; a flight ahead holds only its
+    // open file and its rows, as its bytes are in its worker's buffer.
+    const std::size_t window =
+        jobs <= 1 ? 0
+                  : std::min<std::size_t>(static_cast<std::size_t>(2 * jobs), kCsvChannelCount - 1);
+    slots_ = std::vector<FlightSlot>(count);
+    const int threads = window == 0 ? 0 : jobs;
+    // Made here, before the workers start, so that they do not all grow the heap at once.
+    workerBuffers_.resize(static_cast<std::size_t>(threads));
+    for (FlightBuffer& buffer : workerBuffers_) buffer.reserve(kFlightBytesHeld);
+    SystemThreadStarter systemThreads;
+    FlightWorkers workers(threads, count, env_.threads != nullptr ? *env_.threads : systemThreads);
+    std::size_t prepared = 0;
+    std::size_t inTurnFrom = window == 0 ? 0 : count;
+    bool showing = false;  // the turn's rows are being shown: its file is done and stays
+    try {
+        for (turn_ = 0; turn_ < count; ++turn_) {
+            while (inTurnFrom == count && prepared < count && prepared < turn_ + window) {
+                if (!PrepareAhead(prepared, window, workers)) inTurnFrom = prepared;
+                ++prepared;
+            }
+            FlightSlot& slot = slots_[turn_];
+            if (prepared == turn_) {
+                PlanFlight(slot, turn_);
+                ++prepared;
+            }
+            workers.WaitFor(turn_);
+            if (slot.failed || slot.readAgain) {
+                inTurnFrom = turn_;
+                workers.Stop();
+                RemoveAheadFiles(turn_, prepared);
+            }
+            // Nothing runs beside a flight whose turn may end the program.
+            if (turn_ >= inTurnFrom) workers.Stop();
+            if (progress_ != nullptr) progress_->flightIndex = static_cast<int>(turn_);
+            showing = true;
+            CommitFlight(slot);
+            showing = false;
+            slot = FlightSlot();
+            env_.console.Present();  // where a signal is noticed
+        }
+    } catch (const std::exception&) {
+        AbandonCsvFile();
+        workers.Stop();
+        RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);
+        throw;
+    } catch (...) {
+        workers.Stop();
+        RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);
+        throw;
+    }
+}
+
+}  // namespace tarvex
