@@ -20,10 +20,13 @@
 #include "platform/program_text.h"
 #include "platform/utf8_path.h"
 #include "tarvex_version.h"
+#include "tools/standard_output.h"
 
 namespace tarvex::tools {
 
 inline constexpr int kExitUsage = 2;
+// Standard output could not be written (a full disk, a closed pipe).
+inline constexpr int kExitOutputFailed = 2;
 
 struct ProgramTexts {
     const char* name;
@@ -84,11 +87,11 @@ int ParseOptions(int argc, char** argv, const ProgramTexts& texts, const std::st
         switch (c) {
             case 'h':
                 std::fputs(texts.help, stdout);
-                std::exit(0);
+                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitOutputFailed);
             case 'V':
                 std::printf("%s %.*s\n", texts.name, static_cast<int>(kVersionNumber.size()),
                             kVersionNumber.data());
-                std::exit(0);
+                std::exit(FinishStandardOutput(texts.name) ? 0 : kExitOutputFailed);
             case ':':
                 UsageError(texts, std::string("option needs a value: ") + argv[optind - 1]);
             case '?':
