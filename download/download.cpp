@@ -23,7 +23,7 @@ constexpr int kDownloadClose = 2304;
 constexpr int kDownloadDelete = 2305;
 constexpr int kDownloadSync = 2306;
 
-constexpr std::int32_t kMinimumKeptBytes = 25;
+constexpr std::int64_t kMinimumKeptBytes = 25;
 constexpr std::int32_t kStartQuietSeconds = 10;
 constexpr int kClosingPauseMs = 2000;
 // Waits are short enough for Esc to answer at once on a console that cannot wake the waiter,
@@ -107,7 +107,7 @@ void WriteReceivedBytes(Download& dl) {
     dl.run.chunkLength = static_cast<std::int16_t>(std::min<std::size_t>(length, INT16_MAX));
     dl.run.writeChunk.assign(dl.run.receiveBuffer, 0, length);
     dl.run.receiveBuffer.erase(0, length);
-    dl.run.bytesWritten += static_cast<std::int32_t>(dl.run.writeChunk.size());
+    dl.run.bytesWritten += static_cast<std::int64_t>(dl.run.writeChunk.size());
     if (dl.run.downloadFileOpen) {
         Succeeded(dl.session, dl.files().Write(Channel::Download, dl.run.writeChunk),
                   kDownloadWrite);
@@ -226,13 +226,16 @@ void FinishDownload(Download& dl) {
 void ServiceDownloadEvents(Download& dl) {
     const bool wasOpen = dl.serial().IsOpen();
     bool reopened = false;
-    RunDueTick(dl);
+    // Bytes waiting are taken before the tick judges the quiet time: after a stall of this
+    // program (stopped, swapped out, a slow disk) the port may hold what came meanwhile, and a
+    // line that kept sending is not quiet however long nobody looked at it.
     if (dl.events.reopenDueMs != 0 && dl.clock().MonotonicMs() >= dl.events.reopenDueMs) {
         ReopenSerialPort(dl);
         reopened = true;
     }
     if (dl.events.arrivalEvent.enabled && dl.serial().IsOpen() && PortHasBytes(dl))
         OnSerialData(dl);
+    RunDueTick(dl);
     if (reopened || wasOpen != dl.serial().IsOpen()) ShowPortCondition(dl);
 }
 

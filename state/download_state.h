@@ -65,7 +65,9 @@ struct DownloadState {
     std::string receiveBuffer;
     std::string writeChunk;
     std::int16_t chunkLength = 0;
-    std::int32_t bytesWritten = 0;
+    // A download may pass 2 GiB: a narrower count would turn negative and the file would be
+    // deleted as too short.
+    std::int64_t bytesWritten = 0;
     std::int16_t bytesWaiting = 0;
     // Quiet time is kept on the monotonic clock, in whole seconds, so midnight does not matter.
     std::int32_t lastDataTime = 0;

@@ -28,6 +28,8 @@
 namespace tarvex::tools {
 
 inline constexpr int kExitUsage = 2;
+// Standard output could not be written (a full disk, a closed pipe).
+inline constexpr int kExitOutputFailed = 2;
 
 struct ProgramTexts {
     const char* name;
@@ -95,7 +97,7 @@ inline std::string FolderRefusal(const std::string& name, const std::error_code&
 [[noreturn]] inline void PrintAndExit(const ProgramTexts& texts, const std::string& text) {
     const std::unique_ptr<InterruptWatch> closedOutputFails = WatchInterrupts();
     std::fputs(text.c_str(), stdout);
-    std::exit(FinishStandardOutput(texts.name) ? 0 : kExitUsage);
+    std::exit(FinishStandardOutput(texts.name) ? 0 : kExitOutputFailed);
 }
 
 // Walks the options of argv, handing each of the program's own to take(code, argument);

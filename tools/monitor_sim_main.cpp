@@ -10,9 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,9 +86,16 @@ constexpr const char* kUsage =
 
 constexpr tarvex::tools::ProgramTexts kTexts{"tarvex-monitor-sim", kUsage};
 
+// Longer waits than this (about eleven days) are no test of a receiver; the bound also keeps
+// every wait within what the clock's nanosecond count can hold.
+constexpr double kMostSeconds = 1e6;
+
 double Seconds(const char* option, const char* text) {
     const auto seconds = tarvex::tools::NumberOption<double>(kTexts, option, text);
     if (seconds < 0) tarvex::tools::UsageError(kTexts, std::string(option) + " is 0 or more");
+    if (seconds > kMostSeconds) {
+        tarvex::tools::UsageError(kTexts, std::string(option) + " is at most 1000000 seconds");
+    }
     return seconds;
 }
 
@@ -195,10 +205,10 @@ void MakeRaw(int fd, long baud) {
     tcsetattr(fd, TCSANOW, &tio);
 }
 
-// The --create-pty link as this run published it. It is removed when the run ends, however it
-// ends, but only while it still points at this run's pty: left behind, it would lead a later
-// program to whatever terminal the kernel hands that number to next. A name someone replaced
-// since is theirs and is left alone.
+// The --create-pty link as this run published it. It is removed when the pty is closed (at a
+// disconnect and at the end) and when a signal ends the run, but only while it still points
+// at this run's pty: left behind, it would lead a later program to whatever terminal the
+// kernel hands that number to next. A name someone replaced since is theirs and is left alone.
 class PublishedLink {
   public:
     PublishedLink() = default;
@@ -206,10 +216,20 @@ class PublishedLink {
     PublishedLink(const PublishedLink&) = delete;
     PublishedLink& operator=(const PublishedLink&) = delete;
 
-    // Moves the ready link at temporary onto name, in one step.
-    bool Publish(const std::string& temporary, const std::string& name, const std::string& target) {
+    // Points name at target in one step, so that a receiver never finds the name missing while
+    // an old link is replaced: a fresh temporary link is renamed onto it (symlink() never
+    // replaces what is there). False, with errno set, when it cannot be made.
+    bool Publish(const std::string& name, const std::string& target) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (::rename(temporary.c_str(), name.c_str()) != 0) return false;
+        if (ended_) return false;
+        const std::string temporary = name + ".tmp-" + std::to_string(::getpid());
+        if (::symlink(target.c_str(), temporary.c_str()) != 0) return false;
+        if (::rename(temporary.c_str(), name.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            errno = error;
+            return false;
+        }
         name_ = name;
         target_ = target;
         return true;
@@ -217,6 +237,18 @@ class PublishedLink {
 
     void RemoveIfOurs() {
         std::lock_guard<std::mutex> lock(mutex_);
+        RemoveHeld();
+    }
+
+    // For a signal that ends the run: the link goes, and none is made again before the end.
+    void RemoveForGood() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        RemoveHeld();
+        ended_ = true;
+    }
+
+  private:
+    void RemoveHeld() {
         if (name_.empty()) return;
         std::string now(PATH_MAX, '\0');
         ssize_t n = ::readlink(name_.c_str(), now.data(), now.size());
@@ -227,45 +259,69 @@ class PublishedLink {
         name_.clear();
     }
 
-  private:
     std::mutex mutex_;  // the signal thread and the main thread both end the link
     std::string name_;
     std::string target_;
+    bool ended_ = false;
 };
 
-// SIGTERM, SIGINT and SIGHUP are taken by a thread of their own (the main thread sleeps and
-// blocks in writes): it removes the link and ends the program by the same signal.
+// The signals whose default action ends the program, and that another program sends (the
+// faults a program makes itself, SIGSEGV and the like, cannot wait for a thread). SIGPIPE is
+// ignored instead: a write failure is reported as one.
+constexpr std::array kEndingSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,
+                                    SIGUSR2, SIGALRM,   SIGABRT, SIGIO,   SIGPROF,
+                                    SIGPWR,  SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT};
+
+// The ending signals are taken by a thread of their own (the main thread sleeps and waits on
+// the line): it removes the link and ends the program by the same signal.
 void EndOnSignalsRemoving(PublishedLink& link) {
     sigset_t stops;
     sigemptyset(&stops);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, signal);
+    for (int signal : kEndingSignals) sigaddset(&stops, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&stops, signal);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     std::thread([stops, &link] {
         int signal = 0;
         if (sigwait(&stops, &signal) != 0) return;
-        link.RemoveIfOurs();
+        link.RemoveForGood();
         std::signal(signal, SIG_DFL);
-        pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
         std::raise(signal);
     }).detach();
 }
+
+// How a write to the line or a wait on it ended.
+enum class LineResult : std::uint8_t { Done, HungUp, Failed };
 
 class Line {
   public:
     Line(const Options& options, PublishedLink& link) : options_(options), link_(link) {}
     ~Line() { Close(); }
 
+    const std::string& Name() const {
+        return options_.ptyLink.empty() ? options_.device : options_.ptyLink;
+    }
+
     bool Open() {
         if (options_.ptyLink.empty()) {
             fd_ = ::open(options_.device.c_str(), O_WRONLY | O_NOCTTY);
             if (fd_ < 0) return Fail("cannot open " + options_.device);
             MakeRaw(fd_, options_.baud);
-            return true;
+        } else if (!OpenPty()) {
+            return false;
         }
-        return OpenPty();
+        // Never blocked in a write: a receiver that hangs up must be seen while its buffer is full.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        return true;
     }
 
+    // The link goes before the pty: once closed, its number is free for the next terminal
+    // opened on the machine, and the link would lead there.
     void Close() {
+        if (!options_.ptyLink.empty()) link_.RemoveIfOurs();
         if (fd_ >= 0) {
             if (options_.ptyLink.empty()) tcdrain(fd_);
             ::close(fd_);
@@ -273,18 +329,37 @@ class Line {
         }
     }
 
-    // Writes every byte, waiting while the device's buffer is full.
-    bool WriteAll(const char* bytes, std::size_t count) {
+    // Writes every byte, waiting while the device's buffer is full, until the receiver hangs up.
+    LineResult WriteAll(const char* bytes, std::size_t count) {
         while (count > 0) {
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return Failed("poll failed");
+            if ((p.revents & POLLHUP) != 0) return LineResult::HungUp;
             ssize_t n = ::write(fd_, bytes, count);
             if (n < 0) {
-                if (errno == EINTR) continue;
-                return Fail("write failed");
+                if (errno == EINTR || errno == EAGAIN) continue;
+                return Failed("write failed");
             }
             bytes += n;
             count -= static_cast<std::size_t>(n);
         }
-        return true;
+        return LineResult::Done;
+    }
+
+    // Waits the given seconds with the line open; HungUp as soon as the receiver hangs up.
+    LineResult Wait(double seconds) {
+        if (seconds <= 0) return LineResult::Done;
+        const long long deadline = NowNs() + static_cast<long long>(seconds * 1e9);
+        for (long long now = NowNs(); now < deadline; now = NowNs()) {
+            constexpr long long kMostPollNs = 1'000'000'000LL;
+            const long long ns = std::min(deadline - now, kMostPollNs);
+            pollfd p{fd_, 0, 0};
+            if (::poll(&p, 1, static_cast<int>((ns + 999'999) / 1'000'000)) > 0 &&
+                (p.revents & (POLLHUP | POLLERR)) != 0) {
+                return LineResult::HungUp;
+            }
+        }
+        return LineResult::Done;
     }
 
   private:
@@ -303,20 +378,12 @@ class Line {
                          options_.ptyLink.c_str());
             return false;
         }
-        // A new link takes the old one's place at once, so the receiver never sees none. Its
-        // temporary name is fresh: symlink() never replaces anything that is there.
-        std::string temporary = options_.ptyLink + ".tmp-" + std::to_string(::getpid());
-        if (::symlink(slavePath.c_str(), temporary.c_str()) != 0) {
-            return Fail("cannot publish " + options_.ptyLink);
-        }
-        if (!link_.Publish(temporary, options_.ptyLink, slavePath)) {
-            ::unlink(temporary.c_str());
+        if (!link_.Publish(options_.ptyLink, slavePath)) {
             return Fail("cannot publish " + options_.ptyLink);
         }
         std::fprintf(stderr, "tarvex-monitor-sim: %s -> %s, waiting for the receiver\n",
                      options_.ptyLink.c_str(), slavePath.c_str());
         WaitForReceiver();
-        SleepSeconds(options_.startDelay);
         return true;
     }
 
@@ -345,6 +412,10 @@ class Line {
     bool Fail(const std::string& what) {
         std::fprintf(stderr, "tarvex-monitor-sim: %s: %s\n", what.c_str(), std::strerror(errno));
         return false;
+    }
+    LineResult Failed(const std::string& what) {
+        Fail(what);
+        return LineResult::Failed;
     }
 
     const Options& options_;
@@ -382,12 +453,12 @@ std::size_t NextStop(const Options& options, std::size_t sent, std::size_t total
 }
 
 // Sends bytes [sent, stop) paced at the baud rate (or at once with --burst).
-bool SendPaced(Line& line, const Options& options, const std::vector<char>& data, std::size_t& sent,
-               std::size_t stop) {
+LineResult SendPaced(Line& line, const Options& options, const std::vector<char>& data,
+                     std::size_t& sent, std::size_t stop) {
     if (options.burst) {
-        if (!line.WriteAll(data.data() + sent, stop - sent)) return false;
-        sent = stop;
-        return true;
+        const LineResult result = line.WriteAll(data.data() + sent, stop - sent);
+        if (result == LineResult::Done) sent = stop;
+        return result;
     }
     const long long start = NowNs();
     const std::size_t first = sent;
@@ -398,15 +469,58 @@ bool SendPaced(Line& line, const Options& options, const std::vector<char>& data
         std::size_t target =
             first + static_cast<std::size_t>(static_cast<double>(due - start) * bytesPerNs);
         if (target > stop) target = stop;
-        if (target > sent && !line.WriteAll(data.data() + sent, target - sent)) return false;
-        if (target > sent) sent = target;
+        if (target <= sent) continue;
+        const LineResult result = line.WriteAll(data.data() + sent, target - sent);
+        if (result != LineResult::Done) return result;
+        sent = target;
     }
-    return true;
+    return LineResult::Done;
+}
+
+// Sends everything, with the pause and the disconnect asked for. Returns the exit status.
+int SendAll(Line& line, const Options& options, const std::vector<char>& data) {
+    const long long began = NowNs();
+    std::size_t sent = 0;
+    // The start delay is the receiver's time to get ready after it opened the pty.
+    const double startDelay = options.ptyLink.empty() ? 0 : options.startDelay;
+    LineResult result = line.Wait(startDelay);
+    while (result == LineResult::Done && sent < data.size()) {
+        std::size_t stop = NextStop(options, sent, data.size());
+        result = SendPaced(line, options, data, sent, stop);
+        if (result != LineResult::Done) break;
+        if (options.pauseAt >= 0 && sent == static_cast<std::size_t>(options.pauseAt)) {
+            result = line.Wait(options.pauseSeconds);
+            if (result != LineResult::Done) break;
+        }
+        if (options.disconnectAt >= 0 && sent == static_cast<std::size_t>(options.disconnectAt)) {
+            // The cable is pulled between two bytes: what is already on the wire arrives.
+            result = line.Wait(kSettleSeconds);
+            if (result != LineResult::Done) break;
+            line.Close();
+            std::fprintf(stderr, "tarvex-monitor-sim: disconnected after %zu bytes\n", sent);
+            if (options.reconnectAfter < 0) return 0;
+            SleepSeconds(options.reconnectAfter);
+            if (!line.Open()) return 1;
+            result = line.Wait(startDelay);
+        }
+    }
+    if (result == LineResult::HungUp) {
+        std::fprintf(stderr, "tarvex-monitor-sim: the receiver closed %s after %zu of %zu bytes\n",
+                     line.Name().c_str(), sent, data.size());
+    }
+    if (result != LineResult::Done) return 1;
+    const double elapsed = static_cast<double>(NowNs() - began) / 1e9;
+    std::fprintf(stderr, "tarvex-monitor-sim: sent %zu bytes in %.2f s\n", sent, elapsed);
+    // Everything is sent: the line is held open for the time asked for, whoever still reads it.
+    SleepSeconds(options.linger);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that has gone is a failed write, reported as such, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     const Options options = ParseOptions(argc, argv);
     bool ok = false;
     std::vector<char> data = ReadFile(options.file, ok);
@@ -419,26 +533,5 @@ int main(int argc, char** argv) {
     EndOnSignalsRemoving(link);
     Line line(options, link);
     if (!line.Open()) return 1;
-    const long long began = NowNs();
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        std::size_t stop = NextStop(options, sent, data.size());
-        if (!SendPaced(line, options, data, sent, stop)) return 1;
-        if (options.pauseAt >= 0 && sent == static_cast<std::size_t>(options.pauseAt)) {
-            SleepSeconds(options.pauseSeconds);
-        }
-        if (options.disconnectAt >= 0 && sent == static_cast<std::size_t>(options.disconnectAt)) {
-            // The cable is pulled between two bytes: what is already on the wire arrives.
-            SleepSeconds(kSettleSeconds);
-            line.Close();
-            std::fprintf(stderr, "tarvex-monitor-sim: disconnected after %zu bytes\n", sent);
-            if (options.reconnectAfter < 0) return 0;
-            SleepSeconds(options.reconnectAfter);
-            if (!line.Open()) return 1;
-        }
-    }
-    const double elapsed = static_cast<double>(NowNs() - began) / 1e9;
-    std::fprintf(stderr, "tarvex-monitor-sim: sent %zu bytes in %.2f s\n", sent, elapsed);
-    SleepSeconds(options.linger);
-    return 0;
+    return SendAll(line, options, data);
 }

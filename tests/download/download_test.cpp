@@ -103,6 +103,56 @@ TEST_F(DownloadRun, LengthFollowsEveryArrivalAndEndsAtTheFileSize) {
     EXPECT_EQ(files.files[kName], sent);
 }
 
+TEST_F(DownloadRun, ACountPastTwoGibibytesKeepsTheFileAndShowsItsLength) {
+    // Two gibibytes are not written for real: the count is set to where they would have left
+    // it, and the last 100 bytes carry it past 2^31.
+    constexpr long long kTwoGibibytes = 1LL << 31;
+    serial.Schedule(1500, Bytes(100, 'a'));
+    serial.Schedule(2500, Bytes(100, 'A'));
+    waiter.At(2000, [&] { ps.download.run.bytesWritten = kTwoGibibytes - 50; });
+    RunDownload();
+    EXPECT_EQ(keptName, kName);
+    EXPECT_EQ(files.files[kName], Bytes(100, 'a') + Bytes(100, 'A'));
+    EXPECT_FALSE(Logged(kName + " Deleted: Too short to keep"));
+    const std::vector<std::string> rows = StatusRowsLogged();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().substr(48), " " + std::to_string(kTwoGibibytes + 50));
+}
+
+// The receiver stopped for 6 s (SIGSTOP, Ctrl+Z) while the monitor goes on sending: what came
+// meanwhile waits in the port, and the line was never quiet. A stall after the last byte still
+// ends the download at once.
+TEST_F(DownloadRun, AStallOfTheReceiverEndsTheDownloadOnlyWhenTheLineWasQuiet) {
+    struct Case {
+        const char* what;
+        std::int64_t lastArrivalMs;
+        std::int64_t stallAtMs;
+    };
+    const Case cases[] = {
+        {"stalled while the monitor sends", 15000, 3000},
+        {"stalled after the last byte", 3000, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.files.clear();
+        const std::int64_t start = clock.MonotonicMs();
+        std::string sent;
+        for (std::int64_t at = 1000; at <= c.lastArrivalMs; at += 50) {
+            std::string piece = Bytes(20, static_cast<char>('a' + at / 50 % 26));
+            serial.Schedule(start + at, piece);
+            sent += piece;
+        }
+        waiter.At(start + c.stallAtMs, [&] { clock.AdvanceMs(6000); });
+        RunDownload();
+        EXPECT_EQ(files.files[keptName].size(), sent.size());
+        EXPECT_TRUE(files.files[keptName] == sent) << "the kept bytes differ from the sent ones";
+        // The quiet end: about 4 s after the last byte or the stall, then the closing pause.
+        const std::int64_t quietFrom = std::max(c.lastArrivalMs, c.stallAtMs + 6000);
+        EXPECT_LT(clock.MonotonicMs() - start, quietFrom + 5000 + 2000 + 1000);
+        clock.AdvanceMs(10000);
+    }
+}
+
 TEST_F(DownloadRun, EachArrivalIsInTheFileAtOnceAndTheKeptFileIsSyncedAtTheEnd) {
     // 60 bytes, fewer than ever made a write before, then 0.5 s of quiet: a program killed
     // now must have them on disk already.
