@@ -34,6 +34,8 @@ TerminalRescue& Rescue() {
 
 void Append(TerminalRescue& rescue, const char* capability) {
     const char* text = tigetstr(capability);
+    // terminfo answers a capability that is not a string with the address -1.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
     const std::size_t length = std::strlen(text);
     if (rescue.size + length > rescue.bytes.size()) return;
