@@ -116,6 +116,7 @@ class OnRealDrivers(unittest.TestCase):
     def test_list_ports_shows_the_uarts_with_a_port_and_the_adapter(self):
         listing = subprocess.run([program("tarvex"), "--list-ports"], capture_output=True,
                                  text=True, check=True).stdout
+        print("\n" + listing, end="")
         lines = {line.split()[0]: line for line in listing.splitlines() if line.strip()}
         self.assertRegex(lines.get("COM1", ""), r"^COM1\s+/dev/ttyS0\b", listing)
         self.assertRegex(lines.get("COM2", ""), r"^COM2\s+/dev/ttyS1\b", listing)
@@ -147,8 +148,9 @@ class OnRealDrivers(unittest.TestCase):
                         self.assertIn("min = 0; time = 0;", line)
                         n = ask_host("send", port=HOST_PORT[com], baud=baud, file=path)
                         term.wait_for("File Done  ", timeout=60)
-                        self.assert_same_bytes(self.kept_file(term), sent)
+                        # What a sender still holds would reach the next download.
                         self.assertEqual(wait_for_host(n)["status"], 0)
+                        self.assert_same_bytes(self.kept_file(term), sent)
                         self.end(term)
                     finally:
                         term.close()  # a failed case must not hold the port
@@ -167,8 +169,8 @@ class OnRealDrivers(unittest.TestCase):
         replug = wait_for_host(ask_host("replug"))
         self.assertLess(replug["seconds"], 2.5, "the replug took too long for the pause")
         term.wait_for("File Done  ", timeout=60)
-        self.assert_same_bytes(self.kept_file(term), sent)
         self.assertEqual(wait_for_host(n)["status"], 0)
+        self.assert_same_bytes(self.kept_file(term), sent)
         self.assertTrue(os.path.exists(BY_ID))
         print("\nadapter %s before the unplug, %s after" % (before, real_device(ADAPTER)))
         self.end(term)
@@ -187,6 +189,7 @@ class OnRealDrivers(unittest.TestCase):
                                                    text=True).stdout)
         term = self.tarvex(UART, 9600, user="nobody")
         rows = term.wait_for("join the dialout group, then log in again", timeout=30)
+        print("\n" + "\n".join(row for row in rows if "dialout" in row))
         self.assertTrue(re.search(r"/dev/ttyS1.*permission denied|permission denied",
                                   "\n".join(rows)), "\n".join(rows))
         self.end(term)

@@ -16,4 +16,5 @@ HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=xterm-256color \
 echo $? > "$tarvex_exchange/result"
 sync
 echo o > /proc/sysrq-trigger
-sleep 10
+# The first process must not end, not even while the guest powers off.
+while :; do :; done
