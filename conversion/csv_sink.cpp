@@ -14,7 +14,7 @@ constexpr int kWriteCsvLine = 4501;
 }  // namespace
 
 bool CsvSink::Succeeded(std::uint16_t code, int location) {
-    if (failures_ != nullptr) return failures_->Succeeded(code, location);
+    if (policy_.Reports()) return policy_.Handler().Succeeded(code, location);
     if (code != failure::kNone) throw CsvWriteFailure{code, location};
     return true;
 }

@@ -6,23 +6,23 @@
 #include <string>
 #include <string_view>
 
-#include "common/error_handler.h"
-#include "decoding/byte_sink.h"
+#include "conversion/failure_policy.h"
 #include "conversion/output_naming.h"
+#include "decoding/byte_sink.h"
 #include "platform/files.h"
 
 namespace tarvex {
 
-// Thrown by a CSV sink without a failure handler at its first failure: why a flight decoded
-// ahead of its turn stopped writing. Its turn reports it, by decoding the flight once more.
+// Thrown by the CSV sink of a flight decoded ahead of its turn at its first failure: why it
+// stopped writing. Its turn reports it, by decoding the flight once more.
 struct CsvWriteFailure {
     std::uint16_t code;
     int location;
 };
 
-// With a failure handler (a flight decoded in its turn) every failure goes to it and the step
-// that failed is skipped; without one (a flight decoded ahead) the first failure throws
-// CsvWriteFailure. A file that was not created (all names taken) is not written to.
+// In the flight's turn every failure goes to the failure handler and the step that failed is
+// skipped; ahead of its turn the first failure throws CsvWriteFailure. A file that was not created
+// (all names taken) is not written to.
 //
 // The lines are formatted straight into the sink's block and reach the file a whole block at a
 // time, so a line costs no copy and no call into the file layer; a failure to write a block is
@@ -31,11 +31,11 @@ struct CsvWriteFailure {
 class CsvSink final : public ByteSink {
   public:
     // lastPosition: what Position() gives when the file cannot tell.
-    CsvSink(FileSystem& files, Channel channel, FailureHandler* failures,
-            const CsvFileChoice& choice, std::int64_t lastPosition)
+    CsvSink(FileSystem& files, Channel channel, FailurePolicy policy, const CsvFileChoice& choice,
+            std::int64_t lastPosition)
         : files_(files),
           channel_(channel),
-          failures_(failures),
+          policy_(policy),
           name_(choice.csvFileName),
           open_(choice.Created()),
           position_(lastPosition),
@@ -76,7 +76,7 @@ class CsvSink final : public ByteSink {
 
     FileSystem& files_;
     Channel channel_;
-    FailureHandler* failures_;
+    FailurePolicy policy_;
     std::string name_;
     bool open_;
     std::int64_t position_;

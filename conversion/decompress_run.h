@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "decoding/csv_header.h"
-#include "decoding/data_file.h"
-#include "decoding/flight_decoder.h"
-#include "decoding/header_lines.h"
 #include "conversion/csv_sink.h"
 #include "conversion/data_file_reader.h"
 #include "conversion/decompress_driver.h"
 #include "conversion/flight_workers.h"
 #include "conversion/output_naming.h"
 #include "conversion/progress_rows.h"
+#include "decoding/csv_header.h"
+#include "decoding/data_file.h"
+#include "decoding/flight_decoder.h"
+#include "decoding/header_lines.h"
 
 namespace tarvex {
 
@@ -56,6 +56,28 @@ enum class FlightStart : std::uint8_t {
     NotNamed,   // ahead of its turn, the naming stopped: the flight is named in its turn
 };
 
+// How many threads decode flights ahead of their turn, and how many flights after the turn's
+// may be under way (the window); with none, every flight is decoded in its turn.
+struct AheadCapacity {
+    int threads = 0;
+    std::size_t window = 0;
+};
+
+// Where the run is among its flights, each cursor in flight order:
+//   turn        the flight whose turn it is; those before it are done;
+//   planned     the first flight without a plan; from the turn to it, a flight planned ahead
+//               is with a worker;
+//   inTurnFrom  from it on, every flight is decoded in its turn; while flights are still named
+//               ahead it is the flight count;
+//   kept        the files made ahead for the flights before it stay if the run stops: it
+//               passes the turn's flight once its rows start to be shown, its file being done.
+struct FlightCursors {
+    std::size_t turn = 0;
+    std::size_t planned = 0;
+    std::size_t inTurnFrom = 0;
+    std::size_t kept = 0;
+};
+
 // One run over one data file. A flight is decoded in its turn, or, with more than one job, by
 // a worker ahead of its turn and shown in its turn: the same steps, ahead without reporting.
 class DecompressRun {
@@ -75,11 +97,18 @@ class DecompressRun {
     void ShowHeaderLine(const HeaderLineTaken& taken, bool& extraFlightsNoted);
     bool ReadHeaderSection();
     void PlanFlight(FlightSlot& slot, std::size_t index);
-    FlightStart StartFlight(FlightSlot& slot, FlightDecoder& decoder, FailureHandler* failures);
+    FlightStart StartFlight(FlightSlot& slot, FlightDecoder& decoder, FailurePolicy policy);
+    FailurePolicy TurnPolicy() { return FailurePolicy::InTurn(env_.failures); }
+    AheadCapacity AheadCapacityFor(std::size_t flightCount) const;
     void ProcessFlights();
-    bool PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers);
+    void TakeTurn(FlightWorkers& workers);
+    void NameAhead(FlightWorkers& workers);
+    bool NamingAhead() const { return at_.inTurnFrom == slots_.size(); }
+    bool PrepareAhead(std::size_t index, FlightWorkers& workers);
     void DecodeAhead(FlightSlot& slot, FlightBuffer& bytes);
-    void RemoveAheadFiles(std::size_t from, std::size_t prepared);
+    void DecodeInTurnFrom(std::size_t index, FlightWorkers& workers);
+    void StopAhead(FlightWorkers& workers);
+    void RemoveAheadFiles(std::size_t from, std::size_t to);
     void CommitFlight(FlightSlot& slot);
     void NoteFileEnd(const FlightRead& read);
     void ProcessFlight(FlightSlot& slot);
@@ -108,7 +137,8 @@ class DecompressRun {
     std::vector<FlightSlot> slots_;
     FlightBuffer turnBuffer_;                  // the bytes of the flight decoded in its turn
     std::vector<FlightBuffer> workerBuffers_;  // each worker's, by its thread
-    std::size_t turn_ = 0;                     // the index of the flight whose turn it is
+    AheadCapacity ahead_;
+    FlightCursors at_;
 };
 
 }  // namespace tarvex

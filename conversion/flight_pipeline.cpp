@@ -24,23 +24,23 @@ void DecompressRun::PlanFlight(FlightSlot& slot, std::size_t index) {
 }
 
 // The steps before a flight's records, the same in its turn and ahead of it: the header's
-// check, the columns, the file's name and the CSV header's fields. Ahead of its turn (failures
-// null) nothing is reported or shown.
+// check, the columns, the file's name and the CSV header's fields. Ahead of its turn nothing is
+// reported or shown.
 FlightStart DecompressRun::StartFlight(FlightSlot& slot, FlightDecoder& decoder,
-                                       FailureHandler* failures) {
+                                       FailurePolicy policy) {
     const FlightHeader& header = decoder.Header();
     if (header.xorChecksum != 0) {
-        if (failures == nullptr) return FlightStart::BadHeader;
+        if (!policy.Reports()) return FlightStart::BadHeader;
         env_.console.WriteLine("LineCS=" + PrintedNumber(header.xorChecksum));
         ++result_.badCheckValues;
-        failures->HandleError(failure::kBadFlightHeaderCrc, 0);
+        policy.Handler().HandleError(failure::kBadFlightHeaderCrc, 0);
         return FlightStart::BadHeader;
     }
     slot.header = header;
     decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
     slot.hasFuelFlow = decoder.Columns().hasFuelFlow;
-    if (failures != nullptr) memory_.hasFuelFlow = slot.hasFuelFlow;
-    slot.choice = MakeCsvFileName(env_.files, slot.channel, header.flightNumber, failures);
+    if (policy.Reports()) memory_.hasFuelFlow = slot.hasFuelFlow;
+    slot.choice = MakeCsvFileName(env_.files, slot.channel, header.flightNumber, policy);
     if (slot.choice.outcome == NameOutcome::Stopped) return FlightStart::NotNamed;
     if (slot.choice.outcome == NameOutcome::AllTaken) {
         for (const std::string& row : NamesUsedUpRows(header.flightNumber, dataFileName_)) {
@@ -94,12 +94,12 @@ void DecompressRun::ProcessFlight(FlightSlot& slot) {
     bool numbered = false;
     try {
         if (decoder.ReadHeader()) {
-            if (StartFlight(slot, decoder, &env_.failures) != FlightStart::Ready) {
+            if (StartFlight(slot, decoder, TurnPolicy()) != FlightStart::Ready) {
                 NoteFlightFaults(nullptr, checksBefore, FlightEnd::Ended);
                 return;
             }
             numbered = true;
-            csv_ = std::make_unique<CsvSink>(env_.files, slot.channel, &env_.failures, slot.choice,
+            csv_ = std::make_unique<CsvSink>(env_.files, slot.channel, TurnPolicy(), slot.choice,
                                              csvDurationPos_);
             csvDurationPos_ = WriteCsvHeader(*csv_, slot.fields, slot.header, decoder.Columns());
             row.Start(slot.header, slot.choice.csvFileName);
@@ -160,7 +160,7 @@ void DecompressRun::NoteFileEnd(const FlightRead& read) {
 // which reads the rest. Returns false when the flights after it may not be named ahead: its
 // naming or its reading met something that is reported in its turn and may change what
 // follows.
-bool DecompressRun::PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers) {
+bool DecompressRun::PrepareAhead(std::size_t index, FlightWorkers& workers) {
     FlightSlot& slot = slots_[index];
     PlanFlight(slot, index);
     if (slot.plan == FlightSlot::Plan::Nothing) return true;
@@ -170,9 +170,9 @@ bool DecompressRun::PrepareAhead(std::size_t index, std::size_t window, FlightWo
                           slot.place.flightLength);
     // A flight cut short in its header or with a bad header writes no file: its turn shows it.
     if (!decoder.ReadHeader()) return true;
-    // At most `window` flights are under way, so as many channels (and their buffers) serve.
-    slot.channel = CsvChannel(1 + static_cast<int>(index % window));
-    const FlightStart start = StartFlight(slot, decoder, nullptr);
+    // At most a window of flights is under way, so as many channels (and their buffers) serve.
+    slot.channel = CsvChannel(1 + static_cast<int>(index % ahead_.window));
+    const FlightStart start = StartFlight(slot, decoder, FailurePolicy::Ahead());
     if (start != FlightStart::Ready) return start == FlightStart::BadHeader;
     slot.plan = FlightSlot::Plan::Ahead;
     workers.Submit(
@@ -192,7 +192,7 @@ void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
         return;
     }
     decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
-    CsvSink csv(env_.files, slot.channel, nullptr, slot.choice, 0);
+    CsvSink csv(env_.files, slot.channel, FailurePolicy::Ahead(), slot.choice, 0);
     RowRecorder recorder(slot.events, env_.showRows);
     try {
         slot.end = WriteFlightCsv(decoder, slot.fields, csv, recorder);
@@ -217,8 +217,8 @@ void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
 
 // Files made ahead for flights whose turn has not come are removed; those flights are decoded
 // in their turn instead, so what is left is what a run on one thread leaves.
-void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t prepared) {
-    for (std::size_t i = from; i < prepared; ++i) {
+void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
         FlightSlot& slot = slots_[i];
         if (slot.plan != FlightSlot::Plan::Ahead) continue;
         env_.files.Close(slot.channel);
@@ -230,69 +230,88 @@ void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t prepared) {
     }
 }
 
-// Flights are read in flight order. With more than one job they are also named and handed to
-// the workers, a few ahead of the turn; each turn shows its flight's rows once its worker is
-// done. Whatever may be reported (a read failure, a naming that meets anything unusual, a
-// worker's write failure) stops the naming ahead, and from that flight on every flight is
-// decoded in its turn; with one job every flight is.
-void DecompressRun::ProcessFlights() {
-    const std::size_t count = values_.flightCount;
-    if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
+// How far flights are decoded ahead, for the number of jobs asked for.
+AheadCapacity DecompressRun::AheadCapacityFor(std::size_t flightCount) const {
     const int wanted =
         env_.flightJobs > 0 ? env_.flightJobs : DefaultFlightJobs(UsableProcessorCount());
-    const int jobs = std::min({wanted, kMaxFlightJobs, int{values_.flightCount}});
+    const int jobs = std::min({wanted, kMaxFlightJobs, static_cast<int>(flightCount)});
+    if (jobs <= 1) return {};
     // Twice as many flights as workers are under way, so that a worker done early finds the
     // next one named while the turn waits on a slower flight; a flight ahead holds only its
     // open file and its rows, as its bytes are in its worker's buffer.
-    const std::size_t window =
-        jobs <= 1 ? 0
-                  : std::min<std::size_t>(static_cast<std::size_t>(2 * jobs), kCsvChannelCount - 1);
+    return {jobs, std::min<std::size_t>(static_cast<std::size_t>(2 * jobs), kCsvChannelCount - 1)};
+}
+
+// Flights are read in flight order, one turn each. With more than one job they are also named
+// and handed to the workers, a window ahead of the turn; each turn shows its flight's rows once
+// its worker is done. Whatever may be reported (a read failure, a naming that meets anything
+// unusual, a worker's write failure) stops the naming ahead, and from that flight on every
+// flight is decoded in its turn; with one job every flight is.
+void DecompressRun::ProcessFlights() {
+    const std::size_t count = values_.flightCount;
+    if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
+    ahead_ = AheadCapacityFor(count);
     slots_ = std::vector<FlightSlot>(count);
-    const int threads = window == 0 ? 0 : jobs;
     // Made here, before the workers start, so that they do not all grow the heap at once.
-    workerBuffers_.resize(static_cast<std::size_t>(threads));
+    workerBuffers_.resize(static_cast<std::size_t>(ahead_.threads));
     for (FlightBuffer& buffer : workerBuffers_) buffer.reserve(kFlightBytesHeld);
     SystemThreadStarter systemThreads;
-    FlightWorkers workers(threads, count, env_.threads != nullptr ? *env_.threads : systemThreads);
-    std::size_t prepared = 0;
-    std::size_t inTurnFrom = window == 0 ? 0 : count;
-    bool showing = false;  // the turn's rows are being shown: its file is done and stays
+    FlightWorkers workers(ahead_.threads, count,
+                          env_.threads != nullptr ? *env_.threads : systemThreads);
+    at_ = FlightCursors{.inTurnFrom = ahead_.window == 0 ? 0 : count};
     try {
-        for (turn_ = 0; turn_ < count; ++turn_) {
-            while (inTurnFrom == count && prepared < count && prepared < turn_ + window) {
-                if (!PrepareAhead(prepared, window, workers)) inTurnFrom = prepared;
-                ++prepared;
-            }
-            FlightSlot& slot = slots_[turn_];
-            if (prepared == turn_) {
-                PlanFlight(slot, turn_);
-                ++prepared;
-            }
-            workers.WaitFor(turn_);
-            if (slot.failed || slot.readAgain) {
-                inTurnFrom = turn_;
-                workers.Stop();
-                RemoveAheadFiles(turn_, prepared);
-            }
-            // Nothing runs beside a flight whose turn may end the program.
-            if (turn_ >= inTurnFrom) workers.Stop();
-            if (progress_ != nullptr) progress_->flightIndex = static_cast<int>(turn_);
-            showing = true;
-            CommitFlight(slot);
-            showing = false;
-            slot = FlightSlot();
-            env_.console.Present();  // where a signal is noticed
-        }
+        for (; at_.turn < count; ++at_.turn) TakeTurn(workers);
     } catch (const std::exception&) {
         AbandonCsvFile();
-        workers.Stop();
-        RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);
+        StopAhead(workers);
         throw;
     } catch (...) {
-        workers.Stop();
-        RemoveAheadFiles(showing ? turn_ + 1 : turn_, prepared);
+        StopAhead(workers);
         throw;
     }
+}
+
+// One flight's turn: the flights after it are named ahead as far as the window reaches, the
+// turn's flight gets its plan if it has none, its worker is waited for, and it is shown.
+void DecompressRun::TakeTurn(FlightWorkers& workers) {
+    NameAhead(workers);
+    const std::size_t turn = at_.turn;
+    FlightSlot& slot = slots_[turn];
+    if (at_.planned == turn) PlanFlight(slot, at_.planned++);
+    workers.WaitFor(turn);
+    if (slot.failed || slot.readAgain) DecodeInTurnFrom(turn, workers);
+    // Nothing runs beside a flight whose turn may end the program.
+    if (turn >= at_.inTurnFrom) workers.Stop();
+    if (progress_ != nullptr) progress_->flightIndex = static_cast<int>(turn);
+    at_.kept = turn + 1;
+    CommitFlight(slot);
+    slot = FlightSlot();
+    env_.console.Present();  // where a signal is noticed
+}
+
+// While flights are named ahead, those up to the window's end are planned; the first whose
+// naming stops is decoded in its turn, and so is every flight after it.
+void DecompressRun::NameAhead(FlightWorkers& workers) {
+    const std::size_t end = std::min(slots_.size(), at_.turn + ahead_.window);
+    while (NamingAhead() && at_.planned < end) {
+        if (!PrepareAhead(at_.planned, workers)) at_.inTurnFrom = at_.planned;
+        ++at_.planned;
+    }
+}
+
+// A flight's worker met what its turn must report: the workers stop, the files made ahead from
+// it on go, and from it on every flight is decoded in its turn.
+void DecompressRun::DecodeInTurnFrom(std::size_t index, FlightWorkers& workers) {
+    at_.inTurnFrom = index;
+    workers.Stop();
+    RemoveAheadFiles(index, at_.planned);
+}
+
+// The run stops: nothing more is decoded ahead, and of the files made ahead only those of the
+// flights whose rows were shown stay.
+void DecompressRun::StopAhead(FlightWorkers& workers) {
+    workers.Stop();
+    RemoveAheadFiles(at_.kept, at_.planned);
 }
 
 }  // namespace tarvex

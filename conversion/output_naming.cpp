@@ -20,19 +20,19 @@ enum class NameState : std::uint8_t { Free, Taken, Unusual };
 
 // A name that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is
 // opened. The failure handler tells a missing name and acts on any other code.
-NameState ProbeName(FileSystem& files, const std::string& name, FailureHandler* failures) {
+NameState ProbeName(FileSystem& files, const std::string& name, FailurePolicy policy) {
     const std::uint16_t code = files.ProbeName(name);
-    if (failures != nullptr) {
-        return failures->FileExists(code, kProbeOpen) ? NameState::Taken : NameState::Free;
+    if (policy.Reports()) {
+        return policy.Handler().FileExists(code, kProbeOpen) ? NameState::Taken : NameState::Free;
     }
     if (code == failure::kNone) return NameState::Taken;
     return code == failure::kFileNotFound ? NameState::Free : NameState::Unusual;
 }
 
-NameOutcome CreateOutcome(std::uint16_t code, FailureHandler* failures) {
-    if (failures != nullptr) {
-        return failures->Succeeded(code, kCreateCsv) ? NameOutcome::Created
-                                                     : NameOutcome::NotCreated;
+NameOutcome CreateOutcome(std::uint16_t code, FailurePolicy policy) {
+    if (policy.Reports()) {
+        return policy.Handler().Succeeded(code, kCreateCsv) ? NameOutcome::Created
+                                                            : NameOutcome::NotCreated;
     }
     return code == failure::kNone ? NameOutcome::Created : NameOutcome::Stopped;
 }
@@ -40,22 +40,22 @@ NameOutcome CreateOutcome(std::uint16_t code, FailureHandler* failures) {
 }  // namespace
 
 CsvFileChoice MakeCsvFileName(FileSystem& files, Channel channel, std::uint16_t flightNumber,
-                              FailureHandler* failures) {
+                              FailurePolicy policy) {
     CsvFileChoice choice;
     const std::string number = FiveDigitNumber(flightNumber);
     for (int attempt = 0; attempt < kNamesPerFlight; ++attempt) {
         choice.csvSuffix = NameSuffix(attempt);
         choice.csvFileName = "F" + number + choice.csvSuffix + std::string(kCsvExtension);
-        const NameState state = ProbeName(files, choice.csvFileName, failures);
+        const NameState state = ProbeName(files, choice.csvFileName, policy);
         if (state == NameState::Taken) continue;
         if (state == NameState::Unusual) return choice;
         // A file of this name that appeared since the probe is passed over like any other.
         const std::uint16_t code = files.CreateNew(channel, choice.csvFileName);
         if (code == failure::kFileExists) continue;
-        choice.outcome = CreateOutcome(code, failures);
+        choice.outcome = CreateOutcome(code, policy);
         return choice;
     }
-    if (failures != nullptr) choice.outcome = NameOutcome::AllTaken;
+    if (policy.Reports()) choice.outcome = NameOutcome::AllTaken;
     return choice;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/error_handler.h"
+#include "conversion/failure_policy.h"
 #include "platform/files.h"
 
 namespace tarvex {
@@ -18,7 +18,7 @@ enum class NameOutcome : std::uint8_t {
     Created,     // the file is open on the channel
     NotCreated,  // its creation failed, and the failure handler went on
     AllTaken,    // every name of the flight's number exists: nothing was created
-    Stopped,     // without a failure handler, the search met something else: nothing created
+    Stopped,     // ahead of the flight's turn, the search met something else: nothing created
 };
 
 // The chosen name (the last one tried when none was free), its suffix, and the outcome.
@@ -30,12 +30,12 @@ struct CsvFileChoice {
 };
 
 // Picks the first free name for the flight's number and creates it on the channel; existing
-// files are never written to. With a failure handler (a flight named in its turn) every probe
-// and the creation go through it. Without one (a flight named ahead of its turn) nothing is
-// reported: anything but free and taken names stops the search, and so do 53 taken names; the
-// flight is then named in its turn, which reports what it meets.
+// files are never written to. In the flight's turn every probe and the creation go through the
+// failure handler. Ahead of its turn nothing is reported: anything but free and taken names
+// stops the search, and so do 53 taken names; the flight is then named in its turn, which
+// reports what it meets.
 CsvFileChoice MakeCsvFileName(FileSystem& files, Channel channel, std::uint16_t flightNumber,
-                              FailureHandler* failures);
+                              FailurePolicy policy);
 
 // The two rows that ask for the files of a flight number whose names are all taken to go.
 std::array<std::string, 2> NamesUsedUpRows(std::uint16_t flightNumber,

@@ -25,30 +25,25 @@ ByteReader::ByteReader(std::span<const std::uint8_t> loaded, std::uint32_t fligh
     loadedCount_ = static_cast<std::uint32_t>(held);
 }
 
-void ByteReader::Abandon() {
+void ByteReader::Abandon(ByteEnd why) {
+    byteEnd_ = why;
     throw FlightAbandoned{};
 }
 
 // The last loaded byte, or nothing left at all.
 void ByteReader::TakeLastByte(int mode) {
     if (!atEnd_) {
-        xorChecksum ^= *bytePtr_;
+        xorChecksum_ ^= *bytePtr_;
         atEnd_ = true;
         const bool allBuffersUsed = loadedCount_ == kFlightBytesHeld;
         bytePtr_ = end_ = &kNoByte;
         // All four buffers consumed: a flight of exactly 130,800 bytes ends here like any other;
         // only a longer one has lost bytes.
-        if (allBuffersUsed && flightLength_ > kFlightBytesHeld) {
-            bufferOverrun = 1;
-            Abandon();
-        }
+        if (allBuffersUsed && flightLength_ > kFlightBytesHeld) Abandon(ByteEnd::BuffersOverrun);
     }
     // The data is used up: only a record's check byte may be the last one.
-    if (mode != kCheckByte) {
-        endOfFlight = 2;
-        Abandon();
-    }
-    endOfFlight = 1;
+    if (mode != kCheckByte) Abandon(ByteEnd::InsideRecord);
+    byteEnd_ = ByteEnd::AtCheckByte;
 }
 
 }  // namespace tarvex

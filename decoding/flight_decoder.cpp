@@ -93,14 +93,14 @@ bool FlightDecoder::ReadRecordAtOnce() {
     check ^= XorOfBytes(p + at, static_cast<std::size_t>(count));
     at += static_cast<std::size_t>(count);
     check ^= p[at];  // the check byte
-    reader_.xorChecksum = 0;
+    reader_.StartCheckValue();
     reader_.Consume(at + 1, check);
     return true;
 }
 
 void FlightDecoder::ReadRecord() {
     if (ReadRecordAtOnce()) return;
-    reader_.xorChecksum = 0;
+    reader_.StartCheckValue();
     record_.recordFlags = reader_.TakeCurrentByte(kFlagByte);
     record_.recordFlagsCopy = reader_.TakeCurrentByte(kFlagByte);
     record_.repeatCount = reader_.Current();
@@ -114,7 +114,7 @@ void FlightDecoder::ReadRecord() {
 // A record that failed its check writes nothing; one that passed first repeats the previous
 // sample as often as it says, then writes its own.
 void FlightDecoder::ApplyRecord(ByteSink* csv, FlightObserver& observer) {
-    if (reader_.xorChecksum != 0) {
+    if (reader_.XorChecksum() != 0) {
         observer.OnBadRecord();
         return;
     }
@@ -127,17 +127,36 @@ void FlightDecoder::ApplyRecord(ByteSink* csv, FlightObserver& observer) {
     lines_.WriteSampleLines(columns_, record_.repeatCount, csv, observer);
 }
 
+namespace {
+
+// After the record loop: bytes left mean that the line limit ended it.
+FlightEnd FlightEndAfterRecords(ByteEnd end) {
+    switch (end) {
+        case ByteEnd::Going:
+            return FlightEnd::LineLimit;
+        case ByteEnd::AtCheckByte:
+            return FlightEnd::Ended;
+        case ByteEnd::InsideRecord:
+            return FlightEnd::CutShort;
+        case ByteEnd::BuffersOverrun:
+            return FlightEnd::Overrun;
+    }
+    return FlightEnd::CutShort;
+}
+
+}  // namespace
+
 FlightEnd FlightDecoder::DecodeRecords(ByteSink* csv, FlightObserver& observer) {
     try {
         do {
             ReadRecord();
             ApplyRecord(csv, observer);
             observer.OnRecordDone(Progress());
-        } while (reader_.endOfFlight == 0 && !lines_.LineLimitPassed());
+        } while (reader_.End() == ByteEnd::Going && !lines_.LineLimitPassed());
     } catch (const FlightAbandoned&) {
-        return reader_.bufferOverrun != 0 ? FlightEnd::Overrun : FlightEnd::CutShort;
+        // The reader's end tells why.
     }
-    return reader_.endOfFlight == 0 ? FlightEnd::LineLimit : FlightEnd::Ended;
+    return FlightEndAfterRecords(reader_.End());
 }
 
 }  // namespace tarvex

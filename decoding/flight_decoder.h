@@ -17,8 +17,8 @@ namespace tarvex {
 
 enum class FlightEnd : std::uint8_t {
     Ended,      // the last record's check byte was the flight's last byte
-    CutShort,   // the data ended where it may not end (endOfFlight 2)
-    Overrun,    // the flight is longer than the four buffers hold (bufferOverrun 1)
+    CutShort,   // the data ended where it may not end: inside the header or a record
+    Overrun,    // the flight is longer than the four buffers hold
     LineLimit,  // the line limit was passed with bytes of the flight left unread: its CSV file
                 // holds the lines of a sound flight, but not all of them
 };

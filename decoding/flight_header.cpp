@@ -24,7 +24,7 @@ const char* FlightHeader::OatTempUnit() const {
 }
 
 FlightHeader ReadFlightHeader(ByteReader& reader) {
-    reader.xorChecksum = 0;
+    reader.StartCheckValue();
     std::array<std::uint8_t, kFlightHeaderBytes> b{};
     for (auto& byte : b) byte = reader.TakeCurrentByte(kHeaderByte);
     FlightHeader h;
@@ -39,7 +39,7 @@ FlightHeader ReadFlightHeader(ByteReader& reader) {
     h.flightSecond = static_cast<std::uint8_t>(2 * (time & 31));
     h.flightMinute = static_cast<std::uint8_t>((time >> 5) & 63);
     h.flightHour = static_cast<std::uint8_t>(time >> 11);
-    h.xorChecksum = reader.xorChecksum;
+    h.xorChecksum = reader.XorChecksum();
     return h;
 }
 

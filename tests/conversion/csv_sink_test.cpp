@@ -6,8 +6,8 @@
 
 #include "decoding/tarvex_decoding.h"
 #include "doubles/files_memory.h"
-#include "platform/failure_codes.h"
 #include "generator/data_file_generator.h"
+#include "platform/failure_codes.h"
 
 namespace tarvex {
 namespace {
@@ -16,7 +16,7 @@ constexpr const char* kName = "F00001.CSV";
 
 struct SinkOnFile {
     explicit SinkOnFile(Channel channel = Channel::Csv)
-        : sink(files, channel, nullptr, {kName, "", NameOutcome::Created}, 0) {
+        : sink(files, channel, FailurePolicy::Ahead(), {kName, "", NameOutcome::Created}, 0) {
         files.CreateNew(channel, kName);
     }
     const std::string& File() { return files.files.at(kName); }

@@ -14,9 +14,11 @@ struct NamingFixture : testing::TestPlatform {
     CsvFileChoice choice;
 
     explicit NamingFixture(std::uint16_t flightNumber = 12) : flight(flightNumber) {}
-    // In the flight's turn, through the failure handler; ahead of it, without one.
+    // In the flight's turn, through the failure handler; ahead of it, reporting nothing.
     std::string Name(Channel channel = Channel::Csv, bool inTurn = true) {
-        choice = MakeCsvFileName(files, channel, flight, inTurn ? &ps.failures : nullptr);
+        choice =
+            MakeCsvFileName(files, channel, flight,
+                            inTurn ? FailurePolicy::InTurn(ps.failures) : FailurePolicy::Ahead());
         return choice.csvFileName;
     }
     void Present(const std::string& suffixes) {

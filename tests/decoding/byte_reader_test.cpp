@@ -24,7 +24,7 @@ void TakeAllButLast(ByteReader& r, const std::string& bytes) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
         ASSERT_EQ(r.Current(), static_cast<std::uint8_t>(bytes[i])) << "byte " << i;
         r.TakeFlightByte(kValueByte);
-        ASSERT_EQ(r.endOfFlight, 0);
+        ASSERT_EQ(r.End(), ByteEnd::Going);
     }
     ASSERT_EQ(r.Current(), static_cast<std::uint8_t>(bytes.back()));
 }
@@ -43,10 +43,9 @@ TEST_P(ByteReaderEndTest, CheckByteLastEndsCleanlyAcrossBuffers) {
     ByteReader r = ReaderOf(bytes);
     TakeAllButLast(r, bytes);
     r.TakeFlightByte(kCheckByte);
-    EXPECT_EQ(r.endOfFlight, 1);
-    EXPECT_EQ(r.bufferOverrun, 0);
+    EXPECT_EQ(r.End(), ByteEnd::AtCheckByte);
     EXPECT_EQ(r.BytesConsumed(), bytes.size());
-    EXPECT_EQ(r.xorChecksum, XorOf(bytes));
+    EXPECT_EQ(r.XorChecksum(), XorOf(bytes));
 }
 
 TEST_P(ByteReaderEndTest, OtherByteLastAbandonsTheFlight) {
@@ -55,8 +54,7 @@ TEST_P(ByteReaderEndTest, OtherByteLastAbandonsTheFlight) {
         ByteReader r = ReaderOf(bytes);
         TakeAllButLast(r, bytes);
         EXPECT_THROW(r.TakeFlightByte(mode), FlightAbandoned) << "mode " << mode;
-        EXPECT_EQ(r.endOfFlight, 2);
-        EXPECT_EQ(r.bufferOverrun, 0);
+        EXPECT_EQ(r.End(), ByteEnd::InsideRecord);
     }
 }
 
@@ -69,7 +67,7 @@ TEST(ByteReaderTest, LongerFlightOverrunsAfterItsLastHeldByte) {
     ByteReader r = ReaderOf(bytes, kFlightBytesHeld + 2);
     TakeAllButLast(r, bytes);
     EXPECT_THROW(r.TakeFlightByte(kCheckByte), FlightAbandoned);
-    EXPECT_EQ(r.bufferOverrun, 1);
+    EXPECT_EQ(r.End(), ByteEnd::BuffersOverrun);
     EXPECT_EQ(r.BytesConsumed(), kFlightBytesHeld);
 }
 
@@ -78,14 +76,14 @@ TEST(ByteReaderTest, FewerBytesLoadedThanTheDirectoryPromisedEndAtTheLastLoaded)
     ByteReader r = ReaderOf(bytes, 100);
     TakeAllButLast(r, bytes);
     r.TakeFlightByte(kCheckByte);
-    EXPECT_EQ(r.endOfFlight, 1);
+    EXPECT_EQ(r.End(), ByteEnd::AtCheckByte);
 }
 
 TEST(ByteReaderTest, FlightWithNoByteLoadedIsAbandonedAtOnce) {
     ByteReader r = ReaderOf("", 30);
     EXPECT_EQ(r.Current(), 0);  // readable, though nothing was loaded
     EXPECT_THROW(r.TakeFlightByte(kHeaderByte), FlightAbandoned);
-    EXPECT_EQ(r.endOfFlight, 2);
+    EXPECT_EQ(r.End(), ByteEnd::InsideRecord);
     EXPECT_EQ(r.BytesConsumed(), 0U);
 }
 
@@ -94,7 +92,7 @@ TEST(ByteReaderTest, BytesBeyondTheFourBuffersAreNeverRead) {
     ByteReader r = ReaderOf(bytes);
     for (std::size_t i = 0; i + 1 < kFlightBytesHeld; ++i) r.TakeFlightByte(kValueByte);
     EXPECT_THROW(r.TakeFlightByte(kCheckByte), FlightAbandoned);
-    EXPECT_EQ(r.bufferOverrun, 1);
+    EXPECT_EQ(r.End(), ByteEnd::BuffersOverrun);
     EXPECT_EQ(r.Current(), 0);
 }
 

@@ -82,7 +82,7 @@ TEST(ReadFlightHeaderTest, DataEndingInTheHeaderAbandonsTheFlight) {
         const std::string bytes = kHeader12.substr(0, length);
         ByteReader reader(BytesOf(bytes), static_cast<std::uint32_t>(bytes.size()));
         EXPECT_THROW(ReadFlightHeader(reader), FlightAbandoned) << length;
-        EXPECT_EQ(reader.endOfFlight, 2);
+        EXPECT_EQ(reader.End(), ByteEnd::InsideRecord);
         FlightDecoder decoder(BytesOf(bytes), static_cast<std::uint32_t>(bytes.size()));
         EXPECT_FALSE(decoder.ReadHeader()) << length;
     }

@@ -12,16 +12,16 @@
 #include <optional>
 #include <string>
 
-#include "decoding/name_suffix.h"
 #include "conversion/decompress_driver.h"
 #include "conversion/output_naming.h"
+#include "decoding/name_suffix.h"
 #include "doubles/console_memory.h"
 #include "doubles/serial_fake.h"
 #include "download/download_naming.h"
 #include "download/port_config.h"
-#include "platform/linux/files_posix.h"
 #include "menus/chooser.h"
 #include "menus/main_program.h"
+#include "platform/linux/files_posix.h"
 #include "state/program_state.h"
 
 namespace tarvex {
@@ -121,7 +121,8 @@ TEST_F(OddNames, CsvNamingPassesOverANameThatExistsInAnyForm) {
     Make("F00012A.CSV", Kind::Fifo);
     Make("F00012B.CSV", Kind::Unreadable);
     AS_ORDINARY_USER();
-    const CsvFileChoice choice = MakeCsvFileName(files, Channel::Csv, 12, &ps.failures);
+    const CsvFileChoice choice =
+        MakeCsvFileName(files, Channel::Csv, 12, FailurePolicy::InTurn(ps.failures));
     EXPECT_EQ(choice.csvFileName, "F00012C.CSV");
     EXPECT_TRUE(choice.Created());
 }
