@@ -16,7 +16,7 @@ struct NamingFixture : testing::TestPlatform {
     explicit NamingFixture(std::uint16_t flightNumber = 12) : flight(flightNumber) {}
     // In the flight's turn, through the failure handler; ahead of it, without one.
     std::string Name(Channel channel = Channel::Csv, bool inTurn = true) {
-        choice = MakeCsvFileName(files, channel, flight, inTurn ? &ps.failures : nullptr);
+        choice = MakeCsvFileName(files, channel, flight, inTurn ? &session.failures : nullptr);
         return choice.csvFileName;
     }
     void Present(const std::string& suffixes) {

@@ -12,17 +12,17 @@
 #include <optional>
 #include <string>
 
-#include "decoding/name_suffix.h"
 #include "conversion/decompress_driver.h"
 #include "conversion/output_naming.h"
+#include "decoding/name_suffix.h"
 #include "doubles/console_memory.h"
 #include "doubles/serial_fake.h"
 #include "download/download_naming.h"
 #include "download/port_config.h"
-#include "platform/linux/files_posix.h"
 #include "menus/chooser.h"
 #include "menus/main_program.h"
-#include "state/program_state.h"
+#include "menus/program_state.h"
+#include "platform/linux/files_posix.h"
 
 namespace tarvex {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(OddNames, CsvNamingPassesOverANameThatExistsInAnyForm) {
     Make("F00012A.CSV", Kind::Fifo);
     Make("F00012B.CSV", Kind::Unreadable);
     AS_ORDINARY_USER();
-    const CsvFileChoice choice = MakeCsvFileName(files, Channel::Csv, 12, &ps.failures);
+    const CsvFileChoice choice = MakeCsvFileName(files, Channel::Csv, 12, &ps.session.failures);
     EXPECT_EQ(choice.csvFileName, "F00012C.CSV");
     EXPECT_TRUE(choice.Created());
 }
@@ -151,8 +151,7 @@ TEST_F(OddNames, AnArchivedFileThatCannotBeReadIsNamedAndTheMenuGoesOn) {
         Remove("R990512.DAT");
         Make("R990512.DAT", kind);
         AS_ORDINARY_USER();
-        ps.dataFileName = "R990512.DAT";
-        DeCompressDataFile(ps);  // as the menu calls it
+        DeCompressDataFile(ps, "R990512.DAT");  // as the menu calls it
         EXPECT_EQ(console.RowText(22), std::string("Cannot read R990512.DAT: ") + ReasonFor(kind));
         EXPECT_EQ(console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
     }
