@@ -6,7 +6,7 @@ build=build/dev
 [ -f "$build/compile_commands.json" ] || cmake --preset dev >/dev/null
 
 # The Windows backends build with MinGW only; scripts/test-windows.sh checks them with cppcheck.
-mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|doubles|decoding|common|decompress|state|download|shell|sample|report|tools|docs)/' \
+mapfile -t sources < <(git ls-files '*.cpp' | grep -E '^(platform|doubles|decoding|common|conversion|state|download|menus|generator|report|tools|docs)/' \
     | grep -v -E '(^|/)windows/|_win32\.cpp$')
 
 echo "== clang-tidy (${#sources[@]} files)"
