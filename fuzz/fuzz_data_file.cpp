@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/test_platform.h"
+#include "support/test_decompress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tarvex::testing::TestPlatform f;
+    tarvex::testing::DecompressPlatform f;
     // Half the inputs (by their last byte) decode their flights side by side on two threads,
     // half each in its turn: both ways are fuzzed without a thread per CPU for every input.
     f.flightJobs = size > 0 && (data[size - 1] & 1U) != 0 ? 2 : 1;

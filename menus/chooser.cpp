@@ -2,133 +2,140 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "menus/program_state.h"
 #include "platform/failure_codes.h"
 #include "platform/keys.h"
-#include "state/program_state.h"
 #include "state/screen.h"
 
 namespace tarvex {
 
 namespace {
 
+constexpr std::size_t kMaxArchiveNames = 100;
 // The note on names left out stands behind the paging hint on the bottom row.
 constexpr int kNotListedColumn = 28;
+// The names stand on rows 2 to 23, one page of them.
+constexpr int kFirstListRow = 2;
+constexpr int kLastListRow = Session::screenRows - 1;
+constexpr int kPageSize = kLastListRow - kFirstListRow + 1;
+
+// The names listed, the first on the page and the highlighted row's place on it.
+struct ArchiveList {
+    std::vector<std::string> names;
+    std::size_t notListed = 0;
+    int top = 0;
+    int cursor = 0;
+
+    int Count() const { return static_cast<int>(names.size()); }
+};
 
 // Every name is collected and sorted, so that the names listed are the highest (the newest
 // downloads) whatever order the directory gives. Returns the failure code of the search.
-std::uint16_t CollectArchiveNames(ProgramState& ps, std::size_t& notListed) {
-    std::vector<std::string> found;
-    ps.archiveCount = 0;
-    notListed = 0;
-    if (std::uint16_t code = ps.files().ListDataFiles(found)) return code;
+std::uint16_t CollectArchiveNames(FileSystem& files, ArchiveList& list) {
+    if (std::uint16_t code = files.ListDataFiles(list.names)) return code;
     // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp order).
-    std::sort(found.begin(), found.end(), std::greater<>());
-    for (const auto& name : found) {
-        if (ps.archiveCount == kMaxArchiveNames) break;
-        ps.archiveNames[++ps.archiveCount] = name;
+    std::sort(list.names.begin(), list.names.end(), std::greater<>());
+    if (list.names.size() > kMaxArchiveNames) {
+        list.notListed = list.names.size() - kMaxArchiveNames;
+        list.names.resize(kMaxArchiveNames);
     }
-    notListed = found.size() - ps.archiveCount;
     return failure::kNone;
 }
 
-// The names of archiveNames[topIndex..] on the list rows, as DrawList draws a list, each
-// name shown by its characters (the folder's names are UTF-8) and cut at the right edge.
-void DrawNames(ProgramState& ps, int topIndex, int cursorOffset) {
-    Console& console = ps.console();
-    const int firstRow = 2;
-    const int lastRow = ps.screenRows - 1;
-    int index = topIndex;
-    for (int row = firstRow; row <= lastRow; ++row, ++index) {
-        if (row == firstRow + cursorOffset) console.SetColours(Colours::Highlight);
+// The names from the page's top on the list rows, as DrawList draws a list, each name shown
+// by its characters (the folder's names are UTF-8) and cut at the right edge.
+void DrawNames(Console& console, const ArchiveList& list) {
+    int index = list.top;
+    for (int row = kFirstListRow; row <= kLastListRow; ++row, ++index) {
+        if (row == kFirstListRow + list.cursor) console.SetColours(Colours::Highlight);
         console.MoveCursor(row, 4);
-        if (index <= ps.archiveCount) {
-            console.WriteName(ps.archiveNames[static_cast<std::size_t>(index)], kScreenColumns - 3);
-        }
-        console.WriteLine(index > ps.archiveCount ? std::string(20, ' ') : std::string());
+        const bool listed = index < list.Count();
+        if (listed)
+            console.WriteName(list.names[static_cast<std::size_t>(index)], kScreenColumns - 3);
+        console.WriteLine(listed ? std::string() : std::string(20, ' '));
         console.SetColours(Colours::Normal);
     }
 }
 
-// Acts on one key; returns true when the choice is made (Enter) or given up (Esc).
-// archiveChoice is then the index chosen, 0 for none.
-bool ActOnChooserKey(ProgramState& ps, std::uint16_t keyCode, int& topIndex, int& cursorOffset,
-                     std::uint8_t& archiveChoice) {
-    const int pageSize = ps.screenRows - 2;
-    const int lastOffset = ps.screenRows - 3;
-    const int count = ps.archiveCount;
+// Acts on one key; returns true when the choice is made (Enter) or given up (Esc), with the
+// name chosen in chosen.
+bool ActOnChooserKey(std::uint16_t keyCode, ArchiveList& list, std::optional<std::string>& chosen) {
+    const int count = list.Count();
     switch (keyCode) {
         case keys::kDown:
         case keys::kTab:
-            if (cursorOffset < lastOffset && topIndex + cursorOffset < count) ++cursorOffset;
+            if (list.cursor < kPageSize - 1 && list.top + list.cursor + 1 < count) ++list.cursor;
             return false;
         case keys::kUp:
         case keys::kShiftTab:
-            if (cursorOffset != 0) --cursorOffset;
+            if (list.cursor != 0) --list.cursor;
             return false;
         case keys::kPageDown:
         case keys::kRight:
-            if (topIndex + pageSize <= count) {
-                topIndex += pageSize;
-                cursorOffset = 0;
+            if (list.top + kPageSize < count) {
+                list.top += kPageSize;
+                list.cursor = 0;
             }
             return false;
         case keys::kPageUp:
         case keys::kLeft:
-            cursorOffset = 0;
-            topIndex = topIndex > pageSize ? topIndex - pageSize : 1;
+            list.cursor = 0;
+            list.top = list.top >= kPageSize ? list.top - kPageSize : 0;
             return false;
         case keys::kHome:
-            topIndex = 1;
-            cursorOffset = 0;
+            list.top = 0;
+            list.cursor = 0;
             return false;
         case keys::kEnter:
-            archiveChoice = static_cast<std::uint8_t>(std::min(topIndex + cursorOffset, count));
+            chosen =
+                list.names[static_cast<std::size_t>(std::min(list.top + list.cursor, count - 1))];
             return true;
         case keys::kEsc:
-            archiveChoice = 0;
             return true;
         default:
             return false;
     }
 }
 
-}  // namespace
-
-std::optional<std::uint8_t> ChooseArchivedFile(ProgramState& ps) {
-    Console& console = ps.console();
-    std::size_t notListed = 0;
-    std::uint8_t archiveChoice = 0;
-    if (std::uint16_t code = CollectArchiveNames(ps, notListed)) {
-        ShowTitle(ps);
-        ShowStatus(ps, "Cannot list " + ps.files().FolderName() + ": " +
-                           std::string(FileFailureReason(code)));
-        return std::nullopt;
-    }
+void DrawChooserFrame(Console& console, const ArchiveList& list) {
     console.Clear();
     console.MoveCursor(1, 1);
     console.WriteLine("Up/Dn Arrow Highlights, Enter Selects, Esc Aborts");
-    if (ps.archiveCount > ps.screenRows - 2) {
-        console.MoveCursor(ps.screenRows, 1);
+    if (list.Count() > kPageSize) {
+        console.MoveCursor(Session::screenRows, 1);
         console.WriteLine("Page Up/Page Dn for More");
     }
-    if (notListed > 0) {
-        console.MoveCursor(ps.screenRows, kNotListedColumn);
-        console.WriteLine(std::to_string(notListed) + " older " +
-                          (notListed == 1 ? "file" : "files") + " not listed");
+    if (list.notListed > 0) {
+        console.MoveCursor(Session::screenRows, kNotListedColumn);
+        console.WriteLine(std::to_string(list.notListed) + " older " +
+                          (list.notListed == 1 ? "file" : "files") + " not listed");
     }
-    if (ps.archiveCount > 0) {
-        int topIndex = 1;
-        int cursorOffset = 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ChooseArchivedFile(ProgramState& ps) {
+    Session& session = ps.session;
+    ArchiveList list;
+    if (std::uint16_t code = CollectArchiveNames(session.files(), list)) {
+        ShowTitle(session);
+        ShowStatus(session, "Cannot list " + session.files().FolderName() + ": " +
+                                std::string(FileFailureReason(code)));
+        return std::nullopt;
+    }
+    DrawChooserFrame(session.console(), list);
+    std::optional<std::string> chosen;
+    if (!list.names.empty()) {
         do {
-            DrawNames(ps, topIndex, cursorOffset);
-        } while (!ActOnChooserKey(ps, WaitForKey(ps), topIndex, cursorOffset, archiveChoice));
+            DrawNames(session.console(), list);
+        } while (!ActOnChooserKey(WaitForKey(session), list, chosen));
     }
-    ShowTitle(ps);
-    return archiveChoice;
+    ShowTitle(session);
+    if (!chosen) ShowStatus(session, "No Archive File Found");
+    return chosen;
 }
 
 }  // namespace tarvex

@@ -1,6 +1,8 @@
 // The program's start, its main menu and its end.
 #pragma once
 
+#include <string>
+
 namespace tarvex {
 
 struct ProgramState;
@@ -9,9 +11,9 @@ struct ProgramState;
 // "End Program"; ends by throwing ProgramEnd (exit status 0 after "End of Program").
 [[noreturn]] void MainProgram(ProgramState& ps);
 
-// De-compresses dataFileName on the program's screen, files and failure handler, starting from
-// and leaving what the runs keep in decompressMemory.
-void DeCompressDataFile(ProgramState& ps);
+// De-compresses the data file on the program's screen, files and failure handler, starting
+// from and leaving what the runs keep in decompressMemory.
+void DeCompressDataFile(ProgramState& ps, const std::string& dataFileName);
 
 // One pass of the main loop: draws the menu, waits for a key and acts on it.
 void RunMainMenuOnce(ProgramState& ps);

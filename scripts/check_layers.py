@@ -3,7 +3,9 @@
 
 A folder is the directory a file is in; an include "a/b/c.h" points at folder a/b. An include
 within a folder is always allowed. The allowed edges must themselves go one way: a cycle in
-them (two folders that may include each other, say) is refused too.
+them (two folders that may include each other, say) is refused too. The tests' folders mirror
+the product's: a C++ file in tests/x/ is a test of folder x, which must be one of the listed
+folders (tests/support/ holds the shared fixtures, tests/e2e/ runs the programs whole).
 """
 import pathlib
 import re
@@ -15,6 +17,8 @@ LAYERS = ROOT / "docs" / "layers.txt"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # Where the build looks for "a/b.h": the project's root, and tests/ for the tests' helpers.
 INCLUDE_ROOTS = ["", "tests/"]
+# Folders under tests/ that are not a product folder's tests.
+TEST_ONLY_FOLDERS = {"support", "e2e"}
 
 
 def read_layers():
@@ -65,6 +69,16 @@ def folder_of(path, allowed):
     return "/".join(parts)
 
 
+def misplaced_test(name, allowed):
+    parts = pathlib.PurePosixPath(name).parts
+    if len(parts) < 3 or parts[0] != "tests":
+        return []
+    tested = "/".join(parts[1:-1])
+    if parts[1] in TEST_ONLY_FOLDERS or tested in allowed or parts[1] in allowed:
+        return []
+    return [f"{name}: tests/{parts[1]}/ is no product folder of {LAYERS.name}"]
+
+
 def main():
     allowed = read_layers()
     problems = []
@@ -75,6 +89,7 @@ def main():
     files = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=ROOT, check=True,
                            capture_output=True, text=True).stdout.split()
     for name in files:
+        problems.extend(misplaced_test(name, allowed))
         source = folder_of(name, allowed)
         if source not in allowed:
             problems.append(f"{name}: folder {source} is not in {LAYERS.name}")

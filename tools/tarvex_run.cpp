@@ -4,9 +4,9 @@
 
 #include "common/error_handler.h"
 #include "download/port_binding.h"
-#include "platform/interrupts.h"
 #include "menus/main_program.h"
-#include "state/program_state.h"
+#include "menus/program_state.h"
+#include "platform/interrupts.h"
 #include "tools/command_line.h"
 #include "tools/standard_output.h"
 

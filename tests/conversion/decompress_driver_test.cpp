@@ -6,15 +6,15 @@
 #include <stdexcept>
 
 #include "common/error_handler.h"
+#include "conversion/decompress_driver.h"
 #include "decoding/byte_reader.h"
 #include "decoding/data_file.h"
 #include "decoding/name_suffix.h"
-#include "conversion/decompress_driver.h"
-#include "platform/keys.h"
 #include "generator/flight_encoder.h"
+#include "platform/keys.h"
 #include "support/limited_threads.h"
 #include "support/process_memory.h"
-#include "support/test_platform.h"
+#include "support/test_decompress.h"
 
 namespace tarvex {
 namespace {
@@ -24,8 +24,8 @@ using sample::FlightStart;
 using sample::HeaderLine;
 using sample::RecordBytes;
 using sample::SampleEncoder;
+using testing::DecompressPlatform;
 using testing::PeakResidentKilobytes;
-using testing::TestPlatform;
 
 // E1..E4 and C1..C4, engine temperatures in Fahrenheit.
 constexpr std::uint32_t kConfig = (0xFU << 2) | (0xFU << 11) | (1U << 28);
@@ -110,7 +110,7 @@ std::string ProgressRow(const std::string& flight, const std::string& file,
 }
 
 struct DriverRun {
-    TestPlatform t;
+    DecompressPlatform t;
     DecompressResult result;
     std::vector<std::string> rows;
 
@@ -120,7 +120,7 @@ struct DriverRun {
         result = t.DeCompress(name);
         rows = t.console.lineLog;
     }
-    const HeaderValues& Values() const { return t.ps.decompressMemory.headerValues; }
+    const HeaderValues& Values() const { return t.decompressMemory.headerValues; }
     bool Shows(const std::string& row) const {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
     }
@@ -311,7 +311,7 @@ TEST(DeCompressDataFile, AHeaderThatNeverEndsIsReportedIncompleteWithoutBeingHel
     constexpr std::size_t kFileBytes = std::size_t{64} << 20;
     const std::vector<std::string> starts = {"", StandardFile({}).Bytes().substr(0, 40) + "$U,"};
     for (const std::string& start : starts) {
-        TestPlatform t;
+        DecompressPlatform t;
         std::string& bytes = t.files.files["R031231.DAT"];
         bytes = start;
         bytes.resize(kFileBytes, '\0');  // written, so the file's pages count before the run
@@ -363,7 +363,7 @@ TEST(DeCompressDataFile, ALaterRunKeepsWhatItsFileDoesNotSet) {
     SampleEncoder encoder(false, fuelConfig);
     FlightStart start = StartOf(5);
     start.config = fuelConfig;
-    TestPlatform t;
+    DecompressPlatform t;
     t.files.files["R1.DAT"] =
         StandardFile({FlightHeaderBytes(start) + encoder.Encode(encoder.Current())}).Bytes();
     t.files.files["R2.DAT"] =
@@ -386,7 +386,7 @@ TEST(DeCompressDataFile, ALaterRunKeepsWhatItsFileDoesNotSet) {
     EXPECT_EQ(std::vector<std::string>(t.console.lineLog.begin() + 1, t.console.lineLog.end() - 1),
               expected);
     // A new test platform starts from nothing: the same file shows no aircraft and no fuel.
-    TestPlatform fresh;
+    DecompressPlatform fresh;
     fresh.files.files = t.files.files;
     fresh.console.PushKey('x');
     fresh.DeCompress("R2.DAT");
@@ -395,7 +395,7 @@ TEST(DeCompressDataFile, ALaterRunKeepsWhatItsFileDoesNotSet) {
 }
 
 TEST(DeCompressDataFile, AMissingDataFileIsReportedAndNothingEnds) {
-    TestPlatform t;
+    DecompressPlatform t;
     t.console.PushKey('x');
     EXPECT_TRUE(t.DeCompress("R990101.DAT").dataFileMissing);
     EXPECT_EQ(t.console.lineLog[1], "Data File Not Found: R990101.DAT");
@@ -408,7 +408,7 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDr
     FlightStart start = StartOf(5);
     start.config = fuelConfig;
     std::string block = FlightHeaderBytes(start) + encoder.Encode(encoder.Current());
-    TestPlatform t;
+    DecompressPlatform t;
     t.files.files["R.DAT"] = StandardFile({block}).Bytes();
     // Esc typed during the pause is dropped; the key after it answers "Press any key".
     t.console.PushKey(keys::kEsc, 400);
@@ -426,7 +426,7 @@ TEST(DeCompressDataFile, TheFuelLineFollowsAFlightWithFuelFlowAndPausesASecondDr
 // A flight whose names are all taken is written nowhere; the closing rows say so, one row per
 // flight number, below the key prompt.
 TEST(DeCompressDataFile, TheClosingRowsNameTheFlightsThatGotNoFile) {
-    TestPlatform t;
+    DecompressPlatform t;
     const std::string block7 = FlightBlock(7, 2);
     const std::string block8 = FlightBlock(8, 2);
     t.files.files["R.DAT"] = StandardFile({block7, block8, block7, block7}).Bytes();
@@ -467,7 +467,7 @@ TEST(DeCompressDataFile, TheScreenAtTheKeyPromptNamesTheFlightsWithFaults) {
     file.headerLines[0][3] = 'O';  // the aircraft line "N12345" fails its check
     for (int jobs : {1, 4}) {
         SCOPED_TRACE(jobs);
-        TestPlatform t;
+        DecompressPlatform t;
         t.flightJobs = jobs;
         t.files.files["R.DAT"] = file.Bytes();
         t.console.PushKey('x', 60000);  // typed a minute later: the screen is drawn for the wait
@@ -520,7 +520,7 @@ TEST(DeCompressDataFile, AReadFailureInAFlightIsReportedInItsTurnWithEveryNumber
     const DataFile file =
         StandardFile({FlightBlock(1, 600), FlightBlock(2, 5000), FlightBlock(3, 40)});
     const std::string bytes = file.Bytes();
-    TestPlatform whole;
+    DecompressPlatform whole;
     whole.files.files["R.DAT"] = bytes;
     whole.console.PushKey('x');
     whole.DeCompress("R.DAT");
@@ -534,7 +534,7 @@ TEST(DeCompressDataFile, AReadFailureInAFlightIsReportedInItsTurnWithEveryNumber
     for (const std::size_t spot : {second + 3, second + kFlightBufferSize + 100}) {
         for (int jobs : {1, 4}) {
             SCOPED_TRACE("spot " + std::to_string(spot - second) + " jobs " + std::to_string(jobs));
-            TestPlatform t;
+            DecompressPlatform t;
             t.flightJobs = jobs;
             t.files.files["R.DAT"] = bytes;
             t.files.badSpots["R.DAT"] = spot;
@@ -558,7 +558,7 @@ TEST(DeCompressDataFile, AReadFailureInAFlightIsReportedInItsTurnWithEveryNumber
 // off is named, and the message that stays after the end names it too.
 TEST(DeCompressDataFile, AFailureThatEndsTheRunNamesTheCsvFileItCutShort) {
     const std::string bytes = StandardFile({FlightBlock(1, 40), FlightBlock(2, 40)}).Bytes();
-    TestPlatform whole;
+    DecompressPlatform whole;
     whole.files.files["R.DAT"] = bytes;
     whole.console.PushKey('x');
     whole.DeCompress("R.DAT");
@@ -571,7 +571,7 @@ TEST(DeCompressDataFile, AFailureThatEndsTheRunNamesTheCsvFileItCutShort) {
     for (const Case& c : cases) {
         for (int jobs : {1, 2}) {
             SCOPED_TRACE(c.cut + " jobs " + std::to_string(jobs));
-            TestPlatform t;
+            DecompressPlatform t;
             t.flightJobs = jobs;
             t.files.files["R.DAT"] = bytes;
             t.files.writeBudget = c.budget;
@@ -594,7 +594,7 @@ TEST(DeCompressDataFile, ThreadsTheSystemRefusesChangeNothingTheRunShowsOrWrites
     const std::string bytes = StandardFile({FlightBlock(1, 40), FlightBlock(2, 60),
                                             FlightBlock(3, 20), FlightBlock(4, 8)})
                                   .Bytes();
-    TestPlatform one;
+    DecompressPlatform one;
     one.flightJobs = 1;
     one.files.files["R.DAT"] = bytes;
     one.console.PushKey('x');
@@ -602,7 +602,7 @@ TEST(DeCompressDataFile, ThreadsTheSystemRefusesChangeNothingTheRunShowsOrWrites
     for (const std::size_t allowed : {std::size_t{0}, std::size_t{1}}) {
         SCOPED_TRACE(allowed);
         testing::LimitedThreads threads(allowed);
-        TestPlatform t;
+        DecompressPlatform t;
         t.flightJobs = 4;
         t.threads = &threads;
         t.files.files["R.DAT"] = bytes;
@@ -620,13 +620,13 @@ TEST(DeCompressDataFile, ThreadsTheSystemRefusesChangeNothingTheRunShowsOrWrites
 TEST(DeCompressDataFile, MemoryThatRunsOutLeavesNoCsvFileCutShort) {
     const std::string bytes =
         StandardFile({FlightBlock(1, 40), FlightBlock(2, 40), FlightBlock(3, 40)}).Bytes();
-    TestPlatform whole;
+    DecompressPlatform whole;
     whole.files.files["R.DAT"] = bytes;
     whole.console.PushKey('x');
     whole.DeCompress("R.DAT");
     for (int jobs : {1, 3}) {
         SCOPED_TRACE(jobs);
-        TestPlatform t;
+        DecompressPlatform t;
         t.flightJobs = jobs;
         t.files.files["R.DAT"] = bytes;
         t.files.outOfMemoryOn = "F00002.CSV";

@@ -16,9 +16,9 @@ struct NamingFixture : testing::TestPlatform {
     explicit NamingFixture(std::uint16_t flightNumber = 12) : flight(flightNumber) {}
     // In the flight's turn, through the failure handler; ahead of it, reporting nothing.
     std::string Name(Channel channel = Channel::Csv, bool inTurn = true) {
-        choice =
-            MakeCsvFileName(files, channel, flight,
-                            inTurn ? FailurePolicy::InTurn(ps.failures) : FailurePolicy::Ahead());
+        choice = MakeCsvFileName(
+            files, channel, flight,
+            inTurn ? FailurePolicy::InTurn(session.failures) : FailurePolicy::Ahead());
         return choice.csvFileName;
     }
     void Present(const std::string& suffixes) {

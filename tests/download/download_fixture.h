@@ -1,4 +1,4 @@
-// A program state on the test doubles, with a waiter that can change the world at set times.
+// A download on the test doubles, with a waiter that can change the world at set times.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@
 #include "doubles/files_memory.h"
 #include "doubles/serial_fake.h"
 #include "download/download.h"
-#include "state/program_state.h"
+#include "state/download_state.h"
+#include "state/session.h"
 
 namespace tarvex::testing {
 
@@ -64,7 +65,8 @@ class ScriptedWaiter final : public Waiter {
 class DownloadTest : public ::testing::Test {
   protected:
     explicit DownloadTest(std::int32_t startSeconds = 12 * 3600) : clock(startSeconds) {
-        SetStartingValues(ps);
+        download.port.portName = "COM1:";
+        download.port.baudText = "19200";
     }
 
     // Row 4 of the download screen each time it was complete: the line-log texts that start
@@ -77,7 +79,7 @@ class DownloadTest : public ::testing::Test {
         return rows;
     }
     // The download, keeping the name of the file it kept.
-    void RunDownload() { keptName = DownloadNewData(ps.download); }
+    void RunDownload() { keptName = DownloadNewData(download); }
     bool Logged(const std::string& text) const {
         for (const auto& line : console.lineLog) {
             if (line == text) return true;
@@ -91,7 +93,8 @@ class DownloadTest : public ::testing::Test {
     FakeSerialPort serial{clock};
     ScriptedWaiter waiter{clock, serial};
     Platform platform{console, files, clock, serial, waiter};
-    ProgramState ps{platform};
+    Session session{platform};
+    Download download{session};
     std::string keptName;
 };
 

@@ -37,8 +37,8 @@ TEST_F(Naming, TakesTheFirstFreeNameOfTheDay) {
     for (const auto& c : cases) {
         files.files.clear();
         for (const auto& name : c.existing) files.files[name] = "old";
-        CreateDownloadFile(ps.download);
-        EXPECT_EQ(ps.download.run.newDataFileName, c.expected);
+        CreateDownloadFile(download);
+        EXPECT_EQ(download.run.newDataFileName, c.expected);
         EXPECT_TRUE(files.IsOpen(Channel::Download));
         EXPECT_EQ(files.files[c.expected], "");
         for (const auto& name : c.existing) EXPECT_EQ(files.files[name], "old") << name;
@@ -47,10 +47,10 @@ TEST_F(Naming, TakesTheFirstFreeNameOfTheDay) {
 
 TEST_F(Naming, AllFiftyThreeNamesTakenGoesPastThemAndOverwritesNothing) {
     for (int i = 0; i < 53; ++i) files.files["R031231" + NameSuffix(i) + ".DAT"] = "old";
-    CreateDownloadFile(ps.download);
-    EXPECT_EQ(ps.download.run.suffixIndex,
+    CreateDownloadFile(download);
+    EXPECT_EQ(download.run.suffixIndex,
               53);  // what the status screen's clean-up request goes by
-    EXPECT_EQ(ps.download.run.newDataFileName, "R031231BA.DAT");
+    EXPECT_EQ(download.run.newDataFileName, "R031231BA.DAT");
     EXPECT_EQ(files.files.size(), 54U);
     for (const auto& [name, content] : files.files) {
         if (name != "R031231BA.DAT") {
@@ -61,32 +61,32 @@ TEST_F(Naming, AllFiftyThreeNamesTakenGoesPastThemAndOverwritesNothing) {
 
 TEST_F(Naming, NameThatAppearsAfterItsProbeIsPassedOver) {
     files.createFailures["R031231.DAT"] = failure::kFileExists;
-    CreateDownloadFile(ps.download);
-    EXPECT_EQ(ps.download.run.newDataFileName, "R031231A.DAT");
+    CreateDownloadFile(download);
+    EXPECT_EQ(download.run.newDataFileName, "R031231A.DAT");
 }
 
 TEST_F(Naming, WriteProtectedFolderEndsTheProgram) {
     files.everyCreateFails = failure::kWriteProtected;
-    EXPECT_THROW(CreateDownloadFile(ps.download), ProgramEnd);
+    EXPECT_THROW(CreateDownloadFile(download), ProgramEnd);
     EXPECT_EQ(console.RowText(23), "Disk Write protected -Program Interrupted");
 }
 
 using StatusScreen = DownloadTest;
 
 TEST_F(StatusScreen, DrawsRowsTwoToFourAtTheirColumns) {
-    ps.download.port.portName = "COM3:";
-    ps.download.port.baudText = "9600";
-    ps.download.port.serialOptions = "9600,N,8,1,CS0,DS0,CD0";
-    ps.download.run.stateTexts = {"Com Idle   ", "Com Active ", "Com Off    ", "File Done  "};
-    ps.download.run.downloadState = ComActive;
-    ps.download.run.newDataFileName = "R031231AB.DAT";  // 13 characters: ends in column 48
+    download.port.portName = "COM3:";
+    download.port.baudText = "9600";
+    download.port.serialOptions = "9600,N,8,1,CS0,DS0,CD0";
+    download.run.stateTexts = {"Com Idle   ", "Com Active ", "Com Off    ", "File Done  "};
+    download.run.downloadState = ComActive;
+    download.run.newDataFileName = "R031231AB.DAT";  // 13 characters: ends in column 48
     clock.AdvanceMs((3 * 3600 + 4 * 60 + 5) * 1000);
-    DrawDownloadStatus(ps.download);
+    DrawDownloadStatus(download);
     EXPECT_EQ(console.RowText(2), "COM3:9600,N,8,1,CS0,DS0,CD0");
     EXPECT_EQ(console.RowText(3), "Time      Status     Port  Baud    File Name    Length");
     EXPECT_EQ(console.RowText(4), "15:04:05  Com Active COM3: 9600    R031231AB.DAT");
-    ps.download.run.downloadState = ComOff;  // a state text covers the longer one it replaces
-    DrawDownloadStatus(ps.download);
+    download.run.downloadState = ComOff;  // a state text covers the longer one it replaces
+    DrawDownloadStatus(download);
     EXPECT_EQ(console.RowText(4).substr(10, 11), "Com Off    ");
 }
 

@@ -109,7 +109,7 @@ TEST_F(DownloadRun, ACountPastTwoGibibytesKeepsTheFileAndShowsItsLength) {
     constexpr long long kTwoGibibytes = 1LL << 31;
     serial.Schedule(1500, Bytes(100, 'a'));
     serial.Schedule(2500, Bytes(100, 'A'));
-    waiter.At(2000, [&] { ps.download.run.bytesWritten = kTwoGibibytes - 50; });
+    waiter.At(2000, [&] { download.run.bytesWritten = kTwoGibibytes - 50; });
     RunDownload();
     EXPECT_EQ(keptName, kName);
     EXPECT_EQ(files.files[kName], Bytes(100, 'a') + Bytes(100, 'A'));
@@ -204,10 +204,10 @@ TEST_F(DownloadRun, ASignalKeepsEverythingReceivedThenEndsTheProgram) {
         if (c.kept) {
             EXPECT_EQ(files.files[kName], c.inBuffer + c.inPort);
             EXPECT_EQ(files.synced[kName], c.inBuffer + c.inPort);
-            EXPECT_EQ(ps.download.run.newDataFileName, kName);
+            EXPECT_EQ(download.run.newDataFileName, kName);
         } else {
             EXPECT_EQ(files.files.count(kName), 0U);
-            EXPECT_EQ(ps.download.run.newDataFileName, "");
+            EXPECT_EQ(download.run.newDataFileName, "");
         }
         EXPECT_FALSE(files.IsOpen(Channel::Download));
         EXPECT_FALSE(serial.IsOpen());
@@ -250,7 +250,7 @@ TEST_F(DownloadRun, KeysTypedDuringTheClosingPausesAreDropped) {
         console.PushKey(keys::kEsc, start + 1000);
         console.PushKey(keys::kEsc, start + 1300);
         console.PushKey('a', start + 1000 + c.pauseMs - 100);
-        c.run(ps.download);
+        c.run(download);
         EXPECT_FALSE(console.KeysLeft());
         EXPECT_GE(clock.MonotonicMs(), start + 1000 + c.pauseMs);
     }
@@ -429,7 +429,7 @@ TEST_F(DownloadRun, AFoundAdapterIsCom1AndIsWaitedForUnderItsNameWhenPulledOut) 
 
 TEST_F(DownloadRun, ANumberThatStandsForNothingIsNotOpenedAndTheFoundPortsAreNamed) {
     serial.foundPorts = {OneFtdiAdapter()};
-    ps.download.port.portName = "COM2:";
+    download.port.portName = "COM2:";
     console.PushKey(keys::kEsc, 2500);
     RunDownload();
     EXPECT_TRUE(serial.openedPaths.empty());

@@ -50,11 +50,11 @@ TEST_F(PortConfig, ReadsTwoFieldsAndKeepsWhatIsMissingOrInvalid) {
         SCOPED_TRACE(c.content == nullptr ? "no file" : c.content);
         files.files.clear();
         if (c.content != nullptr) files.files[kConfig] = c.content;
-        ps.download.port.portName = "COM3:";
-        ps.download.port.baudText = "9600";
-        ReadPortConfig(ps.download);
-        EXPECT_EQ(ps.download.port.portName, c.port);
-        EXPECT_EQ(ps.download.port.baudText, c.baud);
+        download.port.portName = "COM3:";
+        download.port.baudText = "9600";
+        ReadPortConfig(download);
+        EXPECT_EQ(download.port.portName, c.port);
+        EXPECT_EQ(download.port.baudText, c.baud);
         EXPECT_FALSE(files.IsOpen(Channel::Config));
     }
 }
@@ -107,10 +107,10 @@ TEST_F(PortConfig, MenuKeysChangeOnlyWhatIsSaved) {
         SCOPED_TRACE(c.what);
         files.files.clear();
         console.lineLog.clear();
-        ps.download.port.portName = "COM1:";
-        ps.download.port.baudText = "19200";
+        download.port.portName = "COM1:";
+        download.port.baudText = "19200";
         console.PushKeys(c.keys);
-        ConfigureComPort(ps.download);
+        ConfigureComPort(download);
         EXPECT_FALSE(console.KeysLeft());
         ASSERT_GE(console.lineLog.size(), 2U);
         EXPECT_EQ(console.lineLog[console.lineLog.size() - 2], c.lastLine);  // before the title
@@ -119,8 +119,8 @@ TEST_F(PortConfig, MenuKeysChangeOnlyWhatIsSaved) {
         } else {
             EXPECT_EQ(files.files[kConfig], c.file);
         }
-        EXPECT_EQ(ps.download.port.portName, c.port);
-        EXPECT_EQ(ps.download.port.baudText, c.baud);
+        EXPECT_EQ(download.port.portName, c.port);
+        EXPECT_EQ(download.port.baudText, c.baud);
         EXPECT_EQ(console.RowText(1).substr(2, 11), "Tarvex V1.4");
     }
 }
@@ -129,8 +129,8 @@ TEST_F(PortConfig, MenuOpensOnTheFilesPortAndShowsTheSettings) {
     files.files[kConfig] = "\"COM4:\",\"9600\"\r\n";
     // From the highlighted "Set Port - COM4:", one Down is the 19200 item and two more Save.
     console.PushKeys({kDown, kEnter, kDown, kDown, kEnter});
-    ps.download.port.portName = "COM1:";
-    ConfigureComPort(ps.download);
+    download.port.portName = "COM1:";
+    ConfigureComPort(download);
     auto first = std::find(console.lineLog.begin(), console.lineLog.end(), "   Set Port - COM1:");
     ASSERT_LE(first + 10, console.lineLog.end());
     const std::vector<std::string> firstDrawing(first, first + 10);
@@ -152,12 +152,12 @@ TEST_F(PortConfig, AnUnusableFileKeepsTheSettingsWithANoteThatTheMenuKeepsInSigh
     for (const auto& [code, note] : cases) {
         SCOPED_TRACE(note);
         files.unopenable[kConfig] = code;
-        ps.download.port.portName = "COM2:";
-        ps.download.port.baudText = "9600";
+        download.port.portName = "COM2:";
+        download.port.baudText = "9600";
         console.PushKeys({kEsc});
-        ConfigureComPort(ps.download);
-        EXPECT_EQ(ps.download.port.portName, "COM2:");
-        EXPECT_EQ(ps.download.port.baudText, "9600");
+        ConfigureComPort(download);
+        EXPECT_EQ(download.port.portName, "COM2:");
+        EXPECT_EQ(download.port.baudText, "9600");
         // Written after the menu's title and before its settings line, so the menu shows both.
         const auto& log = console.lineLog;
         auto noted = std::find(log.begin(), log.end(), note);
@@ -181,33 +181,33 @@ TEST_F(PortConfig, AFailedSaveKeepsTheSettingsForTheRunAndSaysWhyBackInTheMenu) 
         SCOPED_TRACE(message);
         files.files[kConfig] = "\"COM2:\",\"9600\"\r\n";
         files.createFailures[kConfig] = code;
-        ps.download.port.settingsUnsaved = false;
+        download.port.settingsUnsaved = false;
         // COM4 and 19200, then Save & Exit.
         console.PushKeys({kHome, kDown, kDown, kDown, kEnter, kDown, kEnter, kDown, kDown, kEnter});
-        ConfigureComPort(ps.download);
+        ConfigureComPort(download);
         EXPECT_EQ(files.files[kConfig], "\"COM2:\",\"9600\"\r\n");
         EXPECT_NE(std::find(console.lineLog.begin(), console.lineLog.end(),
                             "Port-COM4:  Baud-19200 ** Not Saved **"),
                   console.lineLog.end());
         EXPECT_EQ(console.RowText(22), message);
         // The next download and the next visit of the menu keep the run's settings.
-        ReadPortConfig(ps.download);
-        EXPECT_EQ(ps.download.port.portName, "COM4:");
-        EXPECT_EQ(ps.download.port.baudText, "19200");
+        ReadPortConfig(download);
+        EXPECT_EQ(download.port.portName, "COM4:");
+        EXPECT_EQ(download.port.baudText, "19200");
         console.PushKeys({kEsc});
-        ConfigureComPort(ps.download);
-        EXPECT_EQ(ps.download.port.portName, "COM4:");
+        ConfigureComPort(download);
+        EXPECT_EQ(download.port.portName, "COM4:");
         console.lineLog.clear();
     }
     // Once a save succeeds, the file is what the settings come from again.
     files.createFailures.clear();
     console.PushKeys({kHome, kDown, kDown, kDown, kDown, kDown, kDown, kEnter});
-    ConfigureComPort(ps.download);
+    ConfigureComPort(download);
     EXPECT_EQ(files.files[kConfig], "\"COM4:\",\"19200\"\r\n");
     EXPECT_EQ(console.RowText(22), "");
     files.files[kConfig] = "COM1:,9600\r\n";
-    ReadPortConfig(ps.download);
-    EXPECT_EQ(ps.download.port.portName, "COM1:");
+    ReadPortConfig(download);
+    EXPECT_EQ(download.port.portName, "COM1:");
 }
 
 }  // namespace

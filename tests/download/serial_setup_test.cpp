@@ -27,25 +27,25 @@ TEST_F(SerialSetup, DeviceStringAndPortNumberFollowTheSettings) {
                           {"COM4:", "19200", "19200,N,8,1,CS0,DS0,CD0", 4},
                           {"COM5:", "9600", "9600,N,8,1,CS0,DS0,CD0", 0}};
     for (const auto& c : cases) {
-        ps.download.port.portName = c.port;
-        ps.download.port.baudText = c.baud;
-        EXPECT_EQ(BuildSerialOptions(ps.download.port), c.options) << c.port;
-        EXPECT_EQ(ps.download.port.portNumber(), c.number) << c.port;
+        download.port.portName = c.port;
+        download.port.baudText = c.baud;
+        EXPECT_EQ(BuildSerialOptions(download.port), c.options) << c.port;
+        EXPECT_EQ(download.port.portNumber(), c.number) << c.port;
     }
 }
 
 TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
     SetEnvironment("TARVEX_COM2", "/tmp/monitor-pty");
-    ps.download.port.portName = "COM2:";
-    ps.download.port.baudText = "9600";
-    OpenSerialPort(ps.download);
+    download.port.portName = "COM2:";
+    download.port.baudText = "9600";
+    OpenSerialPort(download);
     UnsetEnvironment("TARVEX_COM2");
     ASSERT_EQ(serial.openedPaths.size(), 1U);
     EXPECT_EQ(serial.openedPaths[0], "/tmp/monitor-pty");
     EXPECT_EQ(serial.openedBauds[0], 9600);
     EXPECT_EQ(BindPort(2, {}).devicePath, DefaultSerialDevice(2));
-    EXPECT_TRUE(ps.download.events.arrivalEvent.enabled);
-    EXPECT_TRUE(ps.download.events.tickEvent.enabled);
+    EXPECT_TRUE(download.events.arrivalEvent.enabled);
+    EXPECT_TRUE(download.events.tickEvent.enabled);
 }
 
 }  // namespace

@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <optional>
 
+#include "menus/chooser.h"
 #include "platform/failure_codes.h"
 #include "platform/keys.h"
-#include "menus/chooser.h"
-#include "support/test_platform.h"
+#include "test_shell.h"
 
 namespace tarvex {
 namespace {
 
-using testing::TestPlatform;
+using testing::TestShell;
 
 // Data files named R000001.DAT .. in ascending order; the chooser shows the highest first.
-void AddDataFiles(TestPlatform& t, int count) {
+void AddDataFiles(TestShell& t, int count) {
     for (int i = 1; i <= count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "R%06d.DAT", i);
@@ -23,77 +23,93 @@ void AddDataFiles(TestPlatform& t, int count) {
     }
 }
 
-std::string NameOnRow(const TestPlatform& t, int row) {
+std::string NameOnRow(const TestShell& t, int row) {
     std::string text = t.console.RowText(row);
     return text.size() > 3 ? text.substr(3) : "";
 }
 
-// Runs the chooser with the keys (the last one Enter or Esc) and returns the choice.
-std::uint8_t Choose(TestPlatform& t, std::vector<std::uint16_t> keys) {
+// Runs the chooser with the keys (the last one Enter) and returns the name chosen.
+std::string Choose(TestShell& t, std::vector<std::uint16_t> keys) {
     t.console.PushKeys(keys);
-    std::optional<std::uint8_t> choice = ChooseArchivedFile(t.ps);
+    std::optional<std::string> choice = ChooseArchivedFile(t.ps);
     EXPECT_TRUE(choice.has_value());
-    return choice.value_or(0);
+    return choice.value_or("");
+}
+
+// The name of data file number n of AddDataFiles.
+std::string DataFileName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "R%06d.DAT", n);
+    return name;
 }
 
 TEST(ChooseArchivedFile, NoDataFileReturnsNothingAtOnce) {
-    TestPlatform t;
+    TestShell t;
     t.files.files["NOTES.TXT"] = "x";
-    EXPECT_EQ(ChooseArchivedFile(t.ps), std::optional<std::uint8_t>(0));
-    EXPECT_EQ(t.ps.archiveCount, 0);
+    EXPECT_EQ(ChooseArchivedFile(t.ps), std::nullopt);
+    EXPECT_EQ(t.console.RowText(22), "No Archive File Found");
     EXPECT_FALSE(t.console.KeysLeft());
 }
 
 TEST(ChooseArchivedFile, OneFileIgnoresMovesAndPages) {
-    TestPlatform t;
+    TestShell t;
     AddDataFiles(t, 1);
-    EXPECT_EQ(Choose(t, {keys::kDown, keys::kUp, keys::kPageDown, keys::kPageUp, keys::kEnter}), 1);
-    EXPECT_EQ(t.ps.archiveNames[1], "R000001.DAT");
+    EXPECT_EQ(Choose(t, {keys::kDown, keys::kUp, keys::kPageDown, keys::kPageUp, keys::kEnter}),
+              "R000001.DAT");
 }
 
 TEST(ChooseArchivedFile, SortsByBytesHighestFirstAndMatchesAnyCase) {
-    TestPlatform t;
-    for (const char* name : {"R990512.DAT", "R990513.DAT", "R990512A.DAT", "r990514.dat", "X.CSV"})
-        t.files.files[name] = "d";
+    const auto withFiles = [](TestShell& t) {
+        for (const char* name :
+             {"R990512.DAT", "R990513.DAT", "R990512A.DAT", "r990514.dat", "X.CSV"})
+            t.files.files[name] = "d";
+    };
+    TestShell t;
+    withFiles(t);
     t.console.PushKey(keys::kEsc);
-    EXPECT_EQ(ChooseArchivedFile(t.ps), std::optional<std::uint8_t>(0));
-    ASSERT_EQ(t.ps.archiveCount, 4);
-    // Lower-case letters sort above capitals by their byte values.
-    EXPECT_EQ(t.ps.archiveNames[1], "r990514.dat");
-    EXPECT_EQ(t.ps.archiveNames[2], "R990513.DAT");
-    EXPECT_EQ(t.ps.archiveNames[3], "R990512A.DAT");
-    EXPECT_EQ(t.ps.archiveNames[4], "R990512.DAT");
+    EXPECT_EQ(ChooseArchivedFile(t.ps), std::nullopt);
+    EXPECT_EQ(t.console.RowText(22), "No Archive File Found");
+    // Lower-case letters sort above capitals by their byte values; the fourth is the last.
+    const char* const expected[] = {"r990514.dat", "R990513.DAT", "R990512A.DAT", "R990512.DAT",
+                                    "R990512.DAT"};
+    for (int downs = 0; downs < 5; ++downs) {
+        TestShell u;
+        withFiles(u);
+        std::vector<std::uint16_t> keys(static_cast<std::size_t>(downs), keys::kDown);
+        keys.push_back(keys::kEnter);
+        EXPECT_EQ(Choose(u, keys), expected[downs]) << downs;
+    }
 }
 
 TEST(ChooseArchivedFile, TwentyTwoFilesFitOnePageWithoutTheHint) {
-    TestPlatform t;
+    TestShell t;
     AddDataFiles(t, 22);
     std::vector<std::uint16_t> keys(25, keys::kDown);
     keys.push_back(keys::kPageDown);
     keys.push_back(keys::kEnter);
-    EXPECT_EQ(Choose(t, keys), 22);
-    EXPECT_EQ(t.ps.archiveNames[22], "R000001.DAT");
+    EXPECT_EQ(Choose(t, keys), "R000001.DAT");
 }
 
 TEST(ChooseArchivedFile, TwentyThreeFilesShowTheHintAndASecondPage) {
-    TestPlatform t;
+    TestShell t;
     AddDataFiles(t, 23);
     t.console.PushKeys({keys::kPageDown, keys::kDown, keys::kEsc});
-    EXPECT_EQ(ChooseArchivedFile(t.ps), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(ChooseArchivedFile(t.ps), std::nullopt);
     // The screen was cleared on the way out; the list's rows are in the row log.
     const auto& log = t.console.lineLog;
     EXPECT_NE(std::find(log.begin(), log.end(), "Page Up/Page Dn for More"), log.end());
 
-    TestPlatform u;
+    TestShell u;
     AddDataFiles(u, 23);
-    EXPECT_EQ(Choose(u, {keys::kPageDown, keys::kDown, keys::kEnter}), 23);
-    TestPlatform v;
+    EXPECT_EQ(Choose(u, {keys::kPageDown, keys::kDown, keys::kEnter}), DataFileName(1));
+    TestShell v;
     AddDataFiles(v, 23);
-    EXPECT_EQ(Choose(v, {keys::kPageDown, keys::kHome, keys::kDown, keys::kEnter}), 2);
+    EXPECT_EQ(Choose(v, {keys::kPageDown, keys::kHome, keys::kDown, keys::kEnter}),
+              DataFileName(22));
 }
 
 TEST(ChooseArchivedFile, SecondPageOfTwentyThreeShowsOneNameAndBlankRows) {
-    TestPlatform t;
+    TestShell t;
     AddDataFiles(t, 23);
     t.console.PushKeys({keys::kPageDown});
     // The chooser waits for a key after drawing the second page; the empty script stops it there.
@@ -123,46 +139,64 @@ TEST(ChooseArchivedFile, FortyFiveFilesPageForwardAndBack) {
         {{keys::kPageDown, keys::kUp, keys::kEnter}, 23},
     };
     for (const auto& c : cases) {
-        TestPlatform t;
+        TestShell t;
         AddDataFiles(t, 45);
-        EXPECT_EQ(Choose(t, c.keys), c.expected);
+        // The list's place (from 1, the highest name first) names file 46 - place.
+        EXPECT_EQ(Choose(t, c.keys), DataFileName(46 - c.expected));
     }
 }
 
 TEST(ChooseArchivedFile, DownStopsOnTheLastRowOfAPage) {
-    TestPlatform t;
+    TestShell t;
     AddDataFiles(t, 45);
     std::vector<std::uint16_t> keys(30, keys::kDown);
     keys.push_back(keys::kEnter);
-    EXPECT_EQ(Choose(t, keys), 22);
+    EXPECT_EQ(Choose(t, keys), DataFileName(46 - 22));
 }
 
 TEST(ChooseArchivedFile, ListsTheHundredHighestNamesAndCountsTheOlderOnes) {
-    TestPlatform t;
+    TestShell t;
     AddDataFiles(t, 105);
     // The search gives the oldest first: the newest must still be the ones listed.
     for (const auto& entry : t.files.files) t.files.listingOrder.push_back(entry.first);
     t.console.PushKey(keys::kEsc);
     ChooseArchivedFile(t.ps);
-    EXPECT_EQ(t.ps.archiveCount, 100);
-    EXPECT_EQ(t.ps.archiveNames[1], "R000105.DAT");
-    EXPECT_EQ(t.ps.archiveNames[100], "R000006.DAT");
     const auto& log = t.console.lineLog;
     EXPECT_NE(
         std::find(log.begin(), log.end(), "Page Up/Page Dn for More   5 older files not listed"),
         log.end());
 
-    TestPlatform u;
+    // The first listed is the newest, the last the hundredth: going past it stays on it.
+    const struct {
+        std::vector<std::uint16_t> keys;
+        const char* chosen;
+    } ends[] = {
+        {{keys::kEnter}, "R000105.DAT"},
+        {{keys::kPageDown, keys::kPageDown, keys::kPageDown, keys::kPageDown, keys::kPageDown,
+          keys::kPageDown, keys::kDown,     keys::kDown,     keys::kDown,     keys::kDown,
+          keys::kDown,     keys::kDown,     keys::kDown,     keys::kDown,     keys::kDown,
+          keys::kDown,     keys::kDown,     keys::kDown,     keys::kDown,     keys::kEnter},
+         "R000006.DAT"},
+    };
+    for (const auto& end : ends) {
+        TestShell e;
+        AddDataFiles(e, 105);
+        EXPECT_EQ(Choose(e, end.keys), end.chosen);
+    }
+
+    TestShell u;
     AddDataFiles(u, 100);
-    u.console.PushKey(keys::kEsc);
-    ChooseArchivedFile(u.ps);
-    EXPECT_EQ(u.ps.archiveCount, 100);
+    u.console.PushKeys(
+        {keys::kPageDown, keys::kPageDown, keys::kPageDown, keys::kPageDown, keys::kPageDown});
+    for (int i = 0; i < 15; ++i) u.console.PushKey(keys::kDown);
+    u.console.PushKey(keys::kEnter);
+    EXPECT_EQ(ChooseArchivedFile(u.ps), DataFileName(1));
     for (const auto& line : u.console.lineLog)
         EXPECT_EQ(line.find("not listed"), std::string::npos);
 }
 
 TEST(ChooseArchivedFile, AFolderThatCannotBeListedIsNamedAndTheMenuGoesOn) {
-    TestPlatform t;
+    TestShell t;
     AddDataFiles(t, 3);
     t.files.listFailure = failure::kWriteProtected;
     t.files.folderName = "/home/pilot/engine-data";

@@ -3,17 +3,18 @@
 #include <optional>
 
 #include "common/error_handler.h"
-#include "platform/failure_codes.h"
-#include "platform/keys.h"
 #include "generator/data_file_generator.h"
 #include "menus/main_program.h"
+#include "menus/program_state.h"
+#include "platform/failure_codes.h"
+#include "platform/keys.h"
 #include "state/screen.h"
-#include "support/test_platform.h"
+#include "test_shell.h"
 
 namespace tarvex {
 namespace {
 
-using testing::TestPlatform;
+using testing::TestShell;
 
 std::vector<ScreenCell> CellsOfRow(const Console& console, int row) {
     std::vector<ScreenCell> cells;
@@ -22,31 +23,34 @@ std::vector<ScreenCell> CellsOfRow(const Console& console, int row) {
     return cells;
 }
 
-std::uint8_t SelectionAfter(const std::vector<std::uint16_t>& keys, std::uint8_t start = 0) {
-    TestPlatform t;
-    t.ps.menuSelection = start;
+MenuItem SelectionAfter(const std::vector<std::uint16_t>& keys,
+                        MenuItem start = MenuItem::DeCompressNewData) {
+    TestShell t;
+    t.ps.menu.selection = start;
     for (auto key : keys) {
         t.console.PushKey(key);
         RunMainMenuOnce(t.ps);
     }
-    EXPECT_EQ(t.ps.quitRequested, 0);
-    return t.ps.menuSelection;
+    EXPECT_FALSE(t.ps.menu.quitRequested);
+    return t.ps.menu.selection;
 }
 
 TEST(MainMenu, MovesTheHighlightWithoutWrapping) {
     using namespace keys;
-    EXPECT_EQ(SelectionAfter({kDown, kDown, kDown, kDown, kDown}), 4);
-    EXPECT_EQ(SelectionAfter({kUp}), 0);
-    EXPECT_EQ(SelectionAfter({kTab, kTab, kShiftTab}), 1);
-    EXPECT_EQ(SelectionAfter({kHome}, 3), 0);
-    EXPECT_EQ(SelectionAfter({kDown, kUp, kDown, kDown}), 2);
+    EXPECT_EQ(SelectionAfter({kDown, kDown, kDown, kDown, kDown}), MenuItem::EndProgram);
+    EXPECT_EQ(SelectionAfter({kUp}), MenuItem::DeCompressNewData);
+    EXPECT_EQ(SelectionAfter({kTab, kTab, kShiftTab}), MenuItem::DeCompressArchivedData);
+    EXPECT_EQ(SelectionAfter({kHome}, MenuItem::ConfigureComPort), MenuItem::DeCompressNewData);
+    EXPECT_EQ(SelectionAfter({kDown, kUp, kDown, kDown}), MenuItem::DownloadNewData);
     // Letters, function keys, Page Up and End leave the highlight where it is.
-    EXPECT_EQ(SelectionAfter({'a', 'D', kF1, kPageUp, kEnd, kPageDown, kRight}, 2), 2);
+    EXPECT_EQ(SelectionAfter({'a', 'D', kF1, kPageUp, kEnd, kPageDown, kRight},
+                             MenuItem::DownloadNewData),
+              MenuItem::DownloadNewData);
 }
 
 TEST(MainMenu, DrawsTheItemsOnRowsSixToTenWithTheSelectionHighlighted) {
-    TestPlatform t;
-    t.ps.menuSelection = 3;
+    TestShell t;
+    t.ps.menu.selection = MenuItem::ConfigureComPort;
     // What stands below the items stays as it is, to the byte and the colour.
     t.console.MoveCursor(11, 1);
     t.console.Write("row 11 before the menu");
@@ -63,59 +67,59 @@ TEST(MainMenu, DrawsTheItemsOnRowsSixToTenWithTheSelectionHighlighted) {
 }
 
 TEST(MainMenu, EscAndEndProgramBothRequestTheEnd) {
-    TestPlatform t;
+    TestShell t;
     t.console.PushKey(keys::kEsc);
     RunMainMenuOnce(t.ps);
-    EXPECT_EQ(t.ps.quitRequested, 1);
+    EXPECT_TRUE(t.ps.menu.quitRequested);
 
-    TestPlatform u;
-    u.ps.menuSelection = 4;
+    TestShell u;
+    u.ps.menu.selection = MenuItem::EndProgram;
     u.console.PushKey(keys::kEnter);
     RunMainMenuOnce(u.ps);
-    EXPECT_EQ(u.ps.quitRequested, 1);
+    EXPECT_TRUE(u.ps.menu.quitRequested);
 }
 
 TEST(MainMenu, DecompressItemsReportWhenThereIsNothingToDecompress) {
-    TestPlatform t;
+    TestShell t;
     t.console.PushKey(keys::kEnter);
     RunMainMenuOnce(t.ps);
     EXPECT_EQ(t.console.RowText(22), "No New Data File Found");
-    EXPECT_EQ(t.ps.menuSelection, 0);
+    EXPECT_EQ(t.ps.menu.selection, MenuItem::DeCompressNewData);
 
-    TestPlatform u;
-    u.ps.menuSelection = 1;
+    TestShell u;
+    u.ps.menu.selection = MenuItem::DeCompressArchivedData;
     u.console.PushKey(keys::kEnter);
     RunMainMenuOnce(u.ps);
     EXPECT_EQ(u.console.RowText(22), "No Archive File Found");
-    EXPECT_EQ(u.ps.menuSelection, 1);
+    EXPECT_EQ(u.ps.menu.selection, MenuItem::DeCompressArchivedData);
 
     // Leaving the chooser with Esc is reported the same way.
-    TestPlatform v;
+    TestShell v;
     v.files.files["R031231.DAT"] = "x";
-    v.ps.menuSelection = 1;
+    v.ps.menu.selection = MenuItem::DeCompressArchivedData;
     v.console.PushKeys({keys::kEnter, keys::kEsc});
     RunMainMenuOnce(v.ps);
     EXPECT_EQ(v.console.RowText(22), "No Archive File Found");
 }
 
 TEST(MainMenu, ConfigureKeepsItsHighlightAndDownloadReturnsToTheFirstItem) {
-    TestPlatform t;
-    t.ps.menuSelection = 3;
+    TestShell t;
+    t.ps.menu.selection = MenuItem::ConfigureComPort;
     t.console.PushKeys({keys::kEnter, keys::kEsc});
     RunMainMenuOnce(t.ps);
-    EXPECT_EQ(t.ps.menuSelection, 3);
+    EXPECT_EQ(t.ps.menu.selection, MenuItem::ConfigureComPort);
 
-    TestPlatform u;
-    u.ps.menuSelection = 2;
+    TestShell u;
+    u.ps.menu.selection = MenuItem::DownloadNewData;
     u.console.PushKeys({keys::kEnter, keys::kEsc});
     RunMainMenuOnce(u.ps);
-    EXPECT_EQ(u.ps.menuSelection, 0);
-    EXPECT_EQ(u.ps.newDataFileName, "");
+    EXPECT_EQ(u.ps.menu.selection, MenuItem::DeCompressNewData);
+    EXPECT_EQ(u.ps.menu.newDataFileName, "");
 }
 
 // De-compresses the new data file from the menu, the key at the prompt pressed a minute later.
 struct MenuRun {
-    TestPlatform t;
+    TestShell t;
     std::size_t drawnBefore = 0;
 
     explicit MenuRun(int flights) {
@@ -123,7 +127,7 @@ struct MenuRun {
         options.flights = flights;
         options.bytesPerFlight = 2000;
         t.files.files["R031231.DAT"] = sample::GenerateDataFile(options);
-        t.ps.newDataFileName = "R031231.DAT";
+        t.ps.menu.newDataFileName = "R031231.DAT";
         t.console.PushKey(keys::kEnter);
         t.console.PushKey('x', 60'000);
         drawnBefore = t.console.drawn.size();
@@ -181,12 +185,14 @@ TEST(MainMenu, TheScreenAFailureEndsTheProgramOnIsDrawn) {
         ASSERT_FALSE(drawn.empty());
         EXPECT_TRUE(Shows(drawn.back(), "Disk full -Program Interrupted")) << drawn.back();
         EXPECT_EQ(Shows(drawn.back(), "Left incomplete:"), c.fileLeft != nullptr) << drawn.back();
-        if (c.fileLeft != nullptr) EXPECT_TRUE(Shows(drawn.back(), c.fileLeft)) << drawn.back();
+        if (c.fileLeft != nullptr) {
+            EXPECT_TRUE(Shows(drawn.back(), c.fileLeft)) << drawn.back();
+        }
     }
 }
 
 TEST(MainProgram, StartsWithADownloadAndEndsWithEndOfProgramOnRowFour) {
-    TestPlatform t;
+    TestShell t;
     // Esc leaves the first download; after its closing pause Down moves once and Esc ends the
     // program.
     t.console.PushKey(keys::kEsc);
@@ -200,10 +206,10 @@ TEST(MainProgram, StartsWithADownloadAndEndsWithEndOfProgramOnRowFour) {
     }
     EXPECT_EQ(t.console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
     EXPECT_EQ(t.console.RowText(4), "       End of Program");
-    EXPECT_EQ(t.ps.menuSelection, 1);
+    EXPECT_EQ(t.ps.menu.selection, MenuItem::DeCompressArchivedData);
     EXPECT_FALSE(t.serial.IsOpen());
     // The aborted first download kept nothing.
-    EXPECT_EQ(t.ps.newDataFileName, "");
+    EXPECT_EQ(t.ps.menu.newDataFileName, "");
     EXPECT_TRUE(t.files.files.empty());
 }
 

@@ -21,8 +21,8 @@
 #include "download/port_config.h"
 #include "menus/chooser.h"
 #include "menus/main_program.h"
+#include "menus/program_state.h"
 #include "platform/linux/files_posix.h"
-#include "state/program_state.h"
 
 namespace tarvex {
 namespace {
@@ -122,7 +122,7 @@ TEST_F(OddNames, CsvNamingPassesOverANameThatExistsInAnyForm) {
     Make("F00012B.CSV", Kind::Unreadable);
     AS_ORDINARY_USER();
     const CsvFileChoice choice =
-        MakeCsvFileName(files, Channel::Csv, 12, FailurePolicy::InTurn(ps.failures));
+        MakeCsvFileName(files, Channel::Csv, 12, FailurePolicy::InTurn(ps.session.failures));
     EXPECT_EQ(choice.csvFileName, "F00012C.CSV");
     EXPECT_TRUE(choice.Created());
 }
@@ -152,8 +152,7 @@ TEST_F(OddNames, AnArchivedFileThatCannotBeReadIsNamedAndTheMenuGoesOn) {
         Remove("R990512.DAT");
         Make("R990512.DAT", kind);
         AS_ORDINARY_USER();
-        ps.dataFileName = "R990512.DAT";
-        DeCompressDataFile(ps);  // as the menu calls it
+        DeCompressDataFile(ps, "R990512.DAT");  // as the menu calls it
         EXPECT_EQ(console.RowText(22), std::string("Cannot read R990512.DAT: ") + ReasonFor(kind));
         EXPECT_EQ(console.RowText(1).substr(0, 8), "\xCD\xCDTarvex");
     }

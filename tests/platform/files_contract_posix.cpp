@@ -1,5 +1,5 @@
+#include "files_contract.h"
 #include "platform/linux/files_posix.h"
-#include "tests/platform/files_contract.h"
 
 namespace tarvex::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/files_contract.h"
+#include "files_contract.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "doubles/files_memory.h"
 #include "platform/failure_codes.h"
-#include "tests/support/every_csv_channel.h"
+#include "support/every_csv_channel.h"
 
 namespace tarvex::testing {
 
@@ -261,7 +261,9 @@ TEST_P(FileSystemContract, EveryCsvChannelWrittenFromItsOwnThreadAtOnceKeepsItsO
 TEST_P(FileSystemContract, SyncPutsGatheredCsvLinesOnTheDisk) {
     ASSERT_EQ(files().CreateNew(Channel::Csv, "F00001.CSV"), failure::kNone);
     ASSERT_EQ(files().Write(Channel::Csv, std::string("line\r\n")), failure::kNone);
-    if (GetParam().gathersCsvLines) EXPECT_EQ(folder().Content("F00001.CSV"), "");
+    if (GetParam().gathersCsvLines) {
+        EXPECT_EQ(folder().Content("F00001.CSV"), "");
+    }
     ASSERT_EQ(files().Sync(Channel::Csv), failure::kNone);
     EXPECT_EQ(folder().Content("F00001.CSV"), "line\r\n");
     ASSERT_EQ(files().Write(Channel::Csv, std::string("more\r\n")), failure::kNone);
@@ -432,8 +434,8 @@ TEST_P(FileSystemContract, AnOpenFileIsReadAsItWasWhenItsNameIsDeletedOrReplaced
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FileSystemContract, ::testing::ValuesIn(FilesBackends()),
-                         [](const ::testing::TestParamInfo<FilesBackend>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<FilesBackend>& backend) {
+                             return backend.param.name;
                          });
 
 }  // namespace

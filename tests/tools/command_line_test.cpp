@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "report/report_page.h"
-#include "tools/run_program.h"
+#include "run_program.h"
 #include "tools/tarvex_run.h"
 
 namespace tarvex {
@@ -114,8 +114,11 @@ TEST(CommandLine, EveryProgramAnswersHelpAndVersion) {
             EXPECT_EQ(run.err, "");
             const bool help = std::string(option).find('h') != std::string::npos;
             EXPECT_EQ(run.out.rfind(help ? "Usage: " + name : name + " ", 0), 0U) << run.out;
-            if (help) EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
-            if (!help) EXPECT_EQ(Lines(run.out).size(), 1U) << run.out;
+            if (help) {
+                EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+            } else {
+                EXPECT_EQ(Lines(run.out).size(), 1U) << run.out;
+            }
         }
     }
 }

@@ -8,7 +8,7 @@
 
 #include "generator/data_file_generator.h"
 #include "generator/flight_encoder.h"
-#include "tools/run_program.h"
+#include "run_program.h"
 
 namespace tarvex {
 namespace {

@@ -7,14 +7,14 @@
 #include <functional>
 #include <map>
 
-#include "decoding/name_suffix.h"
 #include "conversion/decompress_driver.h"
-#include "platform/console_stream.h"
+#include "data_file_walk.h"
+#include "decoding/name_suffix.h"
 #include "generator/data_file_generator.h"
 #include "generator/flight_encoder.h"
-#include "support/test_platform.h"
-#include "tools/data_file_walk.h"
-#include "tools/run_program.h"
+#include "platform/console_stream.h"
+#include "run_program.h"
+#include "support/test_decompress.h"
 
 namespace tarvex {
 namespace {
@@ -49,7 +49,7 @@ std::string AfterFirstLine(const std::string& text) {
 }
 
 Interactive RunInteractive(const std::string& dataFile) {
-    testing::TestPlatform t;
+    testing::DecompressPlatform t;
     t.files.files[kDataName] = dataFile;
     // Pressed once the fuel line's pause is over: a key typed during it is dropped.
     t.console.PushKey(13, 60'000);

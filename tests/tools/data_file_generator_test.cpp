@@ -7,10 +7,10 @@
 #include <span>
 #include <stdexcept>
 
-#include "decoding/data_file.h"
 #include "conversion/decompress_driver.h"
-#include "support/test_platform.h"
-#include "tools/data_file_walk.h"
+#include "data_file_walk.h"
+#include "decoding/data_file.h"
+#include "support/test_decompress.h"
 
 namespace tarvex {
 namespace {
@@ -194,7 +194,7 @@ TEST(GenerateDataFile, LaterFlightsRunOnOverTheEndsOfMonthsAndYears) {
 }
 
 TEST(GenerateDataFile, TheAircraftIdReachesTheReaderUnchanged) {
-    for (const std::string id :
+    for (const std::string& id :
          {std::string(), std::string("$N\"1 -~"), std::string(sample::kLongestAircraftId, 'N')}) {
         GeneratorOptions options;
         options.aircraftId = id;
@@ -208,7 +208,7 @@ TEST(GenerateDataFile, TheAircraftIdReachesTheReaderUnchanged) {
 
 // The CSV files the real de-compress steps make of a generated file, by name.
 std::map<std::string, std::string> Decompress(const std::string& dataFile) {
-    testing::TestPlatform t;
+    testing::DecompressPlatform t;
     t.files.files["R030315.DAT"] = dataFile;
     // Pressed once the fuel line's pause is over: a key typed during it is dropped.
     t.console.PushKey(13, 60'000);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/run_program.h"
+#include "run_program.h"
 
 namespace tarvex {
 namespace {

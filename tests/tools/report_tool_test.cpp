@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "generator/data_file_generator.h"
-#include "tools/run_program.h"
+#include "run_program.h"
 
 namespace tarvex {
 namespace {

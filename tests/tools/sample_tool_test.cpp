@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "generator/data_file_generator.h"
-#include "tools/run_program.h"
+#include "run_program.h"
 
 namespace tarvex {
 namespace {

@@ -1,5 +1,5 @@
+#include "../files_contract.h"
 #include "platform/windows/files_win32.h"
-#include "tests/platform/files_contract.h"
 
 namespace tarvex::testing {
 

@@ -4,6 +4,7 @@
 #include "download/serial_setup.h"
 #include "platform/failure_codes.h"
 #include "platform/system.h"
+#include "state/download_state.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
@@ -35,7 +36,7 @@ TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEveryt
         ASSERT_EQ(t.serial.Open("/dev/null", 19200), 0);
         t.console.MoveCursor(5, 10);
         try {
-            HandleError(t.ps, c.code, 1234);
+            HandleError(t.session, c.code, 1234);
             ADD_FAILURE() << "code " << c.code << " did not end the program";
         } catch (const ProgramEnd& end) {
             EXPECT_NE(end.exitStatus, 0);
@@ -50,30 +51,31 @@ TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEveryt
 
 TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
     TestPlatform t;
-    HandleError(t.ps, failure::kNumericOverflow, 1);
-    HandleError(t.ps, failure::kFileNotFound, 1);
+    HandleError(t.session, failure::kNumericOverflow, 1);
+    HandleError(t.session, failure::kFileNotFound, 1);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.console.RowText(row), "");
 }
 
 TEST(HandleError, SerialFailuresReopenTheSamePort) {
     for (std::uint16_t code : {24, 25, 57, 69}) {
         TestPlatform t;
-        t.ps.download.port.portName = "COM2:";
-        t.ps.download.port.baudText = "9600";
+        Download download{t.session};
+        download.port.portName = "COM2:";
+        download.port.baudText = "9600";
         // The reopening the download installs when it starts.
-        t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps.download); });
-        HandleError(t.ps, code, 1);
+        t.session.failures.SetReopenPort([&download] { ReopenSerialPort(download); });
+        HandleError(t.session, code, 1);
         ASSERT_EQ(t.serial.openedPaths.size(), 1U) << code;
         EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
         EXPECT_EQ(t.serial.openedBauds[0], 9600);
         EXPECT_TRUE(t.serial.IsOpen());
-        EXPECT_TRUE(t.ps.download.events.tickEvent.enabled);
+        EXPECT_TRUE(download.events.tickEvent.enabled);
     }
 }
 
 TEST(HandleError, SerialFailuresBeforeAnyDownloadArePassedOver) {
     TestPlatform t;
-    HandleError(t.ps, failure::kDeviceIo, 1);
+    HandleError(t.session, failure::kDeviceIo, 1);
     EXPECT_TRUE(t.serial.openedPaths.empty());
     EXPECT_TRUE(t.console.lineLog.empty());
 }
@@ -82,9 +84,9 @@ TEST(HandleError, CheckValueMessagesAreWrittenAtTheCursorAndReturn) {
     TestPlatform t;
     t.console.MoveCursor(7, 1);
     t.console.Write("Flt# 12 - ");
-    HandleError(t.ps, failure::kBadRecordCrc, 1);
-    HandleError(t.ps, failure::kBadLineCrc, 1);
-    HandleError(t.ps, failure::kBadFlightHeaderCrc, 1);
+    HandleError(t.session, failure::kBadRecordCrc, 1);
+    HandleError(t.session, failure::kBadLineCrc, 1);
+    HandleError(t.session, failure::kBadFlightHeaderCrc, 1);
     EXPECT_EQ(t.console.RowText(7), "Flt# 12 - ERROR - Bad Record CRC");
     EXPECT_EQ(t.console.RowText(8), "ERROR - Bad Line CRC");
     EXPECT_EQ(t.console.RowText(9), "ERROR - Bad Flight Header CRC");
@@ -94,7 +96,7 @@ TEST(HandleError, CheckValueMessagesAreWrittenAtTheCursorAndReturn) {
 TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
     TestPlatform t;
     try {
-        HandleError(t.ps, 5, 3101);
+        HandleError(t.session, 5, 3101);
         ADD_FAILURE() << "an unknown code must end the program";
     } catch (const ProgramEnd& end) {
         EXPECT_NE(end.exitStatus, 0);
@@ -107,9 +109,9 @@ TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
 
 TEST(Succeeded, ReportsFailuresToTheHandler) {
     TestPlatform t;
-    EXPECT_TRUE(Succeeded(t.ps, 0, 1));
-    EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, 1));
-    EXPECT_FALSE(Succeeded(t.ps, failure::kNumericOverflow, 1));
+    EXPECT_TRUE(Succeeded(t.session, 0, 1));
+    EXPECT_FALSE(Succeeded(t.session, failure::kFileNotFound, 1));
+    EXPECT_FALSE(Succeeded(t.session, failure::kNumericOverflow, 1));
 }
 
 // Only a missing file answers no; every other code the handler goes on after leaves the name
@@ -129,11 +131,11 @@ TEST(FileExists, OnlyAMissingFileAnswersNo) {
     for (const auto& c : cases) {
         TestPlatform t;
         t.console.MoveCursor(5, 1);
-        EXPECT_EQ(FileExists(t.ps, c.code, 1), c.exists) << c.code;
+        EXPECT_EQ(FileExists(t.session, c.code, 1), c.exists) << c.code;
         EXPECT_EQ(t.console.RowText(5), c.row5) << c.code;
     }
     TestPlatform t;
-    EXPECT_THROW(FileExists(t.ps, failure::kDiskFull, 1), ProgramEnd);
+    EXPECT_THROW(FileExists(t.session, failure::kDiskFull, 1), ProgramEnd);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string_view>
+
 #include "state/screen.h"
 #include "support/test_platform.h"
 
@@ -19,7 +22,7 @@ TEST(ShowTitle, ClearsAndWritesTitleWithDoubleLinesAndVersion) {
     TestPlatform t;
     t.console.MoveCursor(10, 5);
     t.console.Write("left over");
-    ShowTitle(t.ps);
+    ShowTitle(t.session);
     std::string title = t.console.RowText(1);
     EXPECT_EQ(title.substr(0, 13), "\xCD\xCDTarvex V1.4");
     EXPECT_LE(title.size(), 80U);
@@ -33,19 +36,22 @@ TEST(ShowStatus, KeepsEveryMessageOnItsRowAndLeavesNoRemainsOfALongerOne) {
     t.console.MoveCursor(23, 1);
     t.console.Write("row 23");
     const std::string longer = std::string(75, 'x') + "tail-of-a-long-message";
-    ShowStatus(t.ps, longer);
+    ShowStatus(t.session, longer);
     EXPECT_EQ(t.console.RowText(22), longer.substr(0, 80));
     EXPECT_EQ(t.console.RowText(23), "row 23");
-    ShowStatus(t.ps, "No New Data File Found");
+    ShowStatus(t.session, "No New Data File Found");
     EXPECT_EQ(t.console.RowText(22), "No New Data File Found");
-    ShowStatus(t.ps, "");
+    ShowStatus(t.session, "");
     EXPECT_EQ(t.console.RowText(22), "");
     EXPECT_EQ(t.console.RowText(23), "row 23");
 }
 
 TEST(DrawList, MainMenuHighlightsOnlyTheWrittenTextOfTheSelectedRow) {
     TestPlatform t;
-    DrawList(t.ps, t.ps.menuItems, 0, 2, 4, 6, 10);
+    const std::array<std::string_view, 5> menuItems{
+        "De-Compress New Data", "De-Compress Archived Data", "Download New Data",
+        "Configure Com Port", "End Program"};
+    DrawList(t.session, menuItems, 0, 2, 4, 6, 10);
     EXPECT_EQ(t.console.RowText(6), "   De-Compress New Data");
     EXPECT_EQ(t.console.RowText(8), "   Download New Data");
     EXPECT_EQ(t.console.RowText(10), "   End Program");
@@ -64,7 +70,7 @@ TEST(DrawList, RowsPastTheLastIndexGetTwentyBlanksEvenWhenHighlighted) {
     // A longer text on a later row stays behind the 20 blanks: the list never clears a row.
     t.console.MoveCursor(3, 1);
     t.console.Write(std::string(30, 'z'));
-    DrawList(t.ps, names, 23, 1, 23, 2, 23);
+    DrawList(t.session, names, 23, 1, 23, 2, 23);
     EXPECT_EQ(t.console.RowText(2), "   NAME23.DAT");
     EXPECT_EQ(t.console.RowText(3), "zzz" + std::string(20, ' ') + std::string(7, 'z'));
     EXPECT_TRUE(RowHighlighted(t.console, 3, 4, 23));
@@ -76,7 +82,7 @@ TEST(DrawList, ALongNameOnTheLastRowStaysOnItsRowAndScrollsNothing) {
     std::array<std::string, 101> names{};
     names[1] = "FIRST.DAT";
     names[2] = std::string(120, 'x') + ".DAT";
-    DrawList(t.ps, names, 1, 0, 2, 22, 23);
+    DrawList(t.session, names, 1, 0, 2, 22, 23);
     EXPECT_EQ(t.console.RowText(22), "   FIRST.DAT");
     EXPECT_EQ(t.console.RowText(23), "   " + std::string(77, 'x'));
     EXPECT_EQ(t.console.RowText(24), "");
@@ -84,10 +90,10 @@ TEST(DrawList, ALongNameOnTheLastRowStaysOnItsRowAndScrollsNothing) {
 
 TEST(ReadKey, NoKeyGivesZeroAndKeysComeInOrder) {
     TestPlatform t;
-    EXPECT_EQ(ReadKey(t.ps), 0);
+    EXPECT_EQ(ReadKey(t.session), 0);
     t.console.PushKeys({65, 271, 337});
     for (std::uint16_t expected : {65, 271, 337}) {
-        EXPECT_EQ(ReadKey(t.ps), expected);
+        EXPECT_EQ(ReadKey(t.session), expected);
     }
 }
 
