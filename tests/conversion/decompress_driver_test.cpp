@@ -608,7 +608,13 @@ TEST(DeCompressDataFile, ThreadsTheSystemRefusesChangeNothingTheRunShowsOrWrites
         t.files.files["R.DAT"] = bytes;
         t.console.PushKey('x');
         t.DeCompress("R.DAT");
-        EXPECT_EQ(threads.Refused(), 1U);
+        // The first flight always starts a thread; a second is asked for only when the first is
+        // still busy as the next flight comes, so one thread allowed may meet no refusal at all.
+        EXPECT_EQ(threads.Started(), allowed);
+        EXPECT_LE(threads.Refused(), 1U);
+        if (allowed == 0) {
+            EXPECT_EQ(threads.Refused(), 1U);
+        }
         EXPECT_EQ(t.console.lineLog, one.console.lineLog);
         EXPECT_EQ(t.files.files, one.files.files);
     }
