@@ -15,6 +15,7 @@
 
 #include "common/error_handler.h"
 #include "common/title.h"
+#include "conversion/converted_flights.h"
 #include "conversion/decompress_driver.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
@@ -41,6 +42,7 @@ struct Arguments {
     std::string outputDir;
     bool quiet = false;
     int jobs = 0;  // 0: DefaultFlightJobs of the CPUs this process may run on
+    bool onlyNew = false;
     std::vector<std::string> files;
 };
 
@@ -56,6 +58,8 @@ constexpr const char* kHelp =
     "\n"
     "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
     "  -q, --quiet           print no rows, only failures\n"
+    "  -n, --new             convert only the flights that have no CSV file in the output\n"
+    "                        folder yet (known by aircraft, flight number, date and time)\n"
     "  -j, --jobs N          decode N flights side by side (default: one fewer than the\n"
     "                        CPUs this process may run on, at most 16); the output is the\n"
     "                        same for every N\n"
@@ -93,16 +97,21 @@ std::string OutputDir(const char* value) {
 
 Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
-        {"output-dir", required_argument, nullptr, 'o'}, {"quiet", no_argument, nullptr, 'q'},
-        {"jobs", required_argument, nullptr, 'j'},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
+        {"output-dir", required_argument, nullptr, 'o'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"new", no_argument, nullptr, 'n'},
+        {nullptr, 0, nullptr, 0},
     };
     Arguments args;
-    int first = tools::ParseOptions(argc, argv, kTexts, "o:qj:", longOptions,
+    int first = tools::ParseOptions(argc, argv, kTexts, "o:qj:n", longOptions,
                                     [&args](int c, const char* value) {
                                         if (c == 'o') args.outputDir = OutputDir(value);
                                         if (c == 'q') args.quiet = true;
                                         if (c == 'j') args.jobs = ParseJobs(value);
+                                        if (c == 'n') args.onlyNew = true;
                                     });
     args.files = ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
@@ -251,6 +260,7 @@ struct RunContext {
     InterruptWatch& interrupts;
     int jobs;
     bool quiet;
+    ConvertedFlights* converted = nullptr;  // --new: the flights with a CSV file
 
     // A row or a message where the bar was, with the bar again below it.
     void Row(std::string_view row) {
@@ -283,6 +293,11 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     env.refuseOtherFiles = true;
     env.waitForKey = false;
     env.showRows = !run.quiet;
+    if (run.converted != nullptr) {
+        env.flightWanted = [&run](const HeaderValues& values, const FlightHeader& header) {
+            return !run.converted->Has(IdentityOf(values, header));
+        };
+    }
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -323,6 +338,30 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     return status;
 }
 
+// --new: a file whose flights all have CSV files is passed over with a row saying so; the
+// others convert their new flights only, which then count as converted for the files after.
+int ConvertNewFlights(const DataFile& file, RunContext& run) {
+    const std::vector<FlightIdentity> flights = FlightsOfDataFile(file.path);
+    const bool allConverted =
+        !flights.empty() && std::all_of(flights.begin(), flights.end(),
+                                        [&run](const auto& f) { return run.converted->Has(f); });
+    if (allConverted) {
+        run.Row("Skipped " + file.given + ": " +
+                (flights.size() == 1
+                     ? std::string("its flight has a CSV file")
+                     : "all " + std::to_string(flights.size()) + " flights have CSV files") +
+                " already");
+        return kExitConverted;
+    }
+    const int status = ConvertFile(file, run);
+    for (const FlightIdentity& flight : flights) run.converted->Add(flight);
+    return status;
+}
+
+int ConvertOne(const DataFile& file, RunContext& run) {
+    return run.converted != nullptr ? ConvertNewFlights(file, run) : ConvertFile(file, run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,13 +382,16 @@ int main(int argc, char** argv) {
     }
     ProgressBar progress(!args.quiet);
     RowPrinter rows(args.quiet);
-    RunContext run{rows, progress, *interrupts, args.jobs, args.quiet};
+    ConvertedFlights converted;
+    if (args.onlyNew) converted = ConvertedFlights::OfFolder(".");
+    RunContext run{rows,      progress,   *interrupts,
+                   args.jobs, args.quiet, args.onlyNew ? &converted : nullptr};
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());
             // With several files, a row names each before its rows.
             if (files.size() > 1) run.Row("Data file: " + files[i].given);
-            status = std::max(status, ConvertFile(files[i], run));
+            status = std::max(status, ConvertOne(files[i], run));
         }
     } catch (const InterruptRequested& interrupt) {
         progress.End();
