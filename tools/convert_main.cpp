@@ -372,6 +372,8 @@ int ConvertNewFlights(const DataFile& file, RunContext& run) {
         return kExitConverted;
     }
     const int status = ConvertFile(file, run);
+    // A run that could not write leaves its flights new, for the next file or watch to try.
+    if (status == kExitFailure) return status;
     for (const FlightIdentity& flight : flights) run.converted->Add(flight);
     return status;
 }
