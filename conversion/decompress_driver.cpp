@@ -1,6 +1,7 @@
 #include "conversion/decompress_driver.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +17,23 @@ namespace {
 
 constexpr int kOpenDataFile = 3101;
 constexpr int kCloseDataFile = 3104;
+
+// Gives the flights the run is not to convert length 0. A flight whose header cannot be read
+// or fails its check is kept, for its turn to report.
+void LeaveOutUnwantedFlights(DataFileReader& reader, const HeaderValues& values,
+                             std::vector<FlightBlock>& flights, const DecompressEnvironment& env) {
+    if (!env.flightWanted) return;
+    for (FlightBlock& flight : flights) {
+        if (flight.flightLength == 0) continue;
+        FlightHeaderBytes bytes{};
+        std::size_t got = 0;
+        if (!reader.ReadFlightHeader(flight, bytes, got)) continue;
+        FlightDecoder decoder(std::span<const std::uint8_t>(bytes.data(), got),
+                              flight.flightLength);
+        if (!decoder.ReadHeader() || decoder.Header().xorChecksum != 0) continue;
+        if (!env.flightWanted(values, decoder.Header())) flight.flightLength = 0;
+    }
+}
 
 }  // namespace
 
@@ -111,6 +129,7 @@ DecompressResult DecompressRun::Run() {
 
 void DecompressRun::ConvertOpenedFile() {
     if (ReadHeaderSection()) {
+        LeaveOutUnwantedFlights(reader_, values_, flights_, env_);
         ShowSummary(env_.console, values_);
         ProcessFlights();
     } else {

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "common/error_handler.h"
+#include "decoding/flight_header.h"
+#include "decoding/header_lines.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -38,6 +40,10 @@ struct DecompressEnvironment {
     // The flights' progress rows are made and written; a batch run that prints no rows does
     // without them (the dropped records are still counted and reported).
     bool showRows = true;
+    // The flights to convert, by their header and the file's values (null: every flight). A
+    // flight left out is neither read nor shown, as a flight of length 0 is not.
+    std::function<bool(const HeaderValues& values, const FlightHeader& header)> flightWanted =
+        nullptr;
 };
 
 }  // namespace tarvex

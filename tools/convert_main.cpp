@@ -15,14 +15,17 @@
 
 #include "common/error_handler.h"
 #include "common/title.h"
+#include "conversion/converted_flights.h"
 #include "conversion/decompress_driver.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
+#include "platform/folder_watch.h"
 #include "platform/interrupts.h"
 #include "platform/program_text.h"
 #include "platform/system.h"
 #include "platform/utf8_path.h"
 #include "tools/command_line.h"
+#include "tools/convert_watch.h"
 
 namespace {
 
@@ -41,6 +44,8 @@ struct Arguments {
     std::string outputDir;
     bool quiet = false;
     int jobs = 0;  // 0: DefaultFlightJobs of the CPUs this process may run on
+    bool onlyNew = false;
+    bool watch = false;  // files holds the one folder to watch
     std::vector<std::string> files;
 };
 
@@ -51,11 +56,17 @@ struct DataFile {
 
 constexpr const char* kHelp =
     "Usage: tarvex-convert [OPTION]... FILE...\n"
+    "       tarvex-convert --watch [OPTION]... FOLDER\n"
     "De-compresses each data FILE into one CSV file per flight, named as the interactive\n"
     "program names them, and prints the rows that program shows while it works.\n"
     "\n"
     "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
     "  -q, --quiet           print no rows, only failures\n"
+    "  -n, --new             convert only the flights that have no CSV file in the output\n"
+    "                        folder yet (known by aircraft, flight number, date and time)\n"
+    "  -w, --watch           wait for data files that land in FOLDER and convert the new\n"
+    "                        flights of each (as --new) once it is closed after writing,\n"
+    "                        with one row per file; Ctrl+C or SIGTERM ends it (exit 0)\n"
     "  -j, --jobs N          decode N flights side by side (default: one fewer than the\n"
     "                        CPUs this process may run on, at most 16); the output is the\n"
     "                        same for every N\n"
@@ -93,17 +104,29 @@ std::string OutputDir(const char* value) {
 
 Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
-        {"output-dir", required_argument, nullptr, 'o'}, {"quiet", no_argument, nullptr, 'q'},
-        {"jobs", required_argument, nullptr, 'j'},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
+        {"output-dir", required_argument, nullptr, 'o'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"new", no_argument, nullptr, 'n'},
+        {"watch", no_argument, nullptr, 'w'},
+        {nullptr, 0, nullptr, 0},
     };
     Arguments args;
-    int first = tools::ParseOptions(argc, argv, kTexts, "o:qj:", longOptions,
+    int first = tools::ParseOptions(argc, argv, kTexts, "o:qj:nw", longOptions,
                                     [&args](int c, const char* value) {
                                         if (c == 'o') args.outputDir = OutputDir(value);
                                         if (c == 'q') args.quiet = true;
                                         if (c == 'j') args.jobs = ParseJobs(value);
+                                        if (c == 'n') args.onlyNew = true;
+                                        if (c == 'w') args.watch = args.onlyNew = true;
                                     });
+    if (args.watch) {
+        if (argc - first != 1) tools::UsageError(kTexts, "--watch needs one folder");
+        args.files = {argv[first]};
+        return args;
+    }
     args.files = ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
     return args;
@@ -251,6 +274,9 @@ struct RunContext {
     InterruptWatch& interrupts;
     int jobs;
     bool quiet;
+    ConvertedFlights* converted = nullptr;  // --new: the flights with a CSV file
+    // --watch: a stop request is answered between files, so that every CSV file is whole.
+    bool stopBetweenFiles = false;
 
     // A row or a message where the bar was, with the bar again below it.
     void Row(std::string_view row) {
@@ -275,7 +301,9 @@ int ConvertFile(const DataFile& file, RunContext& run) {
             run.rows.Print(row);
             run.progress.Draw(where);
         },
-        [&run] { run.interrupts.ThrowIfPending(); });
+        [&run] {
+            if (!run.stopBetweenFiles) run.interrupts.ThrowIfPending();
+        });
     std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     SystemClock clock;
     FailureHandler failures(console, *files, nullptr, kLayoutRows);
@@ -283,6 +311,11 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     env.refuseOtherFiles = true;
     env.waitForKey = false;
     env.showRows = !run.quiet;
+    if (run.converted != nullptr) {
+        env.flightWanted = [&run](const HeaderValues& values, const FlightHeader& header) {
+            return !run.converted->Has(IdentityOf(values, header));
+        };
+    }
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -323,6 +356,102 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     return status;
 }
 
+// --new: a file whose flights all have CSV files is passed over with a row saying so; the
+// others convert their new flights only, which then count as converted for the files after.
+int ConvertNewFlights(const DataFile& file, RunContext& run) {
+    const std::vector<FlightIdentity> flights = FlightsOfDataFile(file.path);
+    const bool allConverted =
+        !flights.empty() && std::all_of(flights.begin(), flights.end(),
+                                        [&run](const auto& f) { return run.converted->Has(f); });
+    if (allConverted) {
+        run.Row("Skipped " + file.given + ": " +
+                (flights.size() == 1
+                     ? std::string("its flight has a CSV file")
+                     : "all " + std::to_string(flights.size()) + " flights have CSV files") +
+                " already");
+        return kExitConverted;
+    }
+    const int status = ConvertFile(file, run);
+    // A run that could not write leaves its flights new, for the next file or watch to try.
+    if (status == kExitFailure) return status;
+    for (const FlightIdentity& flight : flights) run.converted->Add(flight);
+    return status;
+}
+
+int ConvertOne(const DataFile& file, RunContext& run) {
+    return run.converted != nullptr ? ConvertNewFlights(file, run) : ConvertFile(file, run);
+}
+
+std::string TimeText() {
+    const TimeOfDay now = SystemClock().Now();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    return text;
+}
+
+// One row per file the watch took: when, which, how many flights were new, how it went.
+void ConvertWatched(const std::filesystem::path& folder, const std::string& name, RunContext& run) {
+    DataFile file{name, TextFromPath(folder / PathFromText(name))};
+    const std::size_t before = run.converted->Size();
+    const int status = ConvertNewFlights(file, run);
+    const std::size_t added = run.converted->Size() - before;
+    const char* how = status == kExitConverted    ? "no faults"
+                      : status == kExitDataFaults ? "faults, as shown above"
+                                                  : "failed, as shown above";
+    run.Row(TimeText() + "  " + name + ": " + Counted(added, "new flight", "new flights") +
+            " converted, " + how);
+    std::fflush(stdout);
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(TextFromPath(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int Watch(const Arguments& args, InterruptWatch& interrupts) {
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(PathFromText(args.files[0]), error);
+    std::string failure;
+    std::unique_ptr<FolderWatch> watch =
+        error ? nullptr : WatchFolder(TextFromPath(folder), failure);
+    if (!watch) {
+        Complain(args.files[0], "cannot be watched: " + (error ? error.message() : failure));
+        return kExitFailure;
+    }
+    if (!args.outputDir.empty()) {
+        std::filesystem::current_path(PathFromText(args.outputDir), error);
+        if (error) {
+            Complain("--output-dir " + args.outputDir, tools::FolderRefusal(args.outputDir, error));
+            return kExitFailure;
+        }
+    }
+    ProgressBar progress(false);
+    RowPrinter rows(args.quiet);
+    ConvertedFlights converted = ConvertedFlights::OfFolder(".");
+    RunContext run{rows, progress, interrupts, args.jobs, args.quiet, &converted, true};
+    SystemClock clock;
+    WatchHooks hooks{[&](const std::string& name) { ConvertWatched(folder, name, run); },
+                     [&clock] { return clock.MonotonicMs(); },
+                     [&interrupts] { interrupts.ThrowIfPending(); }};
+    try {
+        RunWatch(*watch, FilesIn(folder), WatchTimes{}, hooks);
+    } catch (const InterruptRequested& interrupt) {
+        rows.Finish();
+        WriteText(stderr, std::string(kProgram) + ": " + InterruptName(interrupt.signal) +
+                              ": the watch has ended\n");
+        return kExitConverted;
+    }
+    rows.Finish();
+    Complain(args.files[0], "the folder is gone: the watch has ended");
+    return kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -331,6 +460,7 @@ int main(int argc, char** argv) {
     // Before any thread: a signal is answered between flights, and a closed standard output is
     // a failed write, not the end of the process.
     std::unique_ptr<InterruptWatch> interrupts = WatchInterrupts();
+    if (args.watch) return Watch(args, *interrupts);
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
     if (!args.outputDir.empty()) {
@@ -343,13 +473,16 @@ int main(int argc, char** argv) {
     }
     ProgressBar progress(!args.quiet);
     RowPrinter rows(args.quiet);
-    RunContext run{rows, progress, *interrupts, args.jobs, args.quiet};
+    ConvertedFlights converted;
+    if (args.onlyNew) converted = ConvertedFlights::OfFolder(".");
+    RunContext run{rows,      progress,   *interrupts,
+                   args.jobs, args.quiet, args.onlyNew ? &converted : nullptr};
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());
             // With several files, a row names each before its rows.
             if (files.size() > 1) run.Row("Data file: " + files[i].given);
-            status = std::max(status, ConvertFile(files[i], run));
+            status = std::max(status, ConvertOne(files[i], run));
         }
     } catch (const InterruptRequested& interrupt) {
         progress.End();

@@ -1,0 +1,57 @@
+// Which flights have a CSV file already, read from the CSV files' own header lines: the output
+// folder is the record, so a CSV file deleted or moved away makes its flight new again.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoding/flight_header.h"
+#include "decoding/header_lines.h"
+
+namespace tarvex {
+
+// A flight as its CSV file names it: the aircraft, the flight number without the file's suffix,
+// and the start's date and time as the header shows them ("03/15/99  14:02:36"). Two downloads
+// of the same flight give the same identity.
+struct FlightIdentity {
+    std::string aircraft;
+    std::uint16_t number = 0;
+    std::string start;
+    auto operator<=>(const FlightIdentity&) const = default;
+};
+
+FlightIdentity IdentityOf(const HeaderValues& values, const FlightHeader& header);
+
+// The identity a CSV file's first bytes give, or none when they are not a finished CSV file: a
+// file whose duration was never written (the run ended inside it) or reads "Interrupted" does
+// not count as the flight's conversion.
+std::optional<FlightIdentity> IdentityFromCsvHead(std::string_view head);
+
+// How many of a CSV file's first bytes hold the lines IdentityFromCsvHead reads, for a monitor
+// and aircraft line of any length the header lines allow.
+inline constexpr std::size_t kCsvHeadBytes = 2048;
+
+class ConvertedFlights {
+  public:
+    // Every finished CSV file in folder whose name is a CSV file's (F*.CSV in either case). A
+    // file that cannot be read counts as none; so does a folder that cannot be listed.
+    static ConvertedFlights OfFolder(const std::string& folder);
+
+    bool Has(const FlightIdentity& flight) const { return flights_.count(flight) != 0; }
+    void Add(const FlightIdentity& flight) { flights_.insert(flight); }
+    std::size_t Size() const { return flights_.size(); }
+
+  private:
+    std::set<FlightIdentity> flights_;
+};
+
+// The flights of a data file whose headers pass their check, in directory order; none for a
+// file that is not a data file or cannot be read (the run says which).
+std::vector<FlightIdentity> FlightsOfDataFile(const std::string& path);
+
+}  // namespace tarvex
