@@ -153,12 +153,20 @@ const char* LeftOutText(LeftOut why) {
     }
 }
 
+constexpr std::size_t kCopiesListed = 50;
+
 // The copies of a flight left out, each with the file of the copy used and why.
 void AppendCopiesLeftOut(std::string& out, const AircraftHistory& aircraft,
                          const std::vector<DataFileReport>& files) {
     if (aircraft.copiesLeftOut.empty()) return;
     std::string items;
+    std::size_t listed = 0;
     for (const FlightSummary* f : aircraft.copiesLeftOut) {
+        if (listed++ == kCopiesListed) {
+            items += "<li>and " + std::to_string(aircraft.copiesLeftOut.size() - kCopiesListed) +
+                     " more, marked in the flights tables of their files.</li>";
+            break;
+        }
         items += "<li>" + FlightName(*f) + " of " + DateText(f->month, f->day, f->year) + " " +
                  HourMinuteText(f->start) + " in " + Escape(files[f->fileIndex].info.fileName) +
                  ": " + LeftOutText(f->leftOut) + "; the copy in " +

@@ -245,7 +245,15 @@ void AppendFlightsTable(std::string& out, const DataFileReport& file) {
     if (file.info.twinEngine) out += "<th class=\"l\">Volts beyond limits</th>";
     out += "</tr></thead><tbody>\n";
     for (const FlightSummary& f : file.flights) {
-        if (f.HasSamples()) AppendFlightRows(out, file, f);
+        if (f.Counted()) {
+            AppendFlightRows(out, file, f);
+        } else if (f.HasSamples()) {
+            // A copy left out is one short row: a folder of re-downloads repeats most flights.
+            out += "<tr><td>" + std::to_string(f.number) + "</td><td>" +
+                   DateText(f.month, f.day, f.year) + " " + HourMinuteText(f.start) +
+                   "</td><td class=\"l\" colspan=\"4\"><small>copy left out: another copy is "
+                   "counted</small></td></tr>\n";
+        }
     }
     out += "</tbody></table></div>\n";
 }
