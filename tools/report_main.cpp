@@ -512,8 +512,7 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     for (const AircraftHistory& aircraft : builder.Aircraft()) {
         for (std::size_t i : aircraft.files) {
             const DataFileReport& r = builder.Files()[i];
-            text += r.info.fileName + ": " + aircraft.name + ", " +
-                    std::to_string(r.flights.size()) + " flight" +
+            text += r.info.fileName + ": " + std::to_string(r.flights.size()) + " flight" +
                     (r.flights.size() == 1 ? "" : "s") + ", " +
                     std::to_string(FlightsBeyondLimits(r)) + " beyond an alarm limit" +
                     (HasDamage(r) ? ", damaged data listed" : "") + "\n";
