@@ -1,6 +1,7 @@
-// The engine history: every flight of every data file in time order, with each cylinder's
-// peaks, the oil, the exceedances, the engine time and fuel, totals per file and overall, and
-// charts of the peaks across flights. A flight downloaded twice counts once.
+// Each aircraft's history: its flights from every data file in time order, with each
+// cylinder's peaks, the oil, the exceedances worst first, the engine time and fuel, totals per
+// file and overall, and charts of the peaks against the date. A flight downloaded twice counts
+// once.
 #pragma once
 
 #include <string>
@@ -10,10 +11,16 @@
 
 namespace tarvex::report {
 
-void AppendEngineHistory(std::string& out, const std::vector<DataFileReport>& files,
-                         const PageOptions& options);
+// The page's opening list: per aircraft its flights, dates, engine time and flights beyond
+// limits, linking to its section; then the files named more than once.
+void AppendAircraftList(std::string& out, const std::vector<AircraftHistory>& aircraft,
+                        const std::vector<DataFileReport>& files,
+                        const std::vector<std::string>& namedAgain);
 
-// The flights that count, in time order (the order read where two start at the same second).
-std::vector<const FlightSummary*> FlightsInTimeOrder(const std::vector<DataFileReport>& files);
+void AppendAircraftHistory(std::string& out, std::size_t index, const AircraftHistory& aircraft,
+                           const std::vector<DataFileReport>& files, const PageOptions& options);
+
+// The history charts put more flights than this into min-median-max per pixel column.
+inline constexpr std::size_t kFlightsDrawnOneByOne = 200;
 
 }  // namespace tarvex::report

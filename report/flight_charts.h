@@ -14,11 +14,20 @@ namespace tarvex::report {
 // Pixel columns of a chart's plot area: the thinning target.
 inline constexpr int kPlotWidth = 420;
 
+// Across many flights, the values of one pixel column: a bar from the lowest to the highest.
+struct ChartBand {
+    std::size_t sample = 0;
+    std::int32_t low = 0, high = 0;
+};
+
 struct ChartSeries {
     std::string name;  // legend text: the cylinder number, or the heading
     int cylinder = 0;  // selects the colour; 0 for a single-line chart
     bool tenths = false;
     std::vector<ChartRun> runs;
+    std::vector<ChartBand> bands;
+    // Points from damaged data: drawn hollow, apart from the line.
+    std::vector<ChartPoint> hollow;
 };
 
 struct LimitLine {
@@ -52,8 +61,11 @@ struct Chart {
     std::vector<std::size_t> marks;
     // Marks resting on alarm limits whose header line failed its check.
     bool limitsUnverified = false;
-    // A chart across flights: x counts flights, labelled by these texts (one per point).
-    std::vector<std::string> flightLabels;
+    // A chart across flights: x counts minutes from startDay at startMinute (sampleCount of
+    // them), the axis reads dates.
+    bool acrossFlights = false;
+    long startDay = 0;
+    int startMinute = 0;
 };
 
 // How a flight's charts are drawn. A flight whose decoding reports damage gets no marks

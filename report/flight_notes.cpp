@@ -86,32 +86,27 @@ void NoteErratic(const FlightSamples& flight, std::size_t c, std::vector<FlightN
                      std::to_string(limit) + " " + unit + " within 6 s."});
 }
 
-int Leader(const std::array<Peak, kMaxCylinders>& peaks) {
-    int leader = 0;
-    for (int c = 0; c < kMaxCylinders; ++c) {
-        const Peak& p = peaks[static_cast<std::size_t>(c)];
-        if (!p.present) continue;
-        if (leader == 0 || p.raw > peaks[static_cast<std::size_t>(leader - 1)].raw) leader = c + 1;
-    }
-    return leader;
-}
-
-void NoteLeader(const char* what, int leader, std::deque<int>& recent, const char* engineName,
-                std::vector<FlightNote>& notes) {
-    if (leader == 0) return;
+void NoteLeader(const char* what, int leader, const std::string& margin, std::deque<int>& recent,
+                const char* engineName, std::vector<FlightNote>& notes) {
     const auto flights = static_cast<int>(recent.size());
     const auto times = static_cast<int>(std::count(recent.begin(), recent.end(), leader));
-    if (flights >= kLeaderHistoryFlights && times * 5 < flights) {
+    const bool starts = recent.empty() || recent.back() != leader;
+    if (leader != 0 && starts && flights >= kLeaderHistoryFlights && times * 5 < flights) {
         notes.push_back({std::string(engineName) + "cyl " + std::to_string(leader) +
                          " had the highest " + what + " peak, which it had in " +
                          std::to_string(times) + " of the " + std::to_string(flights) +
-                         " flights before. Rule: a cylinder leading in under one in five of the "
+                         " flights before. Rule: a cylinder starting to lead (by " + margin +
+                         " or more over the next) that led in under one in five of the "
                          "last " +
                          std::to_string(kLeaderWindow) + " flights (at least " +
                          std::to_string(kLeaderHistoryFlights) + ")."});
     }
     recent.push_back(leader);
     if (recent.size() > kLeaderWindow) recent.pop_front();
+}
+
+int Margin(char unit) {
+    return unit == 'C' ? (kLeaderMarginF * 5 + 8) / 9 : kLeaderMarginF;
 }
 
 }  // namespace
@@ -126,11 +121,39 @@ std::vector<FlightNote> ProbeNotes(const FlightSamples& flight) {
     return notes;
 }
 
+int LeadingCylinder(const std::array<Peak, kMaxCylinders>& peaks, char unit) {
+    int leader = 0;
+    std::int32_t next = 0;
+    bool hasNext = false;
+    for (int c = 0; c < kMaxCylinders; ++c) {
+        const Peak& p = peaks[static_cast<std::size_t>(c)];
+        if (!p.present) continue;
+        if (leader == 0) {
+            leader = c + 1;
+            continue;
+        }
+        const std::int32_t best = peaks[static_cast<std::size_t>(leader - 1)].raw;
+        if (p.raw > best) {
+            next = best;
+            leader = c + 1;
+        } else if (!hasNext || p.raw > next) {
+            next = p.raw;
+        }
+        hasNext = true;
+    }
+    if (leader == 0) return 0;
+    const std::int32_t best = peaks[static_cast<std::size_t>(leader - 1)].raw;
+    return hasNext && best - next < Margin(unit) ? 0 : leader;
+}
+
 std::vector<FlightNote> LeaderNotes(const EngineStatistics& engine, const char* engineName,
-                                    LeaderHistory& history) {
+                                    char unit, LeaderHistory& history) {
     std::vector<FlightNote> notes;
-    NoteLeader("CHT", Leader(engine.chtByCylinder), history.chtLeaders, engineName, notes);
-    NoteLeader("EGT", Leader(engine.egtByCylinder), history.egtLeaders, engineName, notes);
+    const std::string margin = std::to_string(Margin(unit)) + " \u00B0" + unit;
+    NoteLeader("CHT", LeadingCylinder(engine.chtByCylinder, unit), margin, history.chtLeaders,
+               engineName, notes);
+    NoteLeader("EGT", LeadingCylinder(engine.egtByCylinder, unit), margin, history.egtLeaders,
+               engineName, notes);
     return notes;
 }
 

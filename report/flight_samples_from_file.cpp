@@ -344,6 +344,7 @@ DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink
         if (places[i].flightLength == 0) continue;
         // Not a byte of this flight or the ones after it is in the file.
         if (places[i].present == 0) break;
+        if (!sink.Wanted(i)) continue;
         const std::size_t j = k++ % slots.size();
         takeFrom(j);
         inSlot[j] = i;

@@ -25,6 +25,8 @@ class DataFileSink {
   public:
     virtual ~DataFileSink() = default;
     virtual void TakeHeader(const DataFileInfo& info) = 0;
+    // Whether the listed flight `index` (from 0) is decoded at all: the others are not read.
+    virtual bool Wanted(std::size_t /*index*/) const { return true; }
     // The work on a flight that needs no other flight.
     virtual void PrepareFlight(const FlightSamples& /*flight*/, std::size_t /*slot*/) {}
     // The flight's samples are the slot's: they are reused for a later flight.

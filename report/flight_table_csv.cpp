@@ -38,10 +38,11 @@ std::string NotesField(const FlightSummary& f) {
 std::string Row(const DataFileReport& file, const FlightSummary& f, const EngineStatistics& e,
                 bool first, const std::vector<DataFileReport>& all) {
     const bool tenthsFuel = e.fuelUsed.present && e.fuelUsed.value != e.fuelUsed.raw;
-    std::string row = Quoted(file.info.fileName) + "," + std::to_string(f.number) + "," +
-                      Quoted(DateText(f.month, f.day, f.year)) + "," + Quoted(ClockText(f.start)) +
-                      "," + Fixed(f.durationHours, 3) + "," + std::to_string(f.sampleCount) + "," +
-                      Quoted(SideName(e.side)) + "," + Quoted(std::string(1, f.engineUnit));
+    std::string row = Quoted(file.AircraftName()) + "," + Quoted(file.info.fileName) + "," +
+                      std::to_string(f.number) + "," + Quoted(DateText(f.month, f.day, f.year)) +
+                      "," + Quoted(ClockText(f.start)) + "," + Fixed(f.durationHours, 3) + "," +
+                      std::to_string(f.sampleCount) + "," + Quoted(SideName(e.side)) + "," +
+                      Quoted(std::string(1, f.engineUnit));
     row += "," + PeakField(e.egtHigh, false) + "," + CylinderField(e.egtHigh);
     row += "," + PeakField(e.chtHigh, false) + "," + CylinderField(e.chtHigh);
     for (const Peak& p : e.chtByCylinder) row += "," + PeakField(p, false);
@@ -63,11 +64,10 @@ std::string Row(const DataFileReport& file, const FlightSummary& f, const Engine
         if (aircraft && !first) n = 0;
         row += "," + (f.judged ? std::to_string(n) : std::string());
     }
-    row +=
-        std::string(",") + (f.damage.Any() ? "1" : "0") + "," +
-        Quoted(f.firstCopyFile >= 0 ? all[static_cast<std::size_t>(f.firstCopyFile)].info.fileName
-                                    : "") +
-        "," + NotesField(f) + "\r\n";
+    row += std::string(",") + (f.damage.Any() ? "1" : "0") + "," + (f.CutShort() ? "1" : "0") +
+           "," +
+           Quoted(f.usedFile >= 0 ? all[static_cast<std::size_t>(f.usedFile)].info.fileName : "") +
+           "," + NotesField(f) + "\r\n";
     return row;
 }
 
@@ -75,7 +75,8 @@ std::string Row(const DataFileReport& file, const FlightSummary& f, const Engine
 
 std::string FlightTableCsvHeading() {
     std::string h =
-        "\"file\",\"flight\",\"date\",\"start\",\"hours\",\"samples\",\"engine\",\"unit\","
+        "\"aircraft\",\"file\",\"flight\",\"date\",\"start\",\"hours\",\"samples\",\"engine\","
+        "\"unit\","
         "\"egt_max\",\"egt_max_cyl\",\"cht_max\",\"cht_max_cyl\"";
     for (int c = 1; c <= kMaxCylinders; ++c) h += ",\"cht" + std::to_string(c) + "_max\"";
     for (int c = 1; c <= kMaxCylinders; ++c) h += ",\"egt" + std::to_string(c) + "_max\"";
@@ -83,7 +84,7 @@ std::string FlightTableCsvHeading() {
          "\"volts_min\",\"volts_max\",\"egt_spread_max\",\"cht_cooling_max\",\"fuel_used\"";
     for (const LimitName& name : kLimitNames)
         h += ",\"samples_beyond_" + std::string(name.code) + "\"";
-    h += ",\"damaged\",\"repeat_of\",\"notes\"\r\n";
+    h += ",\"damaged\",\"cut_short\",\"copy_used_from\",\"notes\"\r\n";
     return h;
 }
 

@@ -10,7 +10,8 @@
 namespace tarvex::report {
 
 std::string FlightTableCsvHeading();
-// The rows of one data file's flights, in the file's order; repeats are marked, not left out.
+// The rows of one data file's flights, in the file's order; copies left out are marked (with
+// the file of the copy used), not left out.
 std::string FlightTableCsvRows(const DataFileReport& file, const std::vector<DataFileReport>& all);
 
 }  // namespace tarvex::report

@@ -42,4 +42,27 @@ ClockTime SampleTime(const ClockTime& start, std::size_t sample) {
     return ClockAfter(start, static_cast<long>(sample % kSamplesPerDay) * kSampleSeconds);
 }
 
+// The proleptic Gregorian calendar in eras of 400 years.
+long DayNumber(int yearFrom1900, int month, int day) {
+    const long y = 1900L + yearFrom1900 - (month <= 2 ? 1 : 0);
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yearOfEra = y - era * 400;
+    const long dayOfYear = (153L * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void DateOfDay(long dayNumber, int& yearFrom1900, int& month, int& day) {
+    const long z = dayNumber + 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long dayOfEra = z - era * 146097;
+    const long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long mp = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    yearFrom1900 = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900);
+}
+
 }  // namespace tarvex::report

@@ -22,4 +22,8 @@ ClockTime ClockAfter(const ClockTime& start, long seconds);
 // The time of day of sample s: the start plus six seconds a sample.
 ClockTime SampleTime(const ClockTime& start, std::size_t sample);
 
+// Days from 1 January 1970 to the date (a flight header's year counts from 1900), and back.
+long DayNumber(int yearFrom1900, int month, int day);
+void DateOfDay(long dayNumber, int& yearFrom1900, int& month, int& day);
+
 }  // namespace tarvex::report

@@ -4,10 +4,49 @@
 
 namespace tarvex::report {
 
+namespace {
+
+// The length of the UTF-8 sequence starting at text[at], 0 when it is not one.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    unsigned lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    unsigned code = lead & (0x7FU >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[at + i]);
+        if ((c & 0xC0) != 0x80) return 0;
+        code = code << 6 | (c & 0x3FU);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+}  // namespace
+
 std::string Escape(std::string_view text) {
     std::string out;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            const std::size_t length = Utf8Length(text, i);
+            out += length > 0 ? std::string(text.substr(i, length)) : "\uFFFD";
+            i += length > 0 ? length : 1;
+            continue;
+        }
         if (c == '&') {
             out += "&amp;";
         } else if (c == '<') {
@@ -16,11 +55,14 @@ std::string Escape(std::string_view text) {
             out += "&gt;";
         } else if (c == '"') {
             out += "&quot;";
-        } else if (u < 32 || u > 126) {
-            out += '?';
+        } else if (c == '\'') {
+            out += "&#39;";
+        } else if (u < 32 || u == 127) {
+            out += "\uFFFD";
         } else {
             out += c;
         }
+        ++i;
     }
     return out;
 }
@@ -48,21 +90,27 @@ std::string DurationText(double hours) {
     return Fixed(hours, 2) + "&#8239;h";
 }
 
-std::string PeakText(const Peak& peak, const std::string& unit, bool tenths, bool withUnit,
-                     bool withCylinder, int limit, const Judgement& judgement) {
+std::string PeakValueText(const Peak& peak, const PeakStyle& style) {
     if (!peak.present) return kNoValue;
-    std::string text = ShownValue(peak.raw, tenths) + (withUnit ? "&#8239;" + unit : "");
-    if (withCylinder && peak.cylinder > 0) {
+    std::string text =
+        ShownValue(peak.raw, style.tenths) + (style.withUnit ? "&#8239;" + style.unit : "");
+    if (style.withCylinder && peak.cylinder > 0) {
         text += " <small>cyl " + std::to_string(peak.cylinder) + "</small>";
     }
-    if (limit < 0 || judgement.limits == nullptr ||
-        !PeakBeyond(peak, static_cast<AlarmLimit>(limit), *judgement.limits)) {
+    return text;
+}
+
+std::string MarkedPeak(const Peak& peak, const PeakStyle& style, AlarmLimit limit,
+                       const Judgement& judgement) {
+    const std::string text = PeakValueText(peak, style);
+    if (!peak.present || judgement.limits == nullptr ||
+        !PeakBeyond(peak, limit, *judgement.limits)) {
         return text;
     }
     const LimitName& name = kLimitNames[static_cast<std::size_t>(limit)];
     const std::string why =
         std::string("beyond the ") + name.title + " limit " +
-        LimitValue(*judgement.limits, static_cast<AlarmLimit>(limit), judgement.unit) +
+        LimitValue(*judgement.limits, limit, judgement.unit) +
         (judgement.unverified ? std::string(" &#8212; ") + kUnverifiedText : "");
     return std::string("<span class=\"over") + (judgement.unverified ? " unverified" : "") +
            "\" title=\"" + why + "\"><span class=\"mark\">" + (name.low ? "&#9660;" : "&#9650;") +

@@ -33,8 +33,8 @@ inline constexpr const char* kNoValue = "&#8211;";
 inline constexpr const char* kUnverifiedText =
     "alarm limits (A line) failed its check; marks may be wrong";
 
-// Text from a data file, escaped; bytes outside printable ASCII are shown as "?", since the
-// file's character set is not the page's.
+// Text for the page (UTF-8), escaped: & < > " and ' only. Control characters and bytes that
+// are not UTF-8 (a file name in another character set) are shown as U+FFFD.
 std::string Escape(std::string_view text);
 std::string Degrees(char unit);
 std::string Plural(std::size_t n, const char* one, const char* many);
@@ -50,10 +50,19 @@ struct Judgement {
     bool unverified = false;
 };
 
-// A peak's text ("430&#8239;°F <small>cyl 3</small>"), marked (up or down) when it lies beyond
-// `limit` (-1: none) and saying why on hover.
-std::string PeakText(const Peak& peak, const std::string& unit, bool tenths, bool withUnit,
-                     bool withCylinder, int limit, const Judgement& judgement);
+// How a peak's value is written: "430&#8239;°F <small>cyl 3</small>".
+struct PeakStyle {
+    std::string unit;
+    bool tenths = false;  // the raw value is in tenths
+    bool withUnit = false;
+    bool withCylinder = false;
+};
+
+// A peak's text, not judged against any limit.
+std::string PeakValueText(const Peak& peak, const PeakStyle& style);
+// A peak's text, marked (up or down) when it lies beyond `limit` and saying why on hover.
+std::string MarkedPeak(const Peak& peak, const PeakStyle& style, AlarmLimit limit,
+                       const Judgement& judgement);
 // A table cell holding text; one with a mark gets the marked background.
 std::string Cell(const std::string& text, const std::string& attributes = "");
 

@@ -1,7 +1,10 @@
 #include "report/report_page.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <string_view>
+#include <tuple>
 
 #include "decoding/csv_line.h"
 #include "report/engine_history.h"
@@ -61,6 +64,9 @@ text.unverified{font-size:11.5px;fill:#a30000}
 .empty{font-size:12px;fill:#888}
 .series{fill:none;stroke-width:1.5;stroke-linejoin:round;stroke-linecap:round}
 .history .series{stroke-width:1.3}
+.band{fill:none;stroke-width:1;stroke-opacity:.35}
+.damaged{fill:#fff;stroke-width:1.5}
+.aircraft{border-top:3px solid #1f5fa8;margin-top:24px}
 .limit{stroke:#c62828;stroke-width:1.2;stroke-dasharray:6 3}
 .limit-label{font-size:11.5px;fill:#c62828}
 .beyond{fill:#e53935;fill-opacity:.2}
@@ -156,11 +162,15 @@ const char* EngineName(EngineSide side) {
 }
 
 std::string FlightCellText(const FlightSummary& f) {
-    std::string text = f.charted ? "<a href=\"#" + FlightAnchor(f.fileIndex, f.index) + "\">" +
-                                       std::to_string(f.number) + "</a>"
-                                 : std::to_string(f.number);
-    if (f.damage.Any()) text += " <small>damaged</small>";
-    if (f.firstCopyFile >= 0) text += " <small>repeat, counted once</small>";
+    std::string text = f.charted
+                           ? "<a href=\"#" + f.anchor + "\">" + std::to_string(f.number) + "</a>"
+                           : std::to_string(f.number);
+    if (f.CutShort()) {
+        text += " <small>cut short</small>";
+    } else if (f.damage.Any()) {
+        text += " <small>damaged</small>";
+    }
+    if (!f.Counted()) text += " <small>copy left out</small>";
     if (!f.notes.empty()) text += " <small>" + Plural(f.notes.size(), "note", "notes") + "</small>";
     return text;
 }
@@ -178,27 +188,33 @@ void AppendFlightRows(std::string& out, const DataFileReport& file, const Flight
             out += "<td" + span + ">" + FlightCellText(f) + "</td>";
             out += "<td" + span + ">" + DateText(f.month, f.day, f.year) + " " +
                    HourMinuteText(f.start) + "</td>";
-            out += "<td" + span + ">" + DurationText(f.durationHours) + "</td>";
+            out += "<td" + span + ">" + DurationText(f.durationHours) +
+                   (f.CutShort() ? ", cut short" : "") + "</td>";
         }
         if (file.info.twinEngine)
             out += std::string("<td class=\"l\">") + EngineName(e.side) + "</td>";
-        out += Cell(PeakText(e.egtHigh, deg, false, true, true, -1, judgement));
-        out += Cell(PeakText(e.chtHigh, deg, false, true, true, kChi, judgement));
+        out +=
+            Cell(PeakValueText(e.egtHigh, {.unit = deg, .withUnit = true, .withCylinder = true}));
+        out += Cell(MarkedPeak(e.chtHigh, {.unit = deg, .withUnit = true, .withCylinder = true},
+                               kChi, judgement));
         if (HasTit(file))
-            out += Cell(PeakText(e.titHigh, deg, false, true, false, kThi, judgement));
-        out += Cell(PeakText(e.oilLow, deg, false, false, false, kOlo, judgement) + "&#8211;" +
-                    PeakText(e.oilHigh, deg, false, true, false, kOhi, judgement));
+            out += Cell(MarkedPeak(e.titHigh, {.unit = deg, .withUnit = true}, kThi, judgement));
+        out += Cell(MarkedPeak(e.oilLow, {.unit = deg}, kOlo, judgement) + "&#8211;" +
+                    MarkedPeak(e.oilHigh, {.unit = deg, .withUnit = true}, kOhi, judgement));
         if (HasOilPressure(file)) {
-            out += Cell(PeakText(e.oilPressureLow, "psi", false, true, false, -1, judgement));
+            out += Cell(PeakValueText(e.oilPressureLow, {.unit = "psi", .withUnit = true}));
         }
         if (r == 0) {
-            out += Cell(PeakText(f.stats.voltsLow, "V", true, false, false, kVlo, judgement) +
-                            "&#8211;" +
-                            PeakText(f.stats.voltsHigh, "V", true, true, false, kVhi, judgement),
-                        span);
+            out += Cell(
+                MarkedPeak(f.stats.voltsLow, {.unit = "V", .tenths = true}, kVlo, judgement) +
+                    "&#8211;" +
+                    MarkedPeak(f.stats.voltsHigh, {.unit = "V", .tenths = true, .withUnit = true},
+                               kVhi, judgement),
+                span);
         }
-        out += Cell(PeakText(e.spreadHigh, deg, false, true, false, kDif, judgement));
-        out += Cell(PeakText(e.coolingFastest, deg + "/min", false, true, false, kCld, judgement));
+        out += Cell(MarkedPeak(e.spreadHigh, {.unit = deg, .withUnit = true}, kDif, judgement));
+        out += Cell(MarkedPeak(e.coolingFastest, {.unit = deg + "/min", .withUnit = true}, kCld,
+                               judgement));
         // A twin's voltage belongs to the aircraft: its counts get a cell of their own, once.
         std::array<std::size_t, kAlarmLimitCount> counts = e.samplesBeyond;
         counts[kVhi] = twin ? 0 : f.stats.samplesBeyond[kVhi];
@@ -229,7 +245,15 @@ void AppendFlightsTable(std::string& out, const DataFileReport& file) {
     if (file.info.twinEngine) out += "<th class=\"l\">Volts beyond limits</th>";
     out += "</tr></thead><tbody>\n";
     for (const FlightSummary& f : file.flights) {
-        if (f.HasSamples()) AppendFlightRows(out, file, f);
+        if (f.Counted()) {
+            AppendFlightRows(out, file, f);
+        } else if (f.HasSamples()) {
+            // A copy left out is one short row: a folder of re-downloads repeats most flights.
+            out += "<tr><td>" + std::to_string(f.number) + "</td><td>" +
+                   DateText(f.month, f.day, f.year) + " " + HourMinuteText(f.start) +
+                   "</td><td class=\"l\" colspan=\"4\"><small>copy left out: another copy is "
+                   "counted</small></td></tr>\n";
+        }
     }
     out += "</tbody></table></div>\n";
 }
@@ -325,10 +349,10 @@ void AppendNotes(std::string& out, const FlightSummary& f) {
 }
 
 std::string SectionHead(const FlightSummary& f) {
-    std::string out = "<section class=\"flight\" id=\"" + FlightAnchor(f.fileIndex, f.index) +
-                      "\"><h2>" + FlightName(f) + " &#183; " + DateText(f.month, f.day, f.year) +
-                      " " + ClockText(f.start) + " &#183; " + DurationText(f.durationHours) +
-                      " <small>(" + Plural(f.sampleCount, "sample", "samples") + ")</small></h2>\n";
+    std::string out = "<section class=\"flight\" id=\"" + f.anchor + "\"><h2>" + FlightName(f) +
+                      " &#183; " + DateText(f.month, f.day, f.year) + " " + ClockText(f.start) +
+                      " &#183; " + DurationText(f.durationHours) + " <small>(" +
+                      Plural(f.sampleCount, "sample", "samples") + ")</small></h2>\n";
     if (!f.judged) {
         out +=
             "<p class=\"damage\">Damaged data (listed under the flights table): the values are "
@@ -349,11 +373,10 @@ std::string SectionCharts(const std::vector<Chart>& charts) {
     return out;
 }
 
-std::string PageTitle(const std::vector<DataFileReport>& files) {
+std::string PageTitle(const std::vector<AircraftHistory>& aircraft) {
     std::string title = "Flight report";
-    for (const DataFileReport& file : files) {
-        title += (&file == &files.front() ? " &#8212; " : ", ") + Escape(file.info.aircraftId) +
-                 " " + Escape(file.info.fileName);
+    for (const AircraftHistory& a : aircraft) {
+        title += (&a == &aircraft.front() ? " &#8212; " : ", ") + Escape(a.name);
     }
     return title;
 }
@@ -373,6 +396,8 @@ FlightSummary SummaryOf(const FlightSamples& flight, std::size_t fileIndex) {
     s.durationHours = flight.DurationHours();
     s.damage = flight.damage;
     s.judged = !flight.damage.Any();
+    s.byteCount = flight.byteCount;
+    s.bytesHash = flight.bytesHash;
     return s;
 }
 
@@ -380,6 +405,24 @@ const char* LeaderEngineName(EngineSide side) {
     return side == EngineSide::kLeft    ? "left engine "
            : side == EngineSide::kRight ? "right engine "
                                         : "";
+}
+
+// Which of two copies of one flight is used: a sound one, else the longer, else the one of
+// the first file by name, so that the order the files were given in does not matter.
+auto CopyRank(const FlightSummary& f, const DataFileReport& file) {
+    return std::make_tuple(f.damage.Any(), std::size_t(0) - f.sampleCount,
+                           std::size_t(0) - f.byteCount, file.info.fileName, f.fileIndex, f.index);
+}
+
+LeftOut WhyLeftOut(const FlightSummary& left, const FlightSummary& used) {
+    if (left.byteCount == used.byteCount && left.bytesHash == used.bytesHash) {
+        return LeftOut::kSameBytes;
+    }
+    return left.damage.Any() && !used.damage.Any() ? LeftOut::kDamaged : LeftOut::kShorter;
+}
+
+bool Notable(const FlightSummary& f) {
+    return f.AnyBeyond() || !f.notes.empty() || f.damage.Any();
 }
 
 }  // namespace
@@ -396,8 +439,31 @@ bool DataFileReport::LimitsUnverified() const {
     return info.badHeaderLetters.find('A') != std::string::npos;
 }
 
-std::string FlightAnchor(std::size_t fileIndex, int flightIndex) {
-    return "f" + std::to_string(fileIndex) + "-" + std::to_string(flightIndex);
+std::string DataFileReport::UnnamedBecause() const {
+    if (info.badHeaderLetters.find('U') != std::string::npos) {
+        return "its aircraft line (U) failed its check";
+    }
+    if (info.aircraftId.find_first_not_of(' ') == std::string::npos) {
+        return info.headerIncomplete ? "its header ends before naming the aircraft"
+                                     : "its aircraft line (U) names no aircraft";
+    }
+    return {};
+}
+
+std::string DataFileReport::AircraftName() const {
+    if (!UnnamedBecause().empty()) return info.fileName;
+    const std::size_t first = info.aircraftId.find_first_not_of(' ');
+    const std::size_t last = info.aircraftId.find_last_not_of(' ');
+    return info.aircraftId.substr(first, last - first + 1);
+}
+
+bool StartsBefore(const FlightSummary& a, const FlightSummary& b,
+                  const std::vector<DataFileReport>& files) {
+    auto key = [&files](const FlightSummary& f) {
+        return std::make_tuple(f.year, f.month, f.day, f.start.hour, f.start.minute, f.start.second,
+                               f.number, files[f.fileIndex].info.fileName, f.fileIndex, f.index);
+    };
+    return key(a) < key(b);
 }
 
 std::string FlightName(const FlightSummary& f) {
@@ -408,7 +474,7 @@ std::string FlightName(const FlightSummary& f) {
 }
 
 void ReportBuilder::StartFile(const DataFileInfo& info) {
-    files_.push_back({info, 'F', false, {}});
+    files_.push_back({info, 'F', false, {}, 0});
 }
 
 PreparedFlight ReportBuilder::Prepare(const FlightSamples& flight) const {
@@ -427,18 +493,10 @@ PreparedFlight ReportBuilder::PrepareIn(const FlightSamples& flight, char limitU
     s.limits = LimitsInUnit(file.info.alarmLimits, limitUnit, flight.engineUnit);
     s.stats = ComputeFlightStatistics(flight, s.limits);
     if (s.judged) s.notes = ProbeNotes(flight);
-    s.charted = options_.allCharts || s.AnyBeyond() || !s.notes.empty() || !s.judged ||
-                s.index >= file.info.flightsListed - options_.lastCharted;
-    if (s.charted) {
-        const ChartOptions chartOptions{s.limits, file.info.fuelUnit, s.judged,
-                                        file.LimitsUnverified()};
-        p.sectionHead = SectionHead(s);
-        p.sectionCharts = SectionCharts(BuildFlightCharts(flight, chartOptions));
-    }
     return p;
 }
 
-std::string ReportBuilder::TakeFlight(PreparedFlight&& prepared, const FlightSamples& flight) {
+void ReportBuilder::TakeFlight(PreparedFlight&& prepared, const FlightSamples& flight) {
     DataFileReport& file = files_.back();
     if (prepared.summary.HasSamples() && !file.limitUnitKnown) {
         file.limitUnit = flight.engineUnit;
@@ -447,39 +505,7 @@ std::string ReportBuilder::TakeFlight(PreparedFlight&& prepared, const FlightSam
     PreparedFlight p = prepared.summary.HasSamples() && prepared.limitUnit != file.limitUnit
                            ? PrepareIn(flight, file.limitUnit)
                            : std::move(prepared);
-    FlightSummary& s = p.summary;
-    if (!s.HasSamples()) {
-        file.flights.push_back(std::move(s));
-        return {};
-    }
-    const FlightKey key{flight.number,       flight.year,       flight.month,
-                        flight.day,          flight.start.hour, flight.start.minute,
-                        flight.start.second, flight.byteCount,  flight.bytesHash};
-    const auto [first, isNew] =
-        seen_.try_emplace(key, static_cast<int>(files_.size() - 1), flight.index);
-    if (!isNew) {
-        s.firstCopyFile = first->second.first;
-        s.firstCopyIndex = first->second.second;
-        s.charted = false;
-        s.notes.clear();
-        file.flights.push_back(std::move(s));
-        return {};
-    }
-    if (s.judged) {
-        for (const EngineStatistics& e : s.stats.engines) {
-            for (FlightNote& note : LeaderNotes(e, LeaderEngineName(e.side), leaders_[e.side])) {
-                s.notes.push_back(std::move(note));
-            }
-        }
-    }
-    std::string section;
-    if (s.charted) {
-        section = std::move(p.sectionHead);
-        AppendNotes(section, s);
-        section += p.sectionCharts;
-    }
-    file.flights.push_back(std::move(s));
-    return section;
+    file.flights.push_back(std::move(p.summary));
 }
 
 void ReportBuilder::FinishFile(const DataFileInfo& info) {
@@ -487,21 +513,170 @@ void ReportBuilder::FinishFile(const DataFileInfo& info) {
     file.info = info;
 }
 
+void ReportBuilder::GroupAircraft() {
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < files_.size(); ++i) byName[files_[i].AircraftName()].push_back(i);
+    for (const std::string& wanted : options_.aircraft) {
+        if (byName.count(wanted) == 0) notFound_.push_back(wanted);
+    }
+    for (auto& [name, files] : byName) {
+        if (!options_.aircraft.empty() &&
+            std::find(options_.aircraft.begin(), options_.aircraft.end(), name) ==
+                options_.aircraft.end()) {
+            continue;
+        }
+        AircraftHistory aircraft;
+        aircraft.name = name;
+        aircraft.files = files;
+        for (std::size_t i : files) {
+            if (aircraft.unnamedBecause.empty())
+                aircraft.unnamedBecause = files_[i].UnnamedBecause();
+        }
+        aircraft_.push_back(std::move(aircraft));
+    }
+}
+
+void ReportBuilder::CountEachFlightOnce(AircraftHistory& aircraft) {
+    using Key = std::tuple<int, int, int, int, int, int, int>;
+    std::map<Key, FlightSummary*> used;
+    std::vector<FlightSummary*> all;
+    for (std::size_t i : aircraft.files) {
+        for (FlightSummary& f : files_[i].flights) {
+            if (f.HasSamples()) all.push_back(&f);
+        }
+    }
+    for (FlightSummary* f : all) {
+        const Key key{f->number,     f->year,         f->month,       f->day,
+                      f->start.hour, f->start.minute, f->start.second};
+        auto [at, isNew] = used.try_emplace(key, f);
+        if (isNew) continue;
+        FlightSummary*& best = at->second;
+        if (CopyRank(*f, files_[f->fileIndex]) < CopyRank(*best, files_[best->fileIndex])) {
+            std::swap(best, f);
+        }
+        f->leftOut = WhyLeftOut(*f, *best);
+        f->notes.clear();
+    }
+    for (FlightSummary* f : all) {
+        if (f->leftOut != LeftOut::kNo) {
+            const Key key{f->number,     f->year,         f->month,       f->day,
+                          f->start.hour, f->start.minute, f->start.second};
+            f->usedFile = static_cast<int>(used[key]->fileIndex);
+            aircraft.copiesLeftOut.push_back(f);
+        } else {
+            aircraft.flights.push_back(f);
+        }
+    }
+    auto before = [this](const FlightSummary* a, const FlightSummary* b) {
+        return StartsBefore(*a, *b, files_);
+    };
+    std::sort(aircraft.flights.begin(), aircraft.flights.end(), before);
+    std::sort(aircraft.copiesLeftOut.begin(), aircraft.copiesLeftOut.end(), before);
+    // The page's files: in the time order of their first flight, then by name.
+    auto firstFlight = [this](std::size_t file) {
+        const FlightSummary* first = nullptr;
+        for (const FlightSummary& f : files_[file].flights) {
+            if (f.HasSamples() && (first == nullptr || StartsBefore(f, *first, files_))) first = &f;
+        }
+        return first;
+    };
+    std::sort(aircraft.files.begin(), aircraft.files.end(), [&](std::size_t a, std::size_t b) {
+        const FlightSummary* fa = firstFlight(a);
+        const FlightSummary* fb = firstFlight(b);
+        if ((fa == nullptr) != (fb == nullptr)) return fb == nullptr;
+        if (fa != nullptr && fa != fb &&
+            (StartsBefore(*fa, *fb, files_) || StartsBefore(*fb, *fa, files_))) {
+            return StartsBefore(*fa, *fb, files_);
+        }
+        return std::make_tuple(files_[a].info.fileName, a) <
+               std::make_tuple(files_[b].info.fileName, b);
+    });
+}
+
+// The leader notes look at the aircraft's flights before in time, engine by engine.
+void ReportBuilder::NoteLeaders(AircraftHistory& aircraft) {
+    std::map<EngineSide, LeaderHistory> leaders;
+    for (const FlightSummary* counted : aircraft.flights) {
+        auto* f = const_cast<FlightSummary*>(counted);
+        if (!f->judged) continue;
+        for (const EngineStatistics& e : f->stats.engines) {
+            for (FlightNote& note :
+                 LeaderNotes(e, LeaderEngineName(e.side), f->engineUnit, leaders[e.side])) {
+                f->notes.push_back(std::move(note));
+            }
+        }
+    }
+}
+
+void ReportBuilder::ChooseCharted(AircraftHistory& aircraft) {
+    const auto& flights = aircraft.flights;
+    int notable = 0;
+    for (std::size_t i = flights.size(); i-- > 0;) {
+        auto* f = const_cast<FlightSummary*>(flights[i]);
+        const bool last = flights.size() - i <= static_cast<std::size_t>(options_.lastCharted);
+        const bool asked = std::find(options_.flightsCharted.begin(), options_.flightsCharted.end(),
+                                     f->number) != options_.flightsCharted.end();
+        const bool worth = Notable(*f) && notable < options_.notableCharted;
+        notable += worth ? 1 : 0;
+        f->charted = options_.allCharts || last || asked || worth;
+    }
+}
+
+void ReportBuilder::Finish() {
+    GroupAircraft();
+    for (std::size_t a = 0; a < aircraft_.size(); ++a) {
+        AircraftHistory& aircraft = aircraft_[a];
+        CountEachFlightOnce(aircraft);
+        NoteLeaders(aircraft);
+        ChooseCharted(aircraft);
+        for (std::size_t i : aircraft.files) {
+            DataFileReport& file = files_[i];
+            file.aircraft = a;
+            for (FlightSummary& f : file.flights) {
+                f.anchor =
+                    "a" + std::to_string(a) + "-f" + std::to_string(f.number) + "-" +
+                    std::to_string(f.year) + "-" + std::to_string(f.month) + "-" +
+                    std::to_string(f.day) + "-" +
+                    std::to_string(f.start.hour * 3600 + f.start.minute * 60 + f.start.second);
+            }
+        }
+    }
+}
+
+std::string ReportBuilder::FlightSection(const FlightSummary& s,
+                                         const FlightSamples& flight) const {
+    const DataFileReport& file = files_[s.fileIndex];
+    const ChartOptions chartOptions{s.limits, file.info.fuelUnit, s.judged,
+                                    file.LimitsUnverified()};
+    std::string section = SectionHead(s);
+    AppendNotes(section, s);
+    section += SectionCharts(BuildFlightCharts(flight, chartOptions));
+    return section;
+}
+
 std::string ReportBuilder::PageStart() const {
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
-        PageTitle(files_) + "</title><style>";
+        PageTitle(aircraft_) + "</title><style>";
     out += kStyle;
     out += "</style></head><body><main>\n";
-    AppendEngineHistory(out, files_, options_);
+    AppendAircraftList(out, aircraft_, files_, namedAgain_);
+    return out;
+}
+
+std::string ReportBuilder::AircraftStart(std::size_t aircraft) const {
+    std::string out;
+    AppendAircraftHistory(out, aircraft, aircraft_[aircraft], files_, options_);
     return out;
 }
 
 std::string ReportBuilder::FileStart(std::size_t fileIndex) const {
     const DataFileReport& file = files_[fileIndex];
-    std::string out =
-        "<article class=\"data-file\" id=\"file" + std::to_string(fileIndex) + "\">\n";
+    const std::vector<std::size_t>& order = aircraft_[file.aircraft].files;
+    const auto place = std::find(order.begin(), order.end(), fileIndex) - order.begin();
+    std::string out = "<article class=\"data-file\" id=\"a" + std::to_string(file.aircraft) +
+                      "-file" + std::to_string(place) + "\">\n";
     AppendHeader(out, file);
     AppendFlightsTable(out, file);
     AppendDamage(out, file);
@@ -512,23 +687,36 @@ std::string ReportBuilder::FileEnd() {
     return "</article>\n";
 }
 
+std::string ReportBuilder::AircraftEnd() {
+    return "</div>\n";
+}
+
 std::string ReportBuilder::PageEnd() {
     return "</main></body></html>\n";
 }
 
 std::string ReportPage(const std::vector<FileFlights>& files, PageOptions options) {
-    ReportBuilder builder(options);
-    std::vector<std::string> sections;
+    ReportBuilder builder(std::move(options));
     for (const FileFlights& file : files) {
         builder.StartFile(file.info);
-        sections.emplace_back();
-        for (const FlightSamples& flight : file.flights)
-            sections.back() += builder.TakeFlight(flight);
+        for (const FlightSamples& flight : file.flights) builder.TakeFlight(flight);
         builder.FinishFile(file.info);
     }
+    builder.Finish();
     std::string page = builder.PageStart();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        page += builder.FileStart(i) + sections[i] + ReportBuilder::FileEnd();
+    for (std::size_t a = 0; a < builder.Aircraft().size(); ++a) {
+        page += builder.AircraftStart(a);
+        for (std::size_t i : builder.Aircraft()[a].files) {
+            page += builder.FileStart(i);
+            const std::vector<FlightSummary>& summaries = builder.Files()[i].flights;
+            for (std::size_t k = 0; k < summaries.size(); ++k) {
+                if (summaries[k].charted) {
+                    page += builder.FlightSection(summaries[k], files[i].flights[k]);
+                }
+            }
+            page += ReportBuilder::FileEnd();
+        }
+        page += ReportBuilder::AircraftEnd();
     }
     return page + ReportBuilder::PageEnd();
 }

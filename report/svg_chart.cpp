@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decoding/csv_line.h"
 #include "report/number_text.h"
 
 namespace tarvex::report {
@@ -73,6 +74,11 @@ Range DataRange(const Chart& chart) {
         for (const ChartRun& run : series.runs) {
             for (const ChartPoint& p : run) range.Take(Shown(p.raw, series.tenths));
         }
+        for (const ChartBand& band : series.bands) {
+            range.Take(Shown(band.low, series.tenths));
+            range.Take(Shown(band.high, series.tenths));
+        }
+        for (const ChartPoint& p : series.hollow) range.Take(Shown(p.raw, series.tenths));
     }
     return range;
 }
@@ -136,37 +142,72 @@ void AppendYAxis(std::string& out, const Scale& scale) {
     }
 }
 
-// A chart across flights: about six labelled flights, evenly spread.
-void AppendFlightAxis(std::string& out, const Chart& chart) {
-    const std::size_t n = chart.flightLabels.size();
-    const std::size_t every = std::max<std::size_t>(1, (n + 5) / 6);
-    for (std::size_t i = 0; i < n; i += every) {
-        const double x = X(chart, i);
-        // The last label ends at the plot's edge instead of running past the picture.
+// A chart across flights: ticks on days, weeks, months or years, as many as fit (at most
+// six), labelled with the date.
+void AppendDateAxis(std::string& out, const Chart& chart) {
+    const long firstMinute = chart.startDay * 1440L + chart.startMinute;
+    const long spanMinutes = static_cast<long>(chart.sampleCount > 1 ? chart.sampleCount - 1 : 1);
+    const long lastDay = (firstMinute + spanMinutes) / 1440;
+    const long days = lastDay - chart.startDay + 1;
+    std::vector<long> ticks;  // day numbers
+    if (days <= 42) {
+        const long every = days <= 6 ? 1 : days <= 14 ? 2 : 7;
+        for (long d = chart.startDay + 1; d <= lastDay; d += every) ticks.push_back(d);
+    } else {
+        int year = 0, month = 0, day = 0;
+        DateOfDay(chart.startDay, year, month, day);
+        const long months = days / 30 + 1;
+        int every = 1;
+        for (int m : {1, 2, 3, 6, 12, 24, 60}) {
+            every = m;
+            if (months / m <= 6) break;
+        }
+        for (int y = year, m = month + 1;; ++m) {
+            if (m > 12) {
+                m = 1;
+                ++y;
+            }
+            const long d = DayNumber(y, m, 1);
+            if (d > lastDay) break;
+            if (((y * 12 + m - 1) % every) == 0) ticks.push_back(d);
+        }
+    }
+    for (long d : ticks) {
+        const double x = kLeft + static_cast<double>(d * 1440L - firstMinute) * kPlotWidth /
+                                     static_cast<double>(spanMinutes);
+        int year = 0, month = 0, day = 0;
+        DateOfDay(d, year, month, day);
         const char* anchor = x > kLeft + kPlotWidth - 24 ? "end" : "middle";
         out += "<line class=\"grid\" x1=\"" + Fixed(x, 1) + "\" x2=\"" + Fixed(x, 1) + "\" y1=\"" +
                std::to_string(kTop) + "\" y2=\"" + std::to_string(kBottom) +
                "\"/><text class=\"tick\" x=\"" + Fixed(x, 1) + "\" y=\"" +
                std::to_string(kBottom + 14) + "\" text-anchor=\"" + anchor + "\">" +
-               chart.flightLabels[i] + "</text>";
+               DateText(month, day, year) + "</text>";
     }
 }
 
-// The pilot's MARK presses: a tick up from the time axis, labelled M.
+// The pilot's MARK presses: a tick up from the time axis, labelled M; presses closer than a
+// few pixels are one tick, labelled with their count.
 void AppendMarks(std::string& out, const Chart& chart) {
-    for (std::size_t sample : chart.marks) {
-        const double x = X(chart, sample);
+    constexpr double kMerged = 4;
+    for (std::size_t i = 0; i < chart.marks.size();) {
+        const double x = X(chart, chart.marks[i]);
+        std::size_t end = i + 1;
+        while (end < chart.marks.size() && X(chart, chart.marks[end]) - x < kMerged) ++end;
+        const std::string label =
+            end - i == 1 ? std::string("M") : "M&#215;" + std::to_string(end - i);
         out += "<g class=\"mark-event\"><line x1=\"" + Fixed(x, 1) + "\" x2=\"" + Fixed(x, 1) +
                "\" y1=\"" + std::to_string(kBottom) + "\" y2=\"" + std::to_string(kBottom - 10) +
                "\"/><text x=\"" + Fixed(x + 2, 1) + "\" y=\"" + std::to_string(kBottom - 3) +
-               "\">M</text></g>";
+               "\">" + label + "</text></g>";
+        i = end;
     }
 }
 
 // Ticks on whole clock minutes, at most six of them.
 void AppendTimeAxis(std::string& out, const Chart& chart) {
-    if (!chart.flightLabels.empty()) {
-        AppendFlightAxis(out, chart);
+    if (chart.acrossFlights) {
+        AppendDateAxis(out, chart);
         return;
     }
     const long seconds =
@@ -233,6 +274,21 @@ std::string TenthsText(long tenths) {
     return text;
 }
 
+// The lowest to the highest of each pixel column, as one path of upright strokes.
+void AppendBands(std::string& out, const Chart& chart, const ChartSeries& series,
+                 const Scale& scale) {
+    if (series.bands.empty()) return;
+    std::string d;
+    for (const ChartBand& band : series.bands) {
+        d += "M" + Fixed(X(chart, band.sample), 1) + " " +
+             Fixed(scale.Y(Shown(band.high, series.tenths)), 1) + "V" +
+             Fixed(scale.Y(Shown(band.low, series.tenths)), 1);
+    }
+    out += "<path class=\"band\" stroke=\"";
+    out += ColourOf(series);
+    out += "\" d=\"" + d + "\"/>";
+}
+
 // One path per series: a run starts with an absolute move and goes on in relative steps (the
 // page stays small); points that would land on the one before are left out. A run of one
 // sample is a dot (a zero-length line with round caps).
@@ -258,10 +314,18 @@ void AppendSeries(std::string& out, const Chart& chart, const ChartSeries& serie
         }
         if (drawn == 1) d += "h0";
     }
-    if (d.empty()) return;
-    out += "<path class=\"series\" stroke=\"";
-    out += ColourOf(series);
-    out += "\"" + DashAttribute(series) + " d=\"" + d + "\"/>";
+    if (!d.empty()) {
+        out += "<path class=\"series\" stroke=\"";
+        out += ColourOf(series);
+        out += "\"" + DashAttribute(series) + " d=\"" + d + "\"/>";
+    }
+    AppendBands(out, chart, series, scale);
+    for (const ChartPoint& p : series.hollow) {
+        out += "<circle class=\"damaged\" stroke=\"";
+        out += ColourOf(series);
+        out += "\" cx=\"" + Fixed(X(chart, p.sample), 1) + "\" cy=\"" +
+               Fixed(scale.Y(Shown(p.raw, series.tenths)), 1) + "\" r=\"3\"/>";
+    }
 }
 
 // Each line of a chart of several is named at its last point, so no colour has to be matched

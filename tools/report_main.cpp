@@ -6,14 +6,15 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/failure_codes.h"
 #include "platform/interrupts.h"
+#include "platform/processors.h"
 #include "platform/program_text.h"
 #include "platform/system.h"
 #include "platform/utf8_path.h"
@@ -36,17 +37,21 @@ constexpr int kExitSignalBase = 128;
 
 constexpr const char* kHelp =
     "Usage: tarvex-report [OPTION]... DATAFILE...\n"
-    "Writes one HTML page with, for the flights of each DATAFILE, the peaks, the time spent\n"
-    "beyond the monitor's alarm limits and charts of the engine values. The page needs no\n"
-    "network and prints on A4 or Letter. No CSV file is read or written.\n"
+    "Writes one HTML page with, per aircraft and for the flights of each DATAFILE, the\n"
+    "peaks, the time spent beyond the monitor's alarm limits and charts of the engine\n"
+    "values, in the flights' time order; a flight downloaded more than once counts once.\n"
+    "The page needs no network and prints on A4 or Letter. No CSV file is read or written.\n"
     "\n"
     "  -o, --output FILE  write the page to FILE (default: the first DATAFILE's name with\n"
     "                     .html); an existing file is kept unless --force is given; -\n"
     "                     writes it to standard output (and the summary to standard error)\n"
     "      --table FILE   also write the flights table to FILE as CSV (a row per flight\n"
     "                     and engine); an existing file is kept unless --force is given\n"
-    "      --all-charts   chart every flight (by default: the flights with an exceedance,\n"
-    "                     a note or damage, and the last 3 of each data file)\n"
+    "      --aircraft ID  only the flights of aircraft ID (as its data files name it, or\n"
+    "                     the file's name for a file that does not); may be repeated\n"
+    "      --flight N     also chart flight number N; may be repeated\n"
+    "      --all-charts   chart every flight (by default, per aircraft: the last 3,\n"
+    "                     and the 20 most recent with an exceedance, a note or damage)\n"
     "  -f, --force        replace the page's and the table's file if they exist (each\n"
     "                     once it is whole: until then the old file stays as it was)\n"
     "  -q, --quiet        print nothing but failures\n"
@@ -63,7 +68,7 @@ constexpr tarvex::tools::ProgramTexts kTexts{kProgram, kHelp};
 // The --output name that means standard output.
 constexpr const char* kStandardOutput = "-";
 
-enum LongOnly { kTable = 256, kAllCharts };
+enum LongOnly { kTable = 256, kAllCharts, kAircraft, kFlight };
 
 struct Arguments {
     std::string output;
@@ -71,8 +76,41 @@ struct Arguments {
     bool quiet = false;
     bool allCharts = false;
     bool force = false;
+    std::vector<std::string> aircraft;
+    std::vector<int> flights;
     std::vector<std::string> files;
+    std::vector<std::string> namedAgain;
 };
+
+int FlightNumberOption(const char* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value, &end, 10);
+    if (*value == '\0' || *end != '\0' || errno != 0 || n < 0 || n > 65535) {
+        tarvex::tools::UsageError(
+            kTexts, std::string("--flight needs a flight number, not \"") + value + "\"");
+    }
+    return static_cast<int>(n);
+}
+
+// A file given twice (under one name or another) is read once.
+void DropNamedAgain(Arguments& args) {
+    std::vector<std::string> kept;
+    std::vector<std::filesystem::path> seen;
+    for (const std::string& name : args.files) {
+        std::error_code error;
+        std::filesystem::path path =
+            std::filesystem::weakly_canonical(tarvex::PathFromText(name), error);
+        if (error) path = tarvex::PathFromText(name);
+        if (std::find(seen.begin(), seen.end(), path) != seen.end()) {
+            args.namedAgain.push_back(name);
+            continue;
+        }
+        seen.push_back(path);
+        kept.push_back(name);
+    }
+    args.files = std::move(kept);
+}
 
 // An empty name would be the current folder itself (--output) or no file at all (--table).
 std::string FileNameOption(const char* option, const char* value) {
@@ -94,6 +132,8 @@ Arguments ParseArguments(int argc, char** argv) {
         {"quiet", no_argument, nullptr, 'q'},
         {"table", required_argument, nullptr, kTable},
         {"all-charts", no_argument, nullptr, kAllCharts},
+        {"aircraft", required_argument, nullptr, kAircraft},
+        {"flight", required_argument, nullptr, kFlight},
         {"force", no_argument, nullptr, 'f'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -107,10 +147,13 @@ Arguments ParseArguments(int argc, char** argv) {
             if (c == 'f') args.force = true;
             if (c == kTable) args.table = FileNameOption("--table", value);
             if (c == kAllCharts) args.allCharts = true;
+            if (c == kAircraft) args.aircraft.push_back(value);
+            if (c == kFlight) args.flights.push_back(FlightNumberOption(value));
         });
     args.files = tarvex::ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tarvex::tools::UsageError(kTexts, "no data file given");
     if (args.output.empty()) args.output = DefaultOutputName(args.files.front());
+    DropNamedAgain(args);
     return args;
 }
 
@@ -146,46 +189,73 @@ std::size_t FlightsBeyondLimits(const DataFileReport& file) {
 
 namespace failure = tarvex::failure;
 
-// Takes each flight as it is decoded: its summary stays, its charts section goes at once to a
-// file of sections beside the page, so memory does not grow with the flights.
-class ReportSink final : public DataFileSink {
+// The first round: each flight summarised as it is decoded (its samples go at once).
+class SummarySink final : public DataFileSink {
   public:
-    ReportSink(ReportBuilder& builder, tarvex::FileSystem& files, std::size_t& sectionBytes,
-               unsigned workers, tarvex::InterruptWatch& interrupts)
-        : builder_(builder),
-          files_(files),
-          sectionBytes_(sectionBytes),
-          prepared_(workers),
-          interrupts_(interrupts) {}
+    SummarySink(ReportBuilder& builder, unsigned workers, tarvex::InterruptWatch& interrupts)
+        : builder_(builder), prepared_(workers), interrupts_(interrupts) {}
     void TakeHeader(const DataFileInfo& info) override { builder_.StartFile(info); }
     void PrepareFlight(const FlightSamples& flight, std::size_t slot) override {
         prepared_[slot] = builder_.Prepare(flight);
     }
     void TakeFlight(FlightSamples& flight, std::size_t slot) override {
         interrupts_.ThrowIfPending();
-        const std::string section = builder_.TakeFlight(std::move(prepared_[slot]), flight);
+        builder_.TakeFlight(std::move(prepared_[slot]), flight);
         prepared_[slot] = PreparedFlight{};
-        if (section.empty() || code_ != failure::kNone) return;
-        code_ = files_.Write(tarvex::Channel::Csv, section);
-        sectionBytes_ += section.size();
     }
-    std::uint16_t Failure() const { return code_; }
 
   private:
     ReportBuilder& builder_;
-    tarvex::FileSystem& files_;
-    std::size_t& sectionBytes_;
     std::vector<PreparedFlight> prepared_;
     tarvex::InterruptWatch& interrupts_;
-    std::uint16_t code_ = failure::kNone;
 };
 
-// Flights decoded side by side: one per processor, at most kMaxWorkers, each holding one
-// flight's samples, so memory stays bounded.
+// The second round: the charted flights of one file decoded again, their sections made side
+// by side and handed on in the file's order.
+class SectionSink final : public DataFileSink {
+  public:
+    using Write = std::function<bool(const std::string&)>;
+    SectionSink(const ReportBuilder& builder, std::size_t file, unsigned workers,
+                tarvex::InterruptWatch& interrupts, Write write)
+        : builder_(builder),
+          summaries_(builder.Files()[file].flights),
+          sections_(workers),
+          interrupts_(interrupts),
+          write_(std::move(write)) {}
+    void TakeHeader(const DataFileInfo&) override {}
+    bool Wanted(std::size_t index) const override {
+        return index < summaries_.size() && summaries_[index].charted;
+    }
+    void PrepareFlight(const FlightSamples& flight, std::size_t slot) override {
+        const FlightSummary& s = summaries_[static_cast<std::size_t>(flight.index)];
+        if (flight.number != s.number || flight.SampleCount() != s.sampleCount) {
+            throw DataFileUnreadable("changed while the report was being made");
+        }
+        sections_[slot] = builder_.FlightSection(s, flight);
+    }
+    void TakeFlight(FlightSamples&, std::size_t slot) override {
+        interrupts_.ThrowIfPending();
+        const bool written = failed_ || write_(sections_[slot]);
+        failed_ = !written;
+        sections_[slot].clear();
+    }
+    bool Failed() const { return failed_; }
+
+  private:
+    const ReportBuilder& builder_;
+    const std::vector<FlightSummary>& summaries_;
+    std::vector<std::string> sections_;
+    tarvex::InterruptWatch& interrupts_;
+    Write write_;
+    bool failed_ = false;
+};
+
+// Flights decoded side by side: one per processor this process may use, at most
+// kMaxWorkers, each holding one flight's samples, so memory stays bounded.
 constexpr unsigned kMaxWorkers = 14;
 
 unsigned Workers() {
-    const unsigned n = std::thread::hardware_concurrency();
+    const auto n = static_cast<unsigned>(tarvex::UsableProcessorCount());
     return std::clamp(n, 1U, kMaxWorkers);
 }
 
@@ -199,7 +269,6 @@ class PageFiles {
         : args_(args), files_(tarvex::MakeSystemFileSystem()) {}
     ~PageFiles() {
         files_->CloseAll();
-        if (!sectionsName_.empty()) files_->Delete(sectionsName_);
         for (const Output& output : outputs_) {
             if (!output.kept) files_->Delete(output.written);
         }
@@ -212,41 +281,28 @@ class PageFiles {
         } else if (!Create(kPage, args_.output, "--output")) {
             return false;
         }
-        if (!args_.table.empty() && !Create(kTable, args_.table, "--table")) return false;
-        const std::uint16_t code =
-            CreateBeside(kSections, SectionsBase(), ".sections", sectionsName_);
-        if (code == failure::kFileExists) {
-            Complain(args_.output, "no free name for its temporary sections file");
-            return false;
-        }
-        return code == failure::kNone || Fail(sectionsName_, code);
+        return args_.table.empty() || Create(kTable, args_.table, "--table");
     }
 
-    // The page: its start, then per data file its tables and its sections from the sections
-    // file, then its end.
-    bool WritePage(const ReportBuilder& builder, const std::vector<std::size_t>& sectionBytes,
-                   std::size_t& pageBytes) {
-        std::uint16_t code = files_->Close(kSections);
-        if (code != failure::kNone) return Fail(sectionsName_, code);
-        code = files_->OpenForReading(kSectionsBack, sectionsName_);
-        if (code != failure::kNone) return Fail(sectionsName_, code);
-        code = Put(builder.PageStart(), pageBytes);
-        for (std::size_t i = 0; i < sectionBytes.size() && code == failure::kNone; ++i) {
-            code = Put(builder.FileStart(i), pageBytes);
-            if (code == failure::kNone) code = CopySections(sectionBytes[i], pageBytes);
-            if (code == failure::kNone) code = Put(ReportBuilder::FileEnd(), pageBytes);
-        }
-        if (code == failure::kNone) code = Put(ReportBuilder::PageEnd(), pageBytes);
-        if (ToStandardOutput()) return Printed(code);
-        return Finish(kPage, code, args_.output);
+    // A piece of the page, in order; false once one could not be written.
+    bool Put(const std::string& text) {
+        if (code_ == failure::kNone) code_ = Put(text, pageBytes_);
+        return code_ == failure::kNone;
+    }
+    std::size_t PageBytes() const { return pageBytes_; }
+    bool FinishPage() {
+        if (ToStandardOutput()) return Printed(code_);
+        return Finish(kPage, code_, args_.output);
     }
 
     bool WriteTable(const ReportBuilder& builder) {
         if (args_.table.empty()) return true;
         std::uint16_t code = files_->Write(kTable, FlightTableCsvHeading());
-        for (const DataFileReport& file : builder.Files()) {
-            if (code == failure::kNone) {
-                code = files_->Write(kTable, FlightTableCsvRows(file, builder.Files()));
+        for (const AircraftHistory& aircraft : builder.Aircraft()) {
+            for (std::size_t i : aircraft.files) {
+                if (code != failure::kNone) break;
+                code =
+                    files_->Write(kTable, FlightTableCsvRows(builder.Files()[i], builder.Files()));
             }
         }
         return Finish(kTable, code, args_.table);
@@ -339,16 +395,6 @@ class PageFiles {
         return failure::kDeviceIo;
     }
     bool ToStandardOutput() const { return args_.output == kStandardOutput; }
-    // A named page's temporary file is beside it, where the page itself is written; with the
-    // page on standard output there is no such folder, and the temporary folder takes it.
-    std::string SectionsBase() const {
-        if (!ToStandardOutput()) return args_.output;
-        const std::filesystem::path page =
-            tarvex::PathFromText(DefaultOutputName(args_.files.front())).filename();
-        std::error_code error;
-        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-        return tarvex::TextFromPath(error ? page : folder / page);
-    }
     bool Printed(std::uint16_t code) {
         if (code == failure::kNone && standardOutputError_ == 0 &&
             (std::fflush(stdout) != 0 || std::ferror(stdout))) {
@@ -359,35 +405,18 @@ class PageFiles {
                          std::strerror(standardOutputError_));
             return false;
         }
-        return code == failure::kNone || Fail(sectionsName_, code);
+        return code == failure::kNone || Fail(args_.output, code);
     }
-    std::uint16_t CopySections(std::size_t bytes, std::size_t& pageBytes) {
-        std::vector<std::uint8_t> buffer(1 << 16);
-        while (bytes > 0) {
-            std::size_t got = 0;
-            const std::size_t want = std::min(bytes, buffer.size());
-            if (const std::uint16_t code = files_->Read(kSectionsBack, buffer.data(), want, got)) {
-                return code;
-            }
-            if (got == 0) return failure::kReadPastEnd;
-            if (const std::uint16_t code = PutBytes(buffer.data(), got, pageBytes)) return code;
-            bytes -= got;
-        }
-        return failure::kNone;
-    }
-
-    // The page and the table are written at once; the sections are gathered (a CSV channel)
-    // and read back on the data file's channel, which the decoding does not use.
+    // The page and the table are written at once.
     static constexpr tarvex::Channel kPage = tarvex::Channel::Download;
     static constexpr tarvex::Channel kTable = tarvex::CsvChannel(1);
-    static constexpr tarvex::Channel kSections = tarvex::Channel::Csv;
-    static constexpr tarvex::Channel kSectionsBack = tarvex::Channel::Data;
 
     const Arguments& args_;
     std::unique_ptr<tarvex::FileSystem> files_;
     std::vector<Output> outputs_;
-    std::string sectionsName_;
     int standardOutputError_ = 0;
+    std::uint16_t code_ = failure::kNone;
+    std::size_t pageBytes_ = 0;
 };
 
 // The summary's lines, written in one go; false, having said why on standard error, when they
@@ -405,6 +434,56 @@ bool PrintSummary(std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
+bool HasDamage(const AircraftHistory& aircraft, const std::vector<DataFileReport>& files) {
+    return std::any_of(aircraft.files.begin(), aircraft.files.end(),
+                       [&files](std::size_t i) { return HasDamage(files[i]); });
+}
+
+// The first round over every data file: each flight summarised.
+bool Summarise(const Arguments& args, ReportBuilder& builder, DataFileDecoder& decoder,
+               unsigned workers, tarvex::InterruptWatch& interrupts) {
+    for (const std::string& name : args.files) {
+        SummarySink sink(builder, workers, interrupts);
+        try {
+            builder.FinishFile(decoder.Decode(name, sink));
+        } catch (const DataFileUnreadable& e) {
+            Complain(name, e.what());
+            return false;
+        }
+    }
+    for (const std::string& name : args.namedAgain) builder.NoteNamedAgain(name);
+    builder.Finish();
+    for (const std::string& id : builder.AircraftNotFound()) {
+        Complain("--aircraft " + id, "no data file names this aircraft");
+    }
+    return builder.AircraftNotFound().empty();
+}
+
+// The page in order: per aircraft its history, then per data file its tables and the
+// sections of its charted flights, decoded again.
+bool WritePage(const Arguments& args, const ReportBuilder& builder, PageFiles& out,
+               DataFileDecoder& decoder, unsigned workers, tarvex::InterruptWatch& interrupts) {
+    bool written = out.Put(builder.PageStart());
+    for (std::size_t a = 0; a < builder.Aircraft().size() && written; ++a) {
+        written = out.Put(builder.AircraftStart(a));
+        for (std::size_t i : builder.Aircraft()[a].files) {
+            if (!written || !out.Put(builder.FileStart(i))) break;
+            SectionSink sink(builder, i, workers, interrupts,
+                             [&out](const std::string& text) { return out.Put(text); });
+            try {
+                decoder.Decode(args.files[i], sink);
+            } catch (const DataFileUnreadable& e) {
+                Complain(args.files[i], e.what());
+                return false;
+            }
+            written = !sink.Failed() && out.Put(ReportBuilder::FileEnd());
+        }
+        written = written && out.Put(ReportBuilder::AircraftEnd());
+    }
+    if (written) out.Put(ReportBuilder::PageEnd());
+    return out.FinishPage();
+}
+
 // A stop request leaves through InterruptRequested, between flights: the files made so far
 // are removed on the way out.
 int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
@@ -412,45 +491,37 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     if (!out.Start()) return kExitFailure;
     PageOptions options;
     options.allCharts = args.allCharts;
+    options.aircraft = args.aircraft;
+    options.flightsCharted = args.flights;
     ReportBuilder builder(options);
-    std::vector<std::size_t> sectionBytes;
     const unsigned workers = Workers();
     DataFileDecoder decoder(workers);
-    int status = kExitWritten;
-    for (const std::string& name : args.files) {
-        sectionBytes.push_back(0);
-        ReportSink sink(builder, out.Files(), sectionBytes.back(), workers, interrupts);
-        DataFileInfo info;
-        try {
-            info = decoder.Decode(name, sink);
-        } catch (const DataFileUnreadable& e) {
-            Complain(name, e.what());
-            return kExitFailure;
-        }
-        if (sink.Failure() != failure::kNone) {
-            Complain(args.output, std::string(tarvex::FileFailureReason(sink.Failure())));
-            return kExitFailure;
-        }
-        builder.FinishFile(info);
-        if (HasDamage(builder.Files().back())) status = kExitDataFaults;
-    }
-    std::size_t pageBytes = 0;
+    if (!Summarise(args, builder, decoder, workers, interrupts)) return kExitFailure;
     interrupts.ThrowIfPending();
-    if (!out.WritePage(builder, sectionBytes, pageBytes)) return kExitFailure;
+    if (!WritePage(args, builder, out, decoder, workers, interrupts)) return kExitFailure;
     if (!out.WriteTable(builder)) return kExitFailure;
     if (!out.Keep()) return kExitFailure;
+    int status = kExitWritten;
+    for (const AircraftHistory& aircraft : builder.Aircraft()) {
+        if (HasDamage(aircraft, builder.Files())) status = kExitDataFaults;
+    }
     if (args.quiet) return status;
     // Beside a page on standard output, the summary goes to standard error.
     std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
     std::string text;
-    for (const DataFileReport& r : builder.Files()) {
-        text += r.info.fileName + ": " + std::to_string(r.flights.size()) + " flight" +
-                (r.flights.size() == 1 ? "" : "s") + ", " + std::to_string(FlightsBeyondLimits(r)) +
-                " beyond an alarm limit" + (HasDamage(r) ? ", damaged data listed" : "") + "\n";
+    for (const AircraftHistory& aircraft : builder.Aircraft()) {
+        for (std::size_t i : aircraft.files) {
+            const DataFileReport& r = builder.Files()[i];
+            text += r.info.fileName + ": " + std::to_string(r.flights.size()) + " flight" +
+                    (r.flights.size() == 1 ? "" : "s") + ", " +
+                    std::to_string(FlightsBeyondLimits(r)) + " beyond an alarm limit" +
+                    (HasDamage(r) ? ", damaged data listed" : "") + "\n";
+        }
     }
+    for (const std::string& name : args.namedAgain) text += name + ": given again, read once\n";
     const bool printed = args.output == kStandardOutput;
     text += "wrote " + (printed ? std::string("standard output") : args.output) + " (" +
-            std::to_string(pageBytes) + " bytes)\n";
+            std::to_string(out.PageBytes()) + " bytes)\n";
     if (!args.table.empty()) text += "wrote " + args.table + "\n";
     if (!PrintSummary(summary, text)) return kExitFailure;
     return status;

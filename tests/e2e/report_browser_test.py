@@ -163,14 +163,17 @@ class ReportProgram(unittest.TestCase):
         big = os.path.join(self.folder, "R030401.DAT")
         subprocess.run([SAMPLE, "--flights", "129", "--bytes-per-flight", "130000", "--output",
                         big], check=True)
-        # the same large file ten times over: long enough to be stopped in the middle, once
-        # its files are there
+        # ten copies of the large file (a file named twice is read once): long enough to be
+        # stopped in the middle, once its files are there
+        copies = ["R0304%02d.DAT" % n for n in range(2, 11)]
+        for name in copies:
+            shutil.copy(big, os.path.join(self.folder, name))
         run = subprocess.Popen([REPORT, "--quiet", "--output", "stopped.html", "--table",
-                                "stopped.csv"] + ["R030401.DAT"] * 10, cwd=self.folder,
+                                "stopped.csv", "R030401.DAT"] + copies, cwd=self.folder,
                                stderr=subprocess.PIPE, text=True)
-        sections = os.path.join(self.folder, "stopped.html.sections0.tmp")
+        page = os.path.join(self.folder, "stopped.html")
         deadline = time.monotonic() + 20
-        while not os.path.exists(sections) and time.monotonic() < deadline:
+        while not os.path.exists(page) and time.monotonic() < deadline:
             time.sleep(0.01)
         time.sleep(0.1)
         self.assertIsNone(run.poll(), "the report ended before it could be stopped")
@@ -178,7 +181,8 @@ class ReportProgram(unittest.TestCase):
         _, err = run.communicate(timeout=60)
         self.assertEqual(run.returncode, 128 + signal.SIGTERM, err)
         self.assertIn("no page written", err)
-        self.assertEqual(sorted(os.listdir(self.folder)), ["R030315.DAT", "R030401.DAT"])
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         sorted(["R030315.DAT", "R030401.DAT"] + copies))
 
     def test_a_flight_of_65000_lines_makes_a_small_page(self):
         with open(os.path.join(self.folder, "R030602.DAT"), "wb") as f:
@@ -265,12 +269,12 @@ class ReportProgram(unittest.TestCase):
         self.assertLessEqual(width, window, "something runs off a 400 px window")
         with open(page, encoding="utf-8") as f:
             text = f.read()
-        history = text[text.index('id="history"'):text.index("<article")]
-        for title in ("Peak CHT per flight by cylinder", "Peak EGT per flight by cylinder",
-                      "Oil temperature min and max per flight"):
+        history = text[text.index('class="history"'):text.index("<article")]
+        for title in ("Peak CHT by cylinder", "Peak EGT by cylinder",
+                      "Oil temperature min and max"):
             self.assertIn(title, history)
         self.assertGreaterEqual(history.count('<svg class="chart"'), 3)
-        self.assertIn("3 flights were downloaded more than once", history)
+        self.assertIn("3 copies of flights were left out", history)
         # Five flights, each once, in time order: the later file was named first, and its
         # flights start among the others' (the same day), so read order is not time order.
         rows = re.findall(r'<tr><td>(\d\d/\d\d/\d\d \d\d:\d\d)</td><td>(?:<a[^>]*>)?(\d+)',
@@ -364,11 +368,17 @@ class TableAgainstCsvFiles(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="tarvex-report-table-")
         self.addCleanup(shutil.rmtree, folder)
         files = []
-        for name, options in (("R030401.DAT", ["--exceedances", "--flights", "10"]),
-                              ("R030402.DAT", ["--twin", "--exceedances", "--flights", "6"])):
+        for name, options in (("R030401.DAT", ["--exceedances", "--flights", "10",
+                                               "--aircraft", "N4711K"]),
+                              ("R030402.DAT", ["--twin", "--exceedances", "--flights", "6",
+                                               "--aircraft", "N2215K"])):
             subprocess.run([SAMPLE, *options, "--bytes-per-flight", "9000", "--seed", "11",
                             "--output", os.path.join(folder, name)], check=True)
             files.append(name)
+        # a re-download of the first aircraft's file, and the second file named twice
+        shutil.copy(os.path.join(folder, "R030401.DAT"), os.path.join(folder, "R030401A.DAT"))
+        files.append("R030401A.DAT")
+        files.append("./R030402.DAT")
         result = subprocess.run([REPORT, "--quiet", "--output", "t.html", "--table", "t.csv",
                                  *files], cwd=folder, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -382,17 +392,23 @@ class TableAgainstCsvFiles(unittest.TestCase):
         table = list(csv.DictReader(raw.splitlines()))
         checked = 0
         crossed = set()
-        for name in files:
+        per_aircraft = {}  # aircraft: {flight number: hours}, from the CSV files
+        for name in files[:3]:
             out = os.path.join(folder, name + ".csv")
             os.mkdir(out)
             subprocess.run([CONVERT, "--quiet", "--output-dir", out, os.path.join(folder, name)],
                            check=True)
             with open(os.path.join(folder, name), "rb") as f:
-                limits = alarm_limits(f.read())
+                data = f.read()
+            limits = alarm_limits(data)
+            aircraft = data[data.index(b"$U,") + 3:data.index(b"*", data.index(b"$U,"))]
+            flights = per_aircraft.setdefault(aircraft.decode().strip(), {})
             rows = [r for r in table if r["file"] == name]
             for csv_name in sorted(os.listdir(out)):
                 number_ = int(csv_name[1:6])
                 expected = csv_figures(os.path.join(out, csv_name), limits)
+                samples = next(iter(expected.values()))["samples"]
+                flights[number_] = (samples - 1) * 6 / 3600
                 for engine, figures in expected.items():
                     row = [r for r in rows if int(r["flight"]) == number_ and r["engine"] == engine]
                     self.assertEqual(len(row), 1, (name, number_, engine))
@@ -411,6 +427,18 @@ class TableAgainstCsvFiles(unittest.TestCase):
                         if key.startswith("samples_beyond_") and want:
                             crossed.add(key)
         self.assertGreater(checked, 500)
+        # per aircraft, the flights counted once and their engine time, against the CSV files
+        self.assertEqual(set(per_aircraft), {"N4711K", "N2215K"})
+        for aircraft, flights in per_aircraft.items():
+            counted = [r for r in table if r["aircraft"] == aircraft and r["copy_used_from"] == ""
+                       and r["engine"] in ("", "left")]
+            self.assertEqual(sorted(int(r["flight"]) for r in counted), sorted(flights), aircraft)
+            self.assertAlmostEqual(sum(float(r["hours"]) for r in counted),
+                                   sum(flights.values()), 2, aircraft)
+        copies = [r for r in table if r["file"] == "R030401A.DAT"]
+        self.assertTrue(copies and all(r["copy_used_from"] == "R030401.DAT" for r in copies))
+        self.assertEqual(sum(1 for r in table if r["file"] == "R030402.DAT"), 12,
+                         "a file named twice is read once")
         # the generated flights cross the limits the table must count
         self.assertTrue({"samples_beyond_Chi", "samples_beyond_Ohi",
                          "samples_beyond_CLD"} <= crossed, crossed)

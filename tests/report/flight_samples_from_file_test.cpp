@@ -9,8 +9,8 @@
 
 #include "decoding/byte_reader.h"
 #include "encoded_file.h"
-#include "report/flight_statistics.h"
 #include "generator/flight_encoder.h"
+#include "report/flight_statistics.h"
 #include "support/limited_threads.h"
 #include "support/process_memory.h"
 

@@ -11,12 +11,12 @@
 
 #include "built_flight.h"
 #include "encoded_file.h"
+#include "generator/flight_encoder.h"
 #include "report/engine_history.h"
 #include "report/flight_notes.h"
 #include "report/flight_samples_from_file.h"
 #include "report/report_page.h"
 #include "report/svg_chart.h"
-#include "generator/flight_encoder.h"
 
 namespace tarvex::report {
 namespace {
@@ -181,40 +181,70 @@ FlightSamples Flight(int number, int day, int hour, std::size_t bytes) {
     return f;
 }
 
-TEST(EngineHistory, OneRowPerFlightInTimeOrderAndARepeatCountedOnce) {
+DataFileInfo FileOf(const char* name, const char* aircraft) {
     DataFileInfo info;
     info.alarmLimits = testing::kLimits;
     info.flightsListed = 2;
-    auto named = [&info](const char* name) {
-        DataFileInfo i = info;
-        i.fileName = name;
-        return i;
+    info.fileName = name;
+    info.aircraftId = aircraft;
+    return info;
+}
+
+std::vector<int> NumbersOf(const std::vector<const FlightSummary*>& flights) {
+    std::vector<int> numbers;
+    for (const FlightSummary* f : flights) numbers.push_back(f->number);
+    return numbers;
+}
+
+// Two aircraft with the same flight numbers and dates, one re-downloaded with its copy of
+// flight 2 cut short: each aircraft counts its own flights once, in time order, and the files
+// given in either order make the same page.
+TEST(AircraftHistory, EachAircraftCountsItsFlightsOnceInTimeOrderWhateverTheFileOrder) {
+    FlightSamples cutShort = Flight(2, 16, 7, 400);
+    cutShort.damage.endedInsideRecord = true;
+    cutShort.bytesHash = 9;
+    const std::vector<FileFlights> forward = {
+        {FileOf("R030316.DAT", "N4711K"), {Flight(1, 15, 9, 500), Flight(2, 16, 7, 500)}},
+        {FileOf("R030317.DAT", "N4711K"), {cutShort, Flight(3, 17, 8, 600)}},
+        {FileOf("R030318.DAT", "N2215K"), {Flight(2, 14, 9, 500), Flight(1, 15, 9, 500)}},
+        {FileOf("R030319.DAT", " "), {Flight(5, 1, 9, 500)}},
     };
-    // Read in this order: the later file first, then the earlier, then the later again.
-    const std::vector<FileFlights> files = {
-        {named("R030316.DAT"), {Flight(3, 16, 9, 500), Flight(4, 17, 8, 600)}},
-        {named("R030315.DAT"), {Flight(1, 15, 9, 500), Flight(2, 16, 7, 500)}},
-        {named("R030316A.DAT"), {Flight(3, 16, 9, 500), Flight(4, 17, 8, 600)}},
-    };
-    ReportBuilder builder;
-    for (const FileFlights& file : files) {
-        builder.StartFile(file.info);
-        for (const FlightSamples& f : file.flights) builder.TakeFlight(f);
-        builder.FinishFile(file.info);
+    const std::vector<FileFlights> backward(forward.rbegin(), forward.rend());
+    for (const auto* files : {&forward, &backward}) {
+        ReportBuilder builder;
+        for (const FileFlights& file : *files) {
+            builder.StartFile(file.info);
+            for (const FlightSamples& f : file.flights) builder.TakeFlight(f);
+            builder.FinishFile(file.info);
+        }
+        builder.Finish();
+        const auto& aircraft = builder.Aircraft();
+        ASSERT_EQ(aircraft.size(), 3U);
+        EXPECT_EQ(aircraft[0].name, "N2215K");
+        EXPECT_EQ(NumbersOf(aircraft[0].flights), (std::vector<int>{2, 1}));
+        EXPECT_EQ(aircraft[1].name, "N4711K");
+        EXPECT_EQ(NumbersOf(aircraft[1].flights), (std::vector<int>{1, 2, 3}));
+        ASSERT_EQ(aircraft[1].copiesLeftOut.size(), 1U);
+        const FlightSummary& leftOut = *aircraft[1].copiesLeftOut[0];
+        EXPECT_TRUE(leftOut.CutShort());
+        EXPECT_EQ(leftOut.leftOut, LeftOut::kDamaged);
+        EXPECT_EQ(builder.Files()[static_cast<std::size_t>(leftOut.usedFile)].info.fileName,
+                  "R030316.DAT");
+        EXPECT_EQ(aircraft[2].name, "R030319.DAT");
+        EXPECT_EQ(aircraft[2].unnamedBecause, "its aircraft line (U) names no aircraft");
     }
-    std::vector<int> order;
-    for (const FlightSummary* f : FlightsInTimeOrder(builder.Files())) order.push_back(f->number);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(builder.Files()[2].flights[0].firstCopyFile, 0);
-    // The same number, date and time with other bytes is another flight.
-    const std::string page = ReportPage(files);
-    EXPECT_NE(page.find("2 flights were downloaded more than once"), std::string::npos);
-    EXPECT_NE(page.find("R030316A.DAT: 2 flights (3, 4) already read from R030316.DAT"),
+    const std::string page = ReportPage(forward);
+    EXPECT_EQ(page, ReportPage(backward));
+    EXPECT_NE(page.find("1 copy of a flight was left out"), std::string::npos);
+    EXPECT_NE(page.find("damaged where the copy used is sound; the copy in R030316.DAT is used"),
               std::string::npos);
-    FileFlights changed = files[2];
-    changed.flights[0].bytesHash = 7;
-    EXPECT_NE(ReportPage({files[0], changed}).find("1 flight was downloaded more than once"),
-              std::string::npos);
+    EXPECT_NE(page.find("This aircraft is named by its data file"), std::string::npos);
+    // --aircraft: only the one asked for.
+    PageOptions only;
+    only.aircraft = {"N2215K"};
+    const std::string limited = ReportPage(forward, only);
+    EXPECT_EQ(limited.find("N4711K"), std::string::npos);
+    EXPECT_NE(limited.find("R030318.DAT"), std::string::npos);
 }
 
 TEST(FlightFigures, NoValueIsShownAsADashAndLimitsFollowTheFlightsUnit) {
@@ -272,24 +302,53 @@ TEST(FlightNotes, DropoutsAndJumpsAreNotedByTheirStatedRules) {
               "00:02:12. Rule: a change of more than 50 \u00B0F within 6 s.");
 }
 
-TEST(FlightNotes, ACylinderThatSeldomLeadsIsNoted) {
-    LeaderHistory history;
+EngineStatistics Peaks(std::vector<int> cht) {
     EngineStatistics e;
-    auto lead = [&e](int cylinder) {
-        e.chtByCylinder = {};
-        for (int c = 0; c < 4; ++c) {
-            e.chtByCylinder[static_cast<std::size_t>(c)] = {true, c + 1 == cylinder ? 400 : 380};
-        }
+    for (std::size_t c = 0; c < cht.size(); ++c) e.chtByCylinder[c] = {true, cht[c]};
+    return e;
+}
+
+// A cylinder is noted when it starts leading, by the margin, having seldom led before.
+TEST(FlightNotes, ALeaderIsNotedOnceWhenItStartsLeadingByTheMargin) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> flights;  // CHT peaks of cylinders 1..4, flight by flight
+        std::vector<std::size_t> noted;         // the flights with a note
     };
-    lead(1);
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(LeaderNotes(e, "", history).empty());
-    lead(3);
-    const std::vector<FlightNote> notes = LeaderNotes(e, "", history);
+    const std::vector<int> one = {400, 380, 380, 380};
+    const std::vector<Case> cases = {
+        {"a new leader, then it keeps leading",
+         {one, one, one, one, one, {380, 380, 400, 380}, {380, 380, 401, 380}},
+         {5}},
+        {"a three-way tie has no leader", {one, one, one, one, one, {405, 380, 405, 405}}, {}},
+        {"4 degrees over the next is no lead", {one, one, one, one, one, {400, 380, 404, 380}}, {}},
+        {"5 degrees over the next is", {one, one, one, one, one, {400, 380, 405, 380}}, {5}},
+        {"fewer than five flights before", {one, one, one, one, {380, 380, 400, 380}}, {}},
+    };
+    for (const Case& c : cases) {
+        LeaderHistory history;
+        std::vector<std::size_t> noted;
+        for (std::size_t i = 0; i < c.flights.size(); ++i) {
+            if (!LeaderNotes(Peaks(c.flights[i]), "", 'F', history).empty()) noted.push_back(i);
+        }
+        EXPECT_EQ(noted, c.noted) << c.name;
+    }
+    LeaderHistory history;
+    for (int i = 0; i < 5; ++i) (void)LeaderNotes(Peaks(one), "", 'F', history);
+    const std::vector<FlightNote> notes =
+        LeaderNotes(Peaks({380, 380, 400, 380}), "", 'F', history);
     ASSERT_EQ(notes.size(), 1U);
     EXPECT_EQ(notes[0].text.substr(0, 58),
               "cyl 3 had the highest CHT peak, which it had in 0 of the 5");
-    lead(1);
-    EXPECT_TRUE(LeaderNotes(e, "", history).empty());
+}
+
+// The note names the cylinder the flights table does: the one whose peak is highest.
+TEST(FlightNotes, TheLeaderIsTheTablesCylinder) {
+    const FlightSamples flight = testing::BuiltFlight(
+        {{"C1", 11}, {"C2", 12}, {"C3", 13}}, {{400, 380, 390}, {390, 380, 412}, {405, 380, 380}});
+    const EngineStatistics e = ComputeFlightStatistics(flight, testing::kLimits).engines[0];
+    EXPECT_EQ(LeadingCylinder(e.chtByCylinder, 'F'), e.chtHigh.cylinder);
+    EXPECT_EQ(e.chtHigh.cylinder, 3);
 }
 
 }  // namespace

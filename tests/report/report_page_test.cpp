@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "built_flight.h"
+#include "report/page_text.h"
 
 namespace tarvex::report {
 namespace {
@@ -87,6 +88,26 @@ TEST(ReportPage, StandsAloneAndEscapesTheFileTexts) {
     EXPECT_EQ(page.find("src="), std::string::npos);
     EXPECT_NE(page.find("N&lt;1&gt;&amp;T"), std::string::npos);
     EXPECT_EQ(page.find("N<1>"), std::string::npos);
+}
+
+// Text goes onto the page as written (UTF-8); only what would be markup is escaped, and bytes
+// that are not UTF-8 become the replacement character.
+TEST(PageText, EscapesMarkupAndKeepsUtf8) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"R030303 \u00FC.DAT", "R030303 \u00FC.DAT"},
+        {"73 \u00B0F", "73 \u00B0F"},
+        {"a&b<c>\"d'e", "a&amp;b&lt;c&gt;&quot;d&#39;e"},
+        {"\xFC.DAT", "\uFFFD.DAT"},    // Latin-1, not UTF-8
+        {"\xE2\x82", "\uFFFD\uFFFD"},  // a sequence cut short
+        {"\xC0\xAF", "\uFFFD\uFFFD"},  // an overlong "/"
+        {"tab\there", "tab\uFFFDhere"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(Escape(text), shown) << text;
+    DataFileInfo info = FileInfo();
+    info.fileName = "R030303 \u00FC.DAT";
+    const std::string page = ReportPage({{info, {HotFlight()}}});
+    EXPECT_NE(page.find("R030303 \u00FC.DAT"), std::string::npos);
+    EXPECT_EQ(page.find("??"), std::string::npos);
 }
 
 TEST(ReportPage, ListsDamagedFlightsWithWhatHappened) {

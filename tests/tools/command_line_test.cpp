@@ -190,9 +190,11 @@ TEST(TarvexEnd, ALastMessageThatCannotBeWrittenIsAFailure) {
 TEST(CommandLine, TheReportsHelpSaysHowManyLastFlightsAreCharted) {
     TempDir dir;
     const RunResult help = RunProgram(kReport, {"--help"}, dir.path);
-    const std::string charted =
-        "the last " + std::to_string(report::PageOptions{}.lastCharted) + " of each data file";
+    const report::PageOptions options;
+    const std::string charted = "the last " + std::to_string(options.lastCharted) + ",";
+    const std::string notable = "the " + std::to_string(options.notableCharted) + " most recent";
     EXPECT_NE(help.out.find(charted), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(notable), std::string::npos) << help.out;
 }
 
 // "-" is standard output where one whole file is written, and the simulator's standard input.
