@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "decoding/flight_header.h"
@@ -22,7 +23,11 @@ struct FlightIdentity {
     std::string aircraft;
     std::uint16_t number = 0;
     std::string start;
-    auto operator<=>(const FlightIdentity&) const = default;
+    bool operator==(const FlightIdentity&) const = default;
+    bool operator<(const FlightIdentity& other) const {
+        return std::tie(aircraft, number, start) <
+               std::tie(other.aircraft, other.number, other.start);
+    }
 };
 
 FlightIdentity IdentityOf(const HeaderValues& values, const FlightHeader& header);

@@ -102,7 +102,7 @@ std::string PeakValueText(const Peak& peak, const PeakStyle& style) {
 
 std::string MarkedPeak(const Peak& peak, const PeakStyle& style, AlarmLimit limit,
                        const Judgement& judgement) {
-    const std::string text = PeakValueText(peak, style);
+    std::string text = PeakValueText(peak, style);
     if (!peak.present || judgement.limits == nullptr ||
         !PeakBeyond(peak, limit, *judgement.limits)) {
         return text;

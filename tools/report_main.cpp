@@ -147,7 +147,7 @@ Arguments ParseArguments(int argc, char** argv) {
             if (c == 'f') args.force = true;
             if (c == kTable) args.table = FileNameOption("--table", value);
             if (c == kAllCharts) args.allCharts = true;
-            if (c == kAircraft) args.aircraft.push_back(value);
+            if (c == kAircraft) args.aircraft.emplace_back(value);
             if (c == kFlight) args.flights.push_back(FlightNumberOption(value));
         });
     args.files = tarvex::ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
