@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "common/error_handler.h"
-#include "decoding/byte_sink.h"
 #include "conversion/output_naming.h"
+#include "decoding/byte_sink.h"
 #include "platform/files.h"
 
 namespace tarvex {
@@ -16,8 +16,8 @@ namespace tarvex {
 // Thrown by a CSV sink without a failure handler at its first failure: why a flight decoded
 // ahead of its turn stopped writing. Its turn reports it, by decoding the flight once more.
 struct CsvWriteFailure {
-    std::uint16_t code;
-    int location;
+    Failure code;
+    Location location;
 };
 
 // With a failure handler (a flight decoded in its turn) every failure goes to it and the step
@@ -67,7 +67,7 @@ class CsvSink final : public ByteSink {
     void CloseMarked(std::int64_t position, std::string_view mark);
 
   private:
-    bool Succeeded(std::uint16_t code, int location);
+    bool Succeeded(Failure code, Location location);
     void MakeRoom(std::size_t size) override;
     // Hands the block's bytes to the file; false when that failed.
     bool WriteBlock();

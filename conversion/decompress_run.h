@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "decoding/csv_header.h"
-#include "decoding/data_file.h"
-#include "decoding/flight_decoder.h"
-#include "decoding/header_lines.h"
 #include "conversion/csv_sink.h"
 #include "conversion/data_file_reader.h"
 #include "conversion/decompress_driver.h"
 #include "conversion/flight_workers.h"
 #include "conversion/output_naming.h"
 #include "conversion/progress_rows.h"
+#include "decoding/csv_header.h"
+#include "decoding/data_file.h"
+#include "decoding/flight_decoder.h"
+#include "decoding/header_lines.h"
 
 namespace tarvex {
 
@@ -79,7 +79,7 @@ class DecompressRun {
     void ProcessFlights();
     bool PrepareAhead(std::size_t index, std::size_t window, FlightWorkers& workers);
     void DecodeAhead(FlightSlot& slot, FlightBuffer& bytes);
-    void RemoveAheadFiles(std::size_t from, std::size_t prepared);
+    [[nodiscard]] Failure RemoveAheadFiles(std::size_t from, std::size_t prepared);
     void CommitFlight(FlightSlot& slot);
     void NoteFileEnd(const FlightRead& read);
     void ProcessFlight(FlightSlot& slot);

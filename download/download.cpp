@@ -16,12 +16,12 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kDownloadPoll = 2301;
-constexpr int kDownloadRead = 2302;
-constexpr int kDownloadWrite = 2303;
-constexpr int kDownloadClose = 2304;
-constexpr int kDownloadDelete = 2305;
-constexpr int kDownloadSync = 2306;
+constexpr Location kDownloadPoll{2301};
+constexpr Location kDownloadRead{2302};
+constexpr Location kDownloadWrite{2303};
+constexpr Location kDownloadClose{2304};
+constexpr Location kDownloadDelete{2305};
+constexpr Location kDownloadSync{2306};
 
 constexpr std::int64_t kMinimumKeptBytes = 25;
 constexpr std::int32_t kStartQuietSeconds = 10;
@@ -60,9 +60,19 @@ int MsUntilNextEvent(Download& dl, std::int64_t capMs) {
     return static_cast<int>(std::max<std::int64_t>(wait, 0));
 }
 
+// A poll or a read of the port that failed: when the handler's verdict says so, the download
+// opens its port again before it goes on.
+bool PortSucceeded(Download& dl, Failure failure, Location location) {
+    if (failure == failure::kNone) return true;
+    if (dl.session.failures.Handle(failure, location).step == Verdict::Step::ReopenPort) {
+        ReopenSerialPort(dl);
+    }
+    return false;
+}
+
 bool PortHasBytes(Download& dl) {
     std::size_t count = 0;
-    if (!Succeeded(dl.session, dl.serial().BytesWaiting(count), kDownloadPoll)) return false;
+    if (!PortSucceeded(dl, dl.serial().BytesWaiting(count), kDownloadPoll)) return false;
     return count > 0;
 }
 
@@ -255,13 +265,13 @@ void PauseWithEvents(Download& dl, int ms) {
 void OnSerialData(Download& dl) {
     dl.events.arrivalEvent.enabled = false;
     std::size_t count = 0;
-    if (Succeeded(dl.session, dl.serial().BytesWaiting(count), kDownloadPoll)) {
+    if (PortSucceeded(dl, dl.serial().BytesWaiting(count), kDownloadPoll)) {
         count = std::min(count, kReceiveQueueSize);
         dl.run.bytesWaiting = static_cast<std::int16_t>(count);
         std::array<std::uint8_t, kReceiveQueueSize> bytes{};
         std::size_t got = 0;
         // A device that is gone reads nothing (or fails): that is no arrival of data.
-        if (Succeeded(dl.session, dl.serial().Read(bytes.data(), count, got), kDownloadRead) &&
+        if (PortSucceeded(dl, dl.serial().Read(bytes.data(), count, got), kDownloadRead) &&
             got > 0) {
             dl.run.receiveBuffer.append(reinterpret_cast<const char*>(bytes.data()), got);
             dl.run.lastDataTime = QuietClockSeconds(dl);
@@ -297,8 +307,6 @@ void FlushReceiveBuffer(Download& dl) {
 }
 
 std::string DownloadNewData(Download& dl) {
-    // From the first download on, a serial failure reopens the port.
-    dl.session.failures.SetReopenPort([&dl] { ReopenSerialPort(dl); });
     ShowTitle(dl.session);
     dl.events.tickEvent.enabled = false;
     ResetDownload(dl);

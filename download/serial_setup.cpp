@@ -42,11 +42,11 @@ void ShowDeviceRow(Download& dl) {
 
 // Opens the bound device; a number that stands for nothing is not opened at all. The status
 // text for a failure is made here, where the binding is known.
-std::uint16_t OpenBoundDevice(Download& dl) {
+[[nodiscard]] Failure OpenBoundDevice(Download& dl) {
     dl.run.portTroubleText.clear();
     const bool bound = !dl.port.devicePath.empty();
-    std::uint16_t code = bound ? dl.serial().Open(dl.port.devicePath, BaudRate(dl.port.baudText))
-                               : failure::kSerialFault;
+    Failure code = bound ? dl.serial().Open(dl.port.devicePath, BaudRate(dl.port.baudText))
+                         : failure::kSerialFault;
     if (code != failure::kNone) {
         dl.run.portTroubleText = PortTroubleText(
             dl.port.portNumber(), CurrentBinding(dl),
@@ -78,7 +78,7 @@ void OpenSerialPort(Download& dl) {
     SetStandardComBases(dl);
     ShowDeviceRow(dl);
     dl.events.reopenDueMs = 0;
-    std::uint16_t code = OpenBoundDevice(dl);
+    Failure code = OpenBoundDevice(dl);
     // A port that cannot be opened is not a failure that ends anything: the download says so
     // and tries again a second later.
     if (code != failure::kNone)
@@ -98,9 +98,8 @@ void ReopenSerialPort(Download& dl) {
         SetStandardComBases(dl);
         if (dl.port.devicePath != before) ShowDeviceRow(dl);
     }
-    std::uint16_t code = OpenBoundDevice(dl);
-    // A failed reopening is not handed to the failure handler again (that would reopen in turn):
-    // the download tries again a second later.
+    Failure code = OpenBoundDevice(dl);
+    // A failed reopening ends nothing: the download tries again a second later.
     dl.events.reopenDueMs =
         code == failure::kNone ? 0 : dl.clock().MonotonicMs() + kReopenIntervalMs;
     // The tick keeps its phase: restarting it here would hold it off for as long as the

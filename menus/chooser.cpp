@@ -20,11 +20,11 @@ constexpr int kNotListedColumn = 28;
 
 // Every name is collected and sorted, so that the names listed are the highest (the newest
 // downloads) whatever order the directory gives. Returns the failure code of the search.
-std::uint16_t CollectArchiveNames(ProgramState& ps, std::size_t& notListed) {
+Failure CollectArchiveNames(ProgramState& ps, std::size_t& notListed) {
     std::vector<std::string> found;
     ps.archiveCount = 0;
     notListed = 0;
-    if (std::uint16_t code = ps.files().ListDataFiles(found)) return code;
+    if (Failure code = ps.files().ListDataFiles(found); code != failure::kNone) return code;
     // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp order).
     std::sort(found.begin(), found.end(), std::greater<>());
     for (const auto& name : found) {
@@ -102,7 +102,7 @@ std::optional<std::uint8_t> ChooseArchivedFile(ProgramState& ps) {
     Console& console = ps.console();
     std::size_t notListed = 0;
     std::uint8_t archiveChoice = 0;
-    if (std::uint16_t code = CollectArchiveNames(ps, notListed)) {
+    if (Failure code = CollectArchiveNames(ps, notListed); code != failure::kNone) {
         ShowTitle(ps);
         ShowStatus(ps, "Cannot list " + ps.files().FolderName() + ": " +
                            std::string(FileFailureReason(code)));

@@ -145,6 +145,7 @@ std::size_t FlightsBeyondLimits(const DataFileReport& file) {
 }
 
 namespace failure = tarvex::failure;
+using tarvex::Failure;
 
 // Takes each flight as it is decoded: its summary stays, its charts section goes at once to a
 // file of sections beside the page, so memory does not grow with the flights.
@@ -169,7 +170,7 @@ class ReportSink final : public DataFileSink {
         code_ = files_.Write(tarvex::Channel::Csv, section);
         sectionBytes_ += section.size();
     }
-    std::uint16_t Failure() const { return code_; }
+    [[nodiscard]] Failure WriteFailure() const { return code_; }
 
   private:
     ReportBuilder& builder_;
@@ -177,7 +178,7 @@ class ReportSink final : public DataFileSink {
     std::size_t& sectionBytes_;
     std::vector<PreparedFlight> prepared_;
     tarvex::InterruptWatch& interrupts_;
-    std::uint16_t code_ = failure::kNone;
+    Failure code_ = failure::kNone;
 };
 
 // Flights decoded side by side: one per processor, at most kMaxWorkers, each holding one
@@ -199,9 +200,9 @@ class PageFiles {
         : args_(args), files_(tarvex::MakeSystemFileSystem()) {}
     ~PageFiles() {
         files_->CloseAll();
-        if (!sectionsName_.empty()) files_->Delete(sectionsName_);
+        if (!sectionsName_.empty()) Remove(sectionsName_);
         for (const Output& output : outputs_) {
-            if (!output.kept) files_->Delete(output.written);
+            if (!output.kept) Remove(output.written);
         }
     }
     tarvex::FileSystem& Files() { return *files_; }
@@ -213,8 +214,7 @@ class PageFiles {
             return false;
         }
         if (!args_.table.empty() && !Create(kTable, args_.table, "--table")) return false;
-        const std::uint16_t code =
-            CreateBeside(kSections, SectionsBase(), ".sections", sectionsName_);
+        const Failure code = CreateBeside(kSections, SectionsBase(), ".sections", sectionsName_);
         if (code == failure::kFileExists) {
             Complain(args_.output, "no free name for its temporary sections file");
             return false;
@@ -226,7 +226,7 @@ class PageFiles {
     // file, then its end.
     bool WritePage(const ReportBuilder& builder, const std::vector<std::size_t>& sectionBytes,
                    std::size_t& pageBytes) {
-        std::uint16_t code = files_->Close(kSections);
+        Failure code = files_->Close(kSections);
         if (code != failure::kNone) return Fail(sectionsName_, code);
         code = files_->OpenForReading(kSectionsBack, sectionsName_);
         if (code != failure::kNone) return Fail(sectionsName_, code);
@@ -243,7 +243,7 @@ class PageFiles {
 
     bool WriteTable(const ReportBuilder& builder) {
         if (args_.table.empty()) return true;
-        std::uint16_t code = files_->Write(kTable, FlightTableCsvHeading());
+        Failure code = files_->Write(kTable, FlightTableCsvHeading());
         for (const DataFileReport& file : builder.Files()) {
             if (code == failure::kNone) {
                 code = files_->Write(kTable, FlightTableCsvRows(file, builder.Files()));
@@ -278,16 +278,23 @@ class PageFiles {
         bool kept = false;
     };
 
-    bool Fail(const std::string& name, std::uint16_t code) {
+    // A file that was to go and stays is named, so that nobody takes it for a finished one.
+    void Remove(const std::string& name) {
+        if (const Failure code = files_->Delete(name); code != failure::kNone) {
+            Complain(name,
+                     "cannot be removed (" + std::string(tarvex::FileFailureReason(code)) + ")");
+        }
+    }
+    bool Fail(const std::string& name, Failure code) {
         Complain(name, std::string(tarvex::FileFailureReason(code)));
         return false;
     }
     // Creates base + tag + N + ".tmp" for the first N from 0 whose name is free.
-    std::uint16_t CreateBeside(tarvex::Channel channel, const std::string& base, const char* tag,
-                               std::string& made) {
+    Failure CreateBeside(tarvex::Channel channel, const std::string& base, const char* tag,
+                         std::string& made) {
         for (int n = 0; n < 100; ++n) {
             made = base + tag + std::to_string(n) + ".tmp";
-            const std::uint16_t code = files_->CreateNew(channel, made);
+            const Failure code = files_->CreateNew(channel, made);
             if (code != failure::kFileExists) return code;
         }
         return failure::kFileExists;
@@ -295,8 +302,8 @@ class PageFiles {
     bool Create(tarvex::Channel channel, const std::string& name, const char* option) {
         Output output{name, name, false};
         if (args_.force && !Replaceable(name)) return false;
-        const std::uint16_t code = args_.force ? CreateBeside(channel, name, ".new", output.written)
-                                               : files_->CreateNew(channel, name);
+        const Failure code = args_.force ? CreateBeside(channel, name, ".new", output.written)
+                                         : files_->CreateNew(channel, name);
         if (code == failure::kFileExists) {
             Complain(name, args_.force
                                ? "no free name for its temporary file"
@@ -320,17 +327,17 @@ class PageFiles {
         return false;
     }
     // The file written whole and closed, or the failure named after the user's file.
-    bool Finish(tarvex::Channel channel, std::uint16_t code, const std::string& name) {
+    bool Finish(tarvex::Channel channel, Failure code, const std::string& name) {
         if (code == failure::kNone && args_.force) code = files_->Sync(channel);
-        if (const std::uint16_t closed = files_->Close(channel); code == failure::kNone) {
+        if (const Failure closed = files_->Close(channel); code == failure::kNone) {
             code = closed;
         }
         return code == failure::kNone || Fail(name, code);
     }
-    std::uint16_t Put(const std::string& text, std::size_t& pageBytes) {
+    Failure Put(const std::string& text, std::size_t& pageBytes) {
         return PutBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), pageBytes);
     }
-    std::uint16_t PutBytes(const std::uint8_t* bytes, std::size_t count, std::size_t& pageBytes) {
+    Failure PutBytes(const std::uint8_t* bytes, std::size_t count, std::size_t& pageBytes) {
         pageBytes += count;
         if (!ToStandardOutput()) return files_->Write(kPage, bytes, count);
         // A reader that has gone ends the page at once; Printed says why.
@@ -349,7 +356,7 @@ class PageFiles {
         const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
         return tarvex::TextFromPath(error ? page : folder / page);
     }
-    bool Printed(std::uint16_t code) {
+    bool Printed(Failure code) {
         if (code == failure::kNone && standardOutputError_ == 0 &&
             (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             standardOutputError_ = errno != 0 ? errno : EIO;
@@ -361,16 +368,19 @@ class PageFiles {
         }
         return code == failure::kNone || Fail(sectionsName_, code);
     }
-    std::uint16_t CopySections(std::size_t bytes, std::size_t& pageBytes) {
+    Failure CopySections(std::size_t bytes, std::size_t& pageBytes) {
         std::vector<std::uint8_t> buffer(1 << 16);
         while (bytes > 0) {
             std::size_t got = 0;
             const std::size_t want = std::min(bytes, buffer.size());
-            if (const std::uint16_t code = files_->Read(kSectionsBack, buffer.data(), want, got)) {
+            if (const Failure code = files_->Read(kSectionsBack, buffer.data(), want, got);
+                code != failure::kNone) {
                 return code;
             }
             if (got == 0) return failure::kReadPastEnd;
-            if (const std::uint16_t code = PutBytes(buffer.data(), got, pageBytes)) return code;
+            if (const Failure code = PutBytes(buffer.data(), got, pageBytes);
+                code != failure::kNone)
+                return code;
             bytes -= got;
         }
         return failure::kNone;
@@ -427,8 +437,8 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
             Complain(name, e.what());
             return kExitFailure;
         }
-        if (sink.Failure() != failure::kNone) {
-            Complain(args.output, std::string(tarvex::FileFailureReason(sink.Failure())));
+        if (sink.WriteFailure() != failure::kNone) {
+            Complain(args.output, std::string(tarvex::FileFailureReason(sink.WriteFailure())));
             return kExitFailure;
         }
         builder.FinishFile(info);

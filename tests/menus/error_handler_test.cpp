@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/error_handler.h"
-#include "download/serial_setup.h"
+#include "download/download.h"
 #include "platform/failure_codes.h"
 #include "platform/system.h"
+#include "support/failure_printing.h"
 #include "support/test_platform.h"
 
 namespace tarvex {
@@ -12,30 +13,30 @@ namespace {
 using testing::TestPlatform;
 
 struct EndingCase {
-    std::uint16_t code;
+    Failure code;
     const char* message;
 };
 
 TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEverything) {
     const EndingCase cases[] = {
-        {61, "Disk full -Program Interrupted"},
-        {62, "Read file past end -Program Interrupted"},
-        {64, "Bad file name -Program Interrupted"},
-        {67, "Too many files -Program Interrupted"},
-        {70, "Disk Write protected -Program Interrupted"},
-        {71, "Drive not ready -Program Interrupted"},
-        {72, "Disk media error -Program Interrupted"},
-        {76, "Disk path not found -Program Interrupted"},
+        {Failure{61}, "Disk full -Program Interrupted"},
+        {Failure{62}, "Read file past end -Program Interrupted"},
+        {Failure{64}, "Bad file name -Program Interrupted"},
+        {Failure{67}, "Too many files -Program Interrupted"},
+        {Failure{70}, "Disk Write protected -Program Interrupted"},
+        {Failure{71}, "Drive not ready -Program Interrupted"},
+        {Failure{72}, "Disk media error -Program Interrupted"},
+        {Failure{76}, "Disk path not found -Program Interrupted"},
     };
     for (const auto& c : cases) {
         TestPlatform t;
         t.files.files["A.DAT"] = "x";
-        ASSERT_EQ(t.files.OpenForReading(Channel::Data, "A.DAT"), 0);
-        ASSERT_EQ(t.files.CreateNew(Channel::Csv, "F00001.CSV"), 0);
-        ASSERT_EQ(t.serial.Open("/dev/null", 19200), 0);
+        ASSERT_EQ(t.files.OpenForReading(Channel::Data, "A.DAT"), failure::kNone);
+        ASSERT_EQ(t.files.CreateNew(Channel::Csv, "F00001.CSV"), failure::kNone);
+        ASSERT_EQ(t.serial.Open("/dev/null", 19200), failure::kNone);
         t.console.MoveCursor(5, 10);
         try {
-            HandleError(t.ps, c.code, 1234);
+            HandleError(t.ps, c.code, Location{1234});
             ADD_FAILURE() << "code " << c.code << " did not end the program";
         } catch (const ProgramEnd& end) {
             EXPECT_NE(end.exitStatus, 0);
@@ -50,19 +51,23 @@ TEST(HandleError, FileFailuresEndTheProgramWithTheirMessageOnRow23AndCloseEveryt
 
 TEST(HandleError, ContinuingCodesReturnAndLeaveTheScreenAlone) {
     TestPlatform t;
-    HandleError(t.ps, failure::kNumericOverflow, 1);
-    HandleError(t.ps, failure::kFileNotFound, 1);
+    HandleError(t.ps, failure::kNumericOverflow, Location{1});
+    HandleError(t.ps, failure::kFileNotFound, Location{1});
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.console.RowText(row), "");
 }
 
+// The verdict is the download's to act on: a poll that fails has it open the same port again.
 TEST(HandleError, SerialFailuresReopenTheSamePort) {
-    for (std::uint16_t code : {24, 25, 57, 69}) {
+    for (Failure code : {Failure{24}, Failure{25}, Failure{57}, Failure{69}}) {
+        EXPECT_EQ(Judge(code).step, Verdict::Step::ReopenPort) << code;
         TestPlatform t;
         t.ps.download.port.portName = "COM2:";
         t.ps.download.port.baudText = "9600";
-        // The reopening the download installs when it starts.
-        t.ps.failures.SetReopenPort([&t] { ReopenSerialPort(t.ps.download); });
-        HandleError(t.ps, code, 1);
+        ASSERT_EQ(t.serial.Open("/dev/null", 19200), failure::kNone);
+        t.serial.openedPaths.clear();
+        t.serial.openedBauds.clear();
+        t.serial.FailNextPoll(code);
+        OnSerialData(t.ps.download);
         ASSERT_EQ(t.serial.openedPaths.size(), 1U) << code;
         EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
         EXPECT_EQ(t.serial.openedBauds[0], 9600);
@@ -73,7 +78,7 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
 
 TEST(HandleError, SerialFailuresBeforeAnyDownloadArePassedOver) {
     TestPlatform t;
-    HandleError(t.ps, failure::kDeviceIo, 1);
+    HandleError(t.ps, failure::kDeviceIo, Location{1});
     EXPECT_TRUE(t.serial.openedPaths.empty());
     EXPECT_TRUE(t.console.lineLog.empty());
 }
@@ -82,9 +87,9 @@ TEST(HandleError, CheckValueMessagesAreWrittenAtTheCursorAndReturn) {
     TestPlatform t;
     t.console.MoveCursor(7, 1);
     t.console.Write("Flt# 12 - ");
-    HandleError(t.ps, failure::kBadRecordCrc, 1);
-    HandleError(t.ps, failure::kBadLineCrc, 1);
-    HandleError(t.ps, failure::kBadFlightHeaderCrc, 1);
+    HandleError(t.ps, failure::kBadRecordCrc, Location{1});
+    HandleError(t.ps, failure::kBadLineCrc, Location{1});
+    HandleError(t.ps, failure::kBadFlightHeaderCrc, Location{1});
     EXPECT_EQ(t.console.RowText(7), "Flt# 12 - ERROR - Bad Record CRC");
     EXPECT_EQ(t.console.RowText(8), "ERROR - Bad Line CRC");
     EXPECT_EQ(t.console.RowText(9), "ERROR - Bad Flight Header CRC");
@@ -94,7 +99,7 @@ TEST(HandleError, CheckValueMessagesAreWrittenAtTheCursorAndReturn) {
 TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
     TestPlatform t;
     try {
-        HandleError(t.ps, 5, 3101);
+        HandleError(t.ps, Failure{5}, Location{3101});
         ADD_FAILURE() << "an unknown code must end the program";
     } catch (const ProgramEnd& end) {
         EXPECT_NE(end.exitStatus, 0);
@@ -107,16 +112,16 @@ TEST(HandleError, UnknownCodeWritesTheDiagnosticOnRow14InPrintZones) {
 
 TEST(Succeeded, ReportsFailuresToTheHandler) {
     TestPlatform t;
-    EXPECT_TRUE(Succeeded(t.ps, 0, 1));
-    EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, 1));
-    EXPECT_FALSE(Succeeded(t.ps, failure::kNumericOverflow, 1));
+    EXPECT_TRUE(Succeeded(t.ps, failure::kNone, Location{1}));
+    EXPECT_FALSE(Succeeded(t.ps, failure::kFileNotFound, Location{1}));
+    EXPECT_FALSE(Succeeded(t.ps, failure::kNumericOverflow, Location{1}));
 }
 
 // Only a missing file answers no; every other code the handler goes on after leaves the name
 // taken, and the handler still does what that code asks (here, the check-value message).
 TEST(FileExists, OnlyAMissingFileAnswersNo) {
     const struct {
-        std::uint16_t code;
+        Failure code;
         bool exists;
         const char* row5;
     } cases[] = {
@@ -129,11 +134,11 @@ TEST(FileExists, OnlyAMissingFileAnswersNo) {
     for (const auto& c : cases) {
         TestPlatform t;
         t.console.MoveCursor(5, 1);
-        EXPECT_EQ(FileExists(t.ps, c.code, 1), c.exists) << c.code;
+        EXPECT_EQ(FileExists(t.ps, c.code, Location{1}), c.exists) << c.code;
         EXPECT_EQ(t.console.RowText(5), c.row5) << c.code;
     }
     TestPlatform t;
-    EXPECT_THROW(FileExists(t.ps, failure::kDiskFull, 1), ProgramEnd);
+    EXPECT_THROW(FileExists(t.ps, failure::kDiskFull, Location{1}), ProgramEnd);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "common/error_handler.h"
-#include "platform/failure_codes.h"
-#include "platform/keys.h"
 #include "generator/data_file_generator.h"
 #include "menus/main_program.h"
+#include "platform/failure_codes.h"
+#include "platform/keys.h"
 #include "state/screen.h"
 #include "support/test_platform.h"
 
@@ -164,11 +164,11 @@ TEST(MainMenu, TheScreenAFailureEndsTheProgramOnIsDrawn) {
     struct Case {
         const char* what;
         std::optional<std::size_t> writeBudget;
-        std::uint16_t createFailure;
+        Failure createFailure;
         const char* fileLeft;
     };
     const Case cases[] = {
-        {"a write fails", 7000, 0, "Left incomplete: F00001.CSV"},
+        {"a write fails", 7000, failure::kNone, "Left incomplete: F00001.CSV"},
         {"a file cannot be made", std::nullopt, failure::kDiskFull, nullptr},
     };
     for (const Case& c : cases) {
