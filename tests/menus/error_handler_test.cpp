@@ -2,6 +2,7 @@
 
 #include "common/error_handler.h"
 #include "download/download.h"
+#include "download/serial_setup.h"
 #include "platform/failure_codes.h"
 #include "platform/system.h"
 #include "support/failure_printing.h"
@@ -63,7 +64,7 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
         TestPlatform t;
         t.ps.download.port.portName = "COM2:";
         t.ps.download.port.baudText = "9600";
-        ASSERT_EQ(t.serial.Open("/dev/null", 19200), failure::kNone);
+        OpenSerialPort(t.ps.download);
         t.serial.openedPaths.clear();
         t.serial.openedBauds.clear();
         t.serial.FailNextPoll(code);
@@ -72,7 +73,7 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
         EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
         EXPECT_EQ(t.serial.openedBauds[0], 9600);
         EXPECT_TRUE(t.serial.IsOpen());
-        EXPECT_TRUE(t.ps.download.events.tickEvent.enabled);
+        EXPECT_TRUE(t.ps.download.events.tickDueMs.has_value());
     }
 }
 
