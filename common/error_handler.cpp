@@ -3,50 +3,49 @@
 #include <array>
 #include <string_view>
 
-#include "platform/failure_codes.h"
-
 namespace tarvex {
 
 namespace {
 
-enum class Action { Continue, AnswerMissing, ReopenPort, EndWithMessage, WriteAndContinue };
+using Step = Verdict::Step;
 
 struct FailureEntry {
-    std::uint16_t code;
-    Action action;
-    std::string_view message;
+    Failure failure;
+    Verdict verdict;
 };
 
-constexpr std::array<FailureEntry, 20> kFailureTable{{
-    {failure::kNumericOverflow, Action::Continue, ""},
-    {failure::kFileNotFound, Action::AnswerMissing, ""},
-    {failure::kSerialTimeout, Action::ReopenPort, ""},
-    {failure::kSerialFault, Action::ReopenPort, ""},
-    {failure::kDeviceIo, Action::ReopenPort, ""},
-    {failure::kSerialOverflow, Action::ReopenPort, ""},
-    {failure::kDiskFull, Action::EndWithMessage, "Disk full -Program Interrupted"},
-    {failure::kReadPastEnd, Action::EndWithMessage, "Read file past end -Program Interrupted"},
-    {failure::kBadFileName, Action::EndWithMessage, "Bad file name -Program Interrupted"},
-    {failure::kTooManyFiles, Action::EndWithMessage, "Too many files -Program Interrupted"},
-    {failure::kWriteProtected, Action::EndWithMessage, "Disk Write protected -Program Interrupted"},
-    {failure::kDriveNotReady, Action::EndWithMessage, "Drive not ready -Program Interrupted"},
-    {failure::kMediaError, Action::EndWithMessage, "Disk media error -Program Interrupted"},
-    {failure::kPathNotFound, Action::EndWithMessage, "Disk path not found -Program Interrupted"},
-    // Finer reasons of the companion programs' messages: the screen keeps its texts for them.
-    {failure::kReservedName, Action::EndWithMessage, "Bad file name -Program Interrupted"},
-    {failure::kFileInUse, Action::EndWithMessage, "Disk Write protected -Program Interrupted"},
-    {failure::kBadLineCrc, Action::WriteAndContinue, "ERROR - Bad Line CRC"},
-    {failure::kBadFlightHeaderCrc, Action::WriteAndContinue, "ERROR - Bad Flight Header CRC"},
-    {failure::kBadRecordCrc, Action::WriteAndContinue, "ERROR - Bad Record CRC"},
-    {failure::kNone, Action::Continue, ""},
-}};
-
-const FailureEntry* FindFailure(std::uint16_t code) {
-    for (const auto& entry : kFailureTable) {
-        if (entry.code == code && code != failure::kNone) return &entry;
-    }
-    return nullptr;
+constexpr Verdict kGoOn{};
+constexpr Verdict kNameMissing{Step::GoOn, "", true};
+constexpr Verdict kReopen{Step::ReopenPort, ""};
+constexpr Verdict EndWith(std::string_view message) {
+    return {Step::End, message};
 }
+constexpr Verdict NoteAndGoOn(std::string_view message) {
+    return {Step::GoOn, message};
+}
+
+constexpr std::array<FailureEntry, 19> kFailureTable{{
+    {failure::kNumericOverflow, kGoOn},
+    {failure::kFileNotFound, kNameMissing},
+    {failure::kSerialTimeout, kReopen},
+    {failure::kSerialFault, kReopen},
+    {failure::kDeviceIo, kReopen},
+    {failure::kSerialOverflow, kReopen},
+    {failure::kDiskFull, EndWith("Disk full -Program Interrupted")},
+    {failure::kReadPastEnd, EndWith("Read file past end -Program Interrupted")},
+    {failure::kBadFileName, EndWith("Bad file name -Program Interrupted")},
+    {failure::kTooManyFiles, EndWith("Too many files -Program Interrupted")},
+    {failure::kWriteProtected, EndWith("Disk Write protected -Program Interrupted")},
+    {failure::kDriveNotReady, EndWith("Drive not ready -Program Interrupted")},
+    {failure::kMediaError, EndWith("Disk media error -Program Interrupted")},
+    {failure::kPathNotFound, EndWith("Disk path not found -Program Interrupted")},
+    // Finer reasons of the companion programs' messages: the screen keeps its texts for them.
+    {failure::kReservedName, EndWith("Bad file name -Program Interrupted")},
+    {failure::kFileInUse, EndWith("Disk Write protected -Program Interrupted")},
+    {failure::kBadLineCrc, NoteAndGoOn("ERROR - Bad Line CRC")},
+    {failure::kBadFlightHeaderCrc, NoteAndGoOn("ERROR - Bad Flight Header CRC")},
+    {failure::kBadRecordCrc, NoteAndGoOn("ERROR - Bad Record CRC")},
+}};
 
 // Exit statuses: 0 after "End of Program", 1 after a file failure, 2 after an unexpected one.
 constexpr int kExitFileFailure = 1;
@@ -54,46 +53,52 @@ constexpr int kExitUnexpected = 2;
 
 }  // namespace
 
-FailureHandler::Outcome FailureHandler::Act(std::uint16_t code, int location) {
-    const FailureEntry* entry = FindFailure(code);
-    if (entry == nullptr) {
-        console_.MoveCursor(14, 2);
-        console_.Write("Pgrm-cntr :" + PrintedNumber(location));
-        console_.NextPrintZone();
-        console_.WriteLine(PrintedNumber(code));
-        EndProgram(kExitUnexpected, console_.RowText(14).substr(1));
+Verdict Judge(Failure failure) {
+    if (failure == failure::kNone) return kGoOn;
+    for (const auto& entry : kFailureTable) {
+        if (entry.failure == failure) return entry.verdict;
     }
-    switch (entry->action) {
-        case Action::Continue:
-            return Outcome::GoOn;
-        case Action::AnswerMissing:
-            return Outcome::FileMissing;
-        case Action::ReopenPort:
-            if (reopenPort_) reopenPort_();
-            return Outcome::GoOn;
-        case Action::WriteAndContinue:
-            console_.WriteLine(entry->message);
-            return Outcome::GoOn;
-        case Action::EndWithMessage:
+    return {Step::End, "", false, true};
+}
+
+Verdict FailureHandler::Handle(Failure failure, Location location) {
+    const Verdict verdict = tarvex::Judge(failure);
+    if (verdict.unknown) EndUnknown(failure, location);
+    switch (verdict.step) {
+        case Step::GoOn:
+            if (!verdict.message.empty()) console_.WriteLine(verdict.message);
+            return verdict;
+        case Step::ReopenPort:
+            return verdict;
+        case Step::End:
             break;
     }
     console_.MoveCursor(screenRows_ - 1, 1);
-    console_.WriteLine(entry->message);
-    EndProgram(kExitFileFailure, std::string(entry->message));
+    console_.WriteLine(verdict.message);
+    EndProgram(kExitFileFailure, std::string(verdict.message));
 }
 
-void FailureHandler::HandleError(std::uint16_t code, int location) {
-    Act(code, location);
+void FailureHandler::EndUnknown(Failure failure, Location location) {
+    console_.MoveCursor(14, 2);
+    console_.Write("Pgrm-cntr :" + PrintedNumber(static_cast<int>(location)));
+    console_.NextPrintZone();
+    console_.WriteLine(PrintedNumber(FailureNumber(failure)));
+    EndProgram(kExitUnexpected, console_.RowText(14).substr(1));
 }
 
-bool FailureHandler::Succeeded(std::uint16_t code, int location) {
-    if (code == failure::kNone) return true;
-    HandleError(code, location);
+void FailureHandler::HandleError(Failure failure, Location location) {
+    // Only the download has a serial line to reopen, and it asks for its verdicts itself.
+    (void)Handle(failure, location);
+}
+
+bool FailureHandler::Succeeded(Failure failure, Location location) {
+    if (failure == failure::kNone) return true;
+    HandleError(failure, location);
     return false;
 }
 
-bool FailureHandler::FileExists(std::uint16_t code, int location) {
-    return code == failure::kNone || Act(code, location) != Outcome::FileMissing;
+bool FailureHandler::FileExists(Failure failure, Location location) {
+    return failure == failure::kNone || !Handle(failure, location).nameMissing;
 }
 
 void FailureHandler::EndProgram(int exitStatus, std::string lastMessage) {

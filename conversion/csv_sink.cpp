@@ -6,14 +6,14 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kDurationPosition = 4401;
-constexpr int kMoveToDuration = 4402;
-constexpr int kCloseCsvFile = 4403;
-constexpr int kWriteCsvLine = 4501;
+constexpr Location kDurationPosition{4401};
+constexpr Location kMoveToDuration{4402};
+constexpr Location kCloseCsvFile{4403};
+constexpr Location kWriteCsvLine{4501};
 
 }  // namespace
 
-bool CsvSink::Succeeded(std::uint16_t code, int location) {
+bool CsvSink::Succeeded(Failure code, Location location) {
     if (policy_.Reports()) return policy_.Handler().Succeeded(code, location);
     if (code != failure::kNone) throw CsvWriteFailure{code, location};
     return true;
@@ -70,11 +70,18 @@ void CsvSink::Close() {
 
 void CsvSink::CloseMarked(std::int64_t position, std::string_view mark) {
     if (!open_) return;
-    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(TakenStart()), TakenCount());
+    // The program is ending on a signal: what fails now has no one left to tell, and the file
+    // keeps whatever reached it.
+    constexpr const char* kEnding = "the run ends on a signal";
+    IgnoreFailure(
+        files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(TakenStart()), TakenCount()),
+        kEnding);
     PointAtBlock();
-    files_.MoveWritePosition(channel_, position);
-    files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size());
-    files_.Close(channel_);
+    IgnoreFailure(files_.MoveWritePosition(channel_, position), kEnding);
+    IgnoreFailure(
+        files_.Write(channel_, reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()),
+        kEnding);
+    IgnoreFailure(files_.Close(channel_), kEnding);
     open_ = false;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conversion/failure_policy.h"
+#include "common/error_handler.h"
 #include "conversion/output_naming.h"
 #include "decoding/byte_sink.h"
 #include "platform/files.h"
@@ -16,8 +17,8 @@ namespace tarvex {
 // Thrown by the CSV sink of a flight decoded ahead of its turn at its first failure: why it
 // stopped writing. Its turn reports it, by decoding the flight once more.
 struct CsvWriteFailure {
-    std::uint16_t code;
-    int location;
+    Failure code;
+    Location location;
 };
 
 // In the flight's turn every failure goes to the failure handler and the step that failed is
@@ -67,7 +68,7 @@ class CsvSink final : public ByteSink {
     void CloseMarked(std::int64_t position, std::string_view mark);
 
   private:
-    bool Succeeded(std::uint16_t code, int location);
+    bool Succeeded(Failure code, Location location);
     void MakeRoom(std::size_t size) override;
     // Hands the block's bytes to the file; false when that failed.
     bool WriteBlock();

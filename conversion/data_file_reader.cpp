@@ -9,8 +9,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kReadHeaderByte = 3102;
-constexpr int kReadFlight = 3103;
+constexpr Location kReadHeaderByte{3102};
+constexpr Location kReadFlight{3103};
 
 }  // namespace
 
@@ -32,8 +32,7 @@ DataFileLayout DataFileReader::ReadLayout(const HeaderValues& startFrom,
     std::size_t blocks = 0;
     const DataFileBlocks next = [&](std::span<std::uint8_t> into) -> std::size_t {
         std::size_t got = 0;
-        const std::uint16_t code =
-            files_.ReadAt(Channel::Data, offset, into.data(), into.size(), got);
+        const Failure code = files_.ReadAt(Channel::Data, offset, into.data(), into.size(), got);
         if (!failures_.Succeeded(code, kReadHeaderByte)) return 0;
         offset += got;
         if (++blocks % kBlocksPerCheck == 0) console_.Present();
@@ -52,7 +51,7 @@ bool DataFileReader::ReadFlightHeader(const FlightBlock& flight, FlightHeaderByt
 // A failure is kept for the flight's turn, and the piece gives nothing.
 bool DataFileReader::ReadPiece(FlightRead& read, std::uint64_t offset, std::uint8_t* buffer,
                                std::size_t count, std::size_t& got) {
-    const std::uint16_t code = files_.ReadAt(Channel::Data, offset, buffer, count, got);
+    const Failure code = files_.ReadAt(Channel::Data, offset, buffer, count, got);
     if (code == failure::kNone) return true;
     got = 0;
     read.readFailures.emplace_back(code, kReadFlight);

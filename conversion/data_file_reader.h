@@ -43,7 +43,7 @@ using FlightHeaderBytes = std::array<std::uint8_t, kFlightHeaderBytes + 1>;
 
 // What reading a flight met, which its turn reports.
 struct FlightRead {
-    std::vector<std::pair<std::uint16_t, int>> readFailures;
+    std::vector<std::pair<Failure, Location>> readFailures;
     bool fileEnded = false;  // the file ended (or a read failed) before the flight did
 };
 

@@ -15,8 +15,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kOpenDataFile = 3101;
-constexpr int kCloseDataFile = 3104;
+constexpr Location kOpenDataFile{3101};
+constexpr Location kCloseDataFile{3104};
 
 // Gives the flights the run is not to convert length 0. A flight whose header cannot be read
 // or fails its check is kept, for its turn to report.
@@ -45,7 +45,7 @@ void DecompressRun::ShowHeaderLine(const HeaderLineTaken& taken, bool& extraFlig
     if (line.xorChecksum != 0) {
         ++result_.badCheckValues;
         result_.headerLinesFailedChecks = true;
-        env_.failures.HandleError(failure::kBadLineCrc, 0);
+        env_.failures.HandleError(failure::kBadLineCrc, kNoLocation);
     }
     if (line.recordLetter == "C") {
         console.WriteLine("QDX" + taken.values.monitorModel + "  Ver" +
@@ -96,8 +96,8 @@ DecompressResult DecompressRun::Run() {
     ShowTitle(env_.console);
     // A data file that vanished since it was chosen is reported, not read: reading a file that
     // never opened would end the whole program.
-    const std::uint16_t opened = env_.files.OpenForReading(Channel::Data, dataFileName_);
-    if (opened != failure::kNone && opened != failure::kFileNotFound) {
+    const Failure opened = env_.files.OpenForReading(Channel::Data, dataFileName_);
+    if (opened != failure::kNone && !Judge(opened).nameMissing) {
         // An unreadable file (or a folder, a FIFO) is named with the reason; the menu goes on.
         result_.dataFileMissing = true;
         ShowTitle(env_.console);
@@ -114,7 +114,7 @@ DecompressResult DecompressRun::Run() {
     }
     if (env_.refuseOtherFiles && !reader_.StartsAsDataFile()) {
         result_.notDataFile = true;
-        env_.files.Close(Channel::Data);
+        env_.failures.Succeeded(env_.files.Close(Channel::Data), kCloseDataFile);
         return result_;
     }
     try {

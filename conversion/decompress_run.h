@@ -108,7 +108,7 @@ class DecompressRun {
     void DecodeAhead(FlightSlot& slot, FlightBuffer& bytes);
     void DecodeInTurnFrom(std::size_t index, FlightWorkers& workers);
     void StopAhead(FlightWorkers& workers);
-    void RemoveAheadFiles(std::size_t from, std::size_t to);
+    [[nodiscard]] Failure RemoveAheadFiles(std::size_t from, std::size_t to);
     void CommitFlight(FlightSlot& slot);
     void NoteFileEnd(const FlightRead& read);
     void ProcessFlight(FlightSlot& slot);

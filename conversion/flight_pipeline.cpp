@@ -14,6 +14,7 @@ namespace {
 // More threads than this gain little (the kernel's writing is what is left) and would take
 // more memory: each flight under way holds its bytes and its file's gathered writes.
 constexpr int kMaxFlightJobs = 16;
+constexpr Location kRemoveAheadFile{3405};
 
 }  // namespace
 
@@ -33,7 +34,7 @@ FlightStart DecompressRun::StartFlight(FlightSlot& slot, FlightDecoder& decoder,
         if (!policy.Reports()) return FlightStart::BadHeader;
         env_.console.WriteLine("LineCS=" + PrintedNumber(header.xorChecksum));
         ++result_.badCheckValues;
-        policy.Handler().HandleError(failure::kBadFlightHeaderCrc, 0);
+        policy.Handler().HandleError(failure::kBadFlightHeaderCrc, kNoLocation);
         return FlightStart::BadHeader;
     }
     slot.header = header;
@@ -126,8 +127,10 @@ void DecompressRun::AbandonCsvFile() {
     const std::string name = csv_->Name();
     const bool open = csv_->IsOpen();
     csv_.reset();
-    env_.files.Close(Channel::Csv);
-    if (open) env_.files.Delete(name);
+    // A failure is ending the run already; it is the one the program ends with.
+    constexpr const char* kEnding = "the run is ending on an earlier failure";
+    IgnoreFailure(env_.files.Close(Channel::Csv), kEnding);
+    if (open) IgnoreFailure(env_.files.Delete(name), kEnding);
 }
 
 // The flight's turn: first what reading it met, then the flight. A flight decoded in its turn
@@ -199,7 +202,7 @@ void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
         csv.Close();
     } catch (const CsvWriteFailure& failure) {
         slot.failed = failure;
-        env_.files.Close(slot.channel);
+        IgnoreFailure(env_.files.Close(slot.channel), "the flight's turn removes the file");
     }
 }
 
@@ -216,18 +219,22 @@ void DecompressRun::ShowFlightAhead(FlightSlot& slot) {
 }
 
 // Files made ahead for flights whose turn has not come are removed; those flights are decoded
-// in their turn instead, so what is left is what a run on one thread leaves.
-void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t to) {
+// in their turn instead, so what is left is what a run on one thread leaves. Returns the first
+// failure to remove one: a file that stays would pass for its flight.
+Failure DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t to) {
+    Failure first = failure::kNone;
     for (std::size_t i = from; i < to; ++i) {
         FlightSlot& slot = slots_[i];
         if (slot.plan != FlightSlot::Plan::Ahead) continue;
-        env_.files.Close(slot.channel);
-        env_.files.Delete(slot.choice.csvFileName);
+        IgnoreFailure(env_.files.Close(slot.channel), "the file is deleted next");
+        const Failure removed = env_.files.Delete(slot.choice.csvFileName);
+        if (first == failure::kNone) first = removed;
         slot.plan = FlightSlot::Plan::InTurn;
         slot.events.clear();
         slot.failed.reset();
         slot.readAgain = false;
     }
+    return first;
 }
 
 // How far flights are decoded ahead, for the number of jobs asked for.
@@ -304,14 +311,14 @@ void DecompressRun::NameAhead(FlightWorkers& workers) {
 void DecompressRun::DecodeInTurnFrom(std::size_t index, FlightWorkers& workers) {
     at_.inTurnFrom = index;
     workers.Stop();
-    RemoveAheadFiles(index, at_.planned);
+    env_.failures.HandleError(RemoveAheadFiles(index, at_.planned), kRemoveAheadFile);
 }
 
 // The run stops: nothing more is decoded ahead, and of the files made ahead only those of the
 // flights whose rows were shown stay.
 void DecompressRun::StopAhead(FlightWorkers& workers) {
     workers.Stop();
-    RemoveAheadFiles(at_.kept, at_.planned);
+    IgnoreFailure(RemoveAheadFiles(at_.kept, at_.planned), "the run is ending on an earlier failure");
 }
 
 }  // namespace tarvex

@@ -8,8 +8,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kProbeOpen = 3401;
-constexpr int kCreateCsv = 3403;
+constexpr Location kProbeOpen{3401};
+constexpr Location kCreateCsv{3403};
 
 std::string FiveDigitNumber(unsigned flightNumber) {
     std::string number = "00000" + std::to_string(flightNumber);
@@ -21,7 +21,7 @@ enum class NameState : std::uint8_t { Free, Taken, Unusual };
 // A name that exists in any form (a folder, a FIFO, an unreadable file) is taken; nothing is
 // opened. The failure handler tells a missing name and acts on any other code.
 NameState ProbeName(FileSystem& files, const std::string& name, FailurePolicy policy) {
-    const std::uint16_t code = files.ProbeName(name);
+    const Failure code = files.ProbeName(name);
     if (policy.Reports()) {
         return policy.Handler().FileExists(code, kProbeOpen) ? NameState::Taken : NameState::Free;
     }
@@ -29,7 +29,7 @@ NameState ProbeName(FileSystem& files, const std::string& name, FailurePolicy po
     return code == failure::kFileNotFound ? NameState::Free : NameState::Unusual;
 }
 
-NameOutcome CreateOutcome(std::uint16_t code, FailurePolicy policy) {
+NameOutcome CreateOutcome(Failure code, FailurePolicy policy) {
     if (policy.Reports()) {
         return policy.Handler().Succeeded(code, kCreateCsv) ? NameOutcome::Created
                                                             : NameOutcome::NotCreated;
@@ -50,7 +50,7 @@ CsvFileChoice MakeCsvFileName(FileSystem& files, Channel channel, std::uint16_t 
         if (state == NameState::Taken) continue;
         if (state == NameState::Unusual) return choice;
         // A file of this name that appeared since the probe is passed over like any other.
-        const std::uint16_t code = files.CreateNew(channel, choice.csvFileName);
+        const Failure code = files.CreateNew(channel, choice.csvFileName);
         if (code == failure::kFileExists) continue;
         choice.outcome = CreateOutcome(code, policy);
         return choice;

@@ -80,7 +80,7 @@ void ProgressRow::Start(const FlightHeader& h, const std::string& csvFileName) {
 
 void ProgressRow::OnBadRecord() {
     ++badCheckValues_;
-    failures_.HandleError(failure::kBadRecordCrc, 0);
+    failures_.HandleError(failure::kBadRecordCrc, kNoLocation);
     // The message moved the cursor to a new row: the next record writes the row there.
     if (shown_) nextBytes_ = 0;
 }

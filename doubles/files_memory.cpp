@@ -32,9 +32,9 @@ bool IsListedDataFile(const std::string& name) {
 }
 }  // namespace
 
-std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::string& name) {
+Failure MemoryFileSystem::OpenForReading(Channel channel, const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    Close(channel);
+    IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
     if (IsBadName(name) || folders.count(name) != 0) return failure::kBadFileName;
     if (auto it = unopenable.find(name); it != unopenable.end()) return it->second;
     if (files.count(name) == 0) return failure::kFileNotFound;
@@ -42,25 +42,25 @@ std::uint16_t MemoryFileSystem::OpenForReading(Channel channel, const std::strin
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::ProbeName(const std::string& name) {
+Failure MemoryFileSystem::ProbeName(const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (IsBadName(name)) return failure::kBadFileName;
     return IsTaken(name) ? failure::kNone : failure::kFileNotFound;
 }
 
-std::uint16_t MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
-                                     std::size_t& got) {
+Failure MemoryFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                               std::size_t& got) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     got = 0;
     auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
-    const std::uint16_t code = CopyOut(*file, file->position, buffer, count, got);
+    const Failure code = CopyOut(*file, file->position, buffer, count, got);
     file->position += got;
     return code;
 }
 
-std::uint16_t MemoryFileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
-                                       std::size_t count, std::size_t& got) {
+Failure MemoryFileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                 std::size_t count, std::size_t& got) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     got = 0;
     const auto& file = open_[static_cast<int>(channel)];
@@ -69,9 +69,8 @@ std::uint16_t MemoryFileSystem::ReadAt(Channel channel, std::uint64_t offset, st
 }
 
 // The bytes from offset on, as many as there are up to count.
-std::uint16_t MemoryFileSystem::CopyOut(const OpenFile& file, std::size_t offset,
-                                        std::uint8_t* buffer, std::size_t count,
-                                        std::size_t& got) const {
+Failure MemoryFileSystem::CopyOut(const OpenFile& file, std::size_t offset, std::uint8_t* buffer,
+                                  std::size_t count, std::size_t& got) const {
     const std::string* content = ContentOf(file);
     if (content == nullptr) return failure::kMediaError;  // taken from under the open file
     if (offset >= content->size()) return failure::kNone;
@@ -85,25 +84,24 @@ std::uint16_t MemoryFileSystem::CopyOut(const OpenFile& file, std::size_t offset
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::CreateNew(Channel channel, const std::string& name) {
+Failure MemoryFileSystem::CreateNew(Channel channel, const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    Close(channel);
-    if (everyCreateFails != 0) return everyCreateFails;
+    IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
+    if (everyCreateFails != failure::kNone) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
-    if (std::uint16_t code = CheckNewName(name)) return code;
+    if (Failure code = CheckNewName(name); code != failure::kNone) return code;
     if (IsTaken(name)) return failure::kFileExists;
     files[name] = std::string();
     open_[static_cast<int>(channel)] = OpenFile{name, 0, true, std::nullopt};
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes,
-                                      std::size_t count) {
+Failure MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes, std::size_t count) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file || !file->writable) return failure::kBadFileName;
     if (!outOfMemoryOn.empty() && file->name == outOfMemoryOn) throw std::bad_alloc();
-    std::uint16_t code = failure::kNone;
+    Failure code = failure::kNone;
     if (writeBudget) {
         if (*writeBudget < count) {
             count = *writeBudget;  // what fits is written, as on a real full disk
@@ -119,7 +117,7 @@ std::uint16_t MemoryFileSystem::Write(Channel channel, const std::uint8_t* bytes
     return code;
 }
 
-std::uint16_t MemoryFileSystem::WritePosition(Channel channel, std::int64_t& position) {
+Failure MemoryFileSystem::WritePosition(Channel channel, std::int64_t& position) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
@@ -127,7 +125,7 @@ std::uint16_t MemoryFileSystem::WritePosition(Channel channel, std::int64_t& pos
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
+Failure MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto& file = open_[static_cast<int>(channel)];
     if (!file || position < 0) return failure::kBadFileName;
@@ -135,7 +133,7 @@ std::uint16_t MemoryFileSystem::MoveWritePosition(Channel channel, std::int64_t 
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::Sync(Channel channel) {
+Failure MemoryFileSystem::Sync(Channel channel) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     const auto& file = open_[static_cast<int>(channel)];
     if (!file) return failure::kBadFileName;
@@ -143,13 +141,13 @@ std::uint16_t MemoryFileSystem::Sync(Channel channel) {
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::Close(Channel channel) {
+Failure MemoryFileSystem::Close(Channel channel) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     open_[static_cast<int>(channel)].reset();
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::Delete(const std::string& name) {
+Failure MemoryFileSystem::Delete(const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (IsBadName(name) || folders.count(name) != 0) return failure::kBadFileName;
     DetachOpenFiles(name);
@@ -161,21 +159,21 @@ std::uint16_t MemoryFileSystem::Delete(const std::string& name) {
     return files.erase(name) != 0 ? failure::kNone : failure::kFileNotFound;
 }
 
-std::uint16_t MemoryFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
+Failure MemoryFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (everyCreateFails != 0) return everyCreateFails;
+    if (everyCreateFails != failure::kNone) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
-    if (std::uint16_t code = CheckNewName(name)) return code;
+    if (Failure code = CheckNewName(name); code != failure::kNone) return code;
     if (folders.count(name) != 0) return failure::kBadFileName;
     DetachOpenFiles(name);
     files[name] = content;
     return failure::kNone;
 }
 
-std::uint16_t MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
+Failure MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     names.clear();
-    if (listFailure != 0) return listFailure;
+    if (listFailure != failure::kNone) return listFailure;
     if (!listingOrder.empty()) {
         for (const auto& name : listingOrder) {
             if (files.count(name) != 0 && IsListedDataFile(name)) names.push_back(name);
@@ -202,7 +200,7 @@ bool MemoryFileSystem::FolderExists(const std::string& folder) const {
                        [&inside](const auto& entry) { return inside(entry.first); });
 }
 
-std::uint16_t MemoryFileSystem::CheckNewName(const std::string& name) const {
+Failure MemoryFileSystem::CheckNewName(const std::string& name) const {
     if (IsBadName(name)) return failure::kBadFileName;
     const std::size_t start = OwnPartStart(name);
     return FolderExists(start == 0 ? std::string() : name.substr(0, start - 1))

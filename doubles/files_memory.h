@@ -19,16 +19,16 @@ class MemoryFileSystem final : public FileSystem {
     // Every write fails with this code once this many more bytes have been written (the room
     // left on the disk: deleting a file gives back what was written to it).
     std::optional<std::size_t> writeBudget;
-    std::uint16_t writeFailure = 61;
+    Failure writeFailure = failure::kDiskFull;
     // Names whose creation fails with the given code (a read-only folder, say).
-    std::map<std::string, std::uint16_t> createFailures;
+    std::map<std::string, Failure> createFailures;
     // name -> its content when it was last synced to disk.
     std::map<std::string, std::string> synced;
     // When set, every create fails with this code.
-    std::uint16_t everyCreateFails = 0;
+    Failure everyCreateFails = failure::kNone;
     // Names that exist but cannot be opened for reading, with the failure of the open: a folder
     // or a FIFO (kBadFileName), a file the user may not read (kWriteProtected).
-    std::map<std::string, std::uint16_t> unopenable;
+    std::map<std::string, Failure> unopenable;
     // Folders: names that are taken, open as no file, and are neither replaced nor deleted as
     // files are. A file is made in a folder ("FLIGHTS/F00001.CSV") only when the folder is
     // here or holds a file already, as the disk refuses a path through a missing folder.
@@ -40,24 +40,26 @@ class MemoryFileSystem final : public FileSystem {
     // memory meets it on the way to the disk.
     std::string outOfMemoryOn;
     // When set, the directory search fails with this code (a folder that cannot be listed).
-    std::uint16_t listFailure = 0;
+    Failure listFailure = failure::kNone;
     std::string folderName = "/data";
 
-    std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
-    std::uint16_t ProbeName(const std::string& name) override;
-    std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
-                       std::size_t& got) override;
-    std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
-                         std::size_t count, std::size_t& got) override;
-    std::uint16_t CreateNew(Channel channel, const std::string& name) override;
-    std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
-    std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
-    std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
-    std::uint16_t Sync(Channel channel) override;
-    std::uint16_t Close(Channel channel) override;
-    std::uint16_t Delete(const std::string& name) override;
-    std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
-    std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
+    [[nodiscard]] Failure OpenForReading(Channel channel, const std::string& name) override;
+    [[nodiscard]] Failure ProbeName(const std::string& name) override;
+    [[nodiscard]] Failure Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                               std::size_t& got) override;
+    [[nodiscard]] Failure ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                 std::size_t count, std::size_t& got) override;
+    [[nodiscard]] Failure CreateNew(Channel channel, const std::string& name) override;
+    [[nodiscard]] Failure Write(Channel channel, const std::uint8_t* bytes,
+                                std::size_t count) override;
+    [[nodiscard]] Failure WritePosition(Channel channel, std::int64_t& position) override;
+    [[nodiscard]] Failure MoveWritePosition(Channel channel, std::int64_t position) override;
+    [[nodiscard]] Failure Sync(Channel channel) override;
+    [[nodiscard]] Failure Close(Channel channel) override;
+    [[nodiscard]] Failure Delete(const std::string& name) override;
+    [[nodiscard]] Failure ReplaceWhole(const std::string& name,
+                                       const std::string& content) override;
+    [[nodiscard]] Failure ListDataFiles(std::vector<std::string>& names) override;
     std::string FolderName() override { return folderName; }
     void CloseAll() override;
 
@@ -78,10 +80,10 @@ class MemoryFileSystem final : public FileSystem {
     bool IsTaken(const std::string& name) const;
     bool FolderExists(const std::string& folder) const;
     // kBadFileName, kPathNotFound (its folder does not exist) or kNone for a name to create.
-    std::uint16_t CheckNewName(const std::string& name) const;
+    [[nodiscard]] Failure CheckNewName(const std::string& name) const;
     const std::string* ContentOf(const OpenFile& file) const;
-    std::uint16_t CopyOut(const OpenFile& file, std::size_t offset, std::uint8_t* buffer,
-                          std::size_t count, std::size_t& got) const;
+    [[nodiscard]] Failure CopyOut(const OpenFile& file, std::size_t offset, std::uint8_t* buffer,
+                                  std::size_t count, std::size_t& got) const;
     void DetachOpenFiles(const std::string& name);
 
     std::array<std::optional<OpenFile>, kChannelSlots> open_{};

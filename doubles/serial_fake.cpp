@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-std::uint16_t FakeSerialPort::Open(const std::string& devicePath, int baud) {
+Failure FakeSerialPort::Open(const std::string& devicePath, int baud) {
     openedPaths.push_back(devicePath);
     openedBauds.push_back(baud);
     if (openFailures_ > 0) {
@@ -28,12 +28,12 @@ void FakeSerialPort::Deliver() {
     }
 }
 
-std::uint16_t FakeSerialPort::BytesWaiting(std::size_t& count) {
+Failure FakeSerialPort::BytesWaiting(std::size_t& count) {
     count = 0;
     if (!open_) return failure::kDeviceIo;
-    if (pollFailure_ != 0) {
-        std::uint16_t code = pollFailure_;
-        pollFailure_ = 0;
+    if (pollFailure_ != failure::kNone) {
+        Failure code = pollFailure_;
+        pollFailure_ = failure::kNone;
         return code;
     }
     Deliver();
@@ -41,7 +41,7 @@ std::uint16_t FakeSerialPort::BytesWaiting(std::size_t& count) {
     return failure::kNone;
 }
 
-std::uint16_t FakeSerialPort::Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+Failure FakeSerialPort::Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     if (!open_) return failure::kDeviceIo;
     Deliver();

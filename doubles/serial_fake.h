@@ -25,10 +25,10 @@ class FakeSerialPort final : public SerialPort {
         script_.push_back({atMs, std::move(bytes)});
     }
     // The next BytesWaiting call reports this failure code (24, 25, 57 or 69) once.
-    void FailNextPoll(std::uint16_t code) { pollFailure_ = code; }
+    void FailNextPoll(Failure code) { pollFailure_ = code; }
     // The next n opens fail with this code; the status row shows text as the port gave it
     // unless trouble says why.
-    void FailOpens(int n, std::uint16_t code, std::string text = "no such device",
+    void FailOpens(int n, Failure code, std::string text = "no such device",
                    OpenTrouble trouble = OpenTrouble::Other) {
         openFailures_ = n;
         openFailureCode_ = code;
@@ -36,11 +36,11 @@ class FakeSerialPort final : public SerialPort {
         openTrouble_ = trouble;
     }
 
-    std::uint16_t Open(const std::string& devicePath, int baud) override;
+    [[nodiscard]] Failure Open(const std::string& devicePath, int baud) override;
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
-    std::uint16_t BytesWaiting(std::size_t& count) override;
-    std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
+    [[nodiscard]] Failure BytesWaiting(std::size_t& count) override;
+    [[nodiscard]] Failure Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
     std::string OpenFailureText() const override { return openFailureText_; }
     OpenTrouble LastOpenTrouble() const override { return lastTrouble_; }
     std::vector<FoundSerialPort> FindPorts() const override { return foundPorts; }
@@ -65,9 +65,9 @@ class FakeSerialPort final : public SerialPort {
     std::deque<Arrival> script_;
     std::string queue_;
     bool open_ = false;
-    std::uint16_t pollFailure_ = 0;
+    Failure pollFailure_ = failure::kNone;
     int openFailures_ = 0;
-    std::uint16_t openFailureCode_ = 0;
+    Failure openFailureCode_ = failure::kNone;
     std::string openFailureText_;
     OpenTrouble openTrouble_ = OpenTrouble::None;
     OpenTrouble lastTrouble_ = OpenTrouble::None;

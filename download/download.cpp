@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "download/download_naming.h"
 #include "download/download_status.h"
@@ -16,12 +19,12 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kDownloadPoll = 2301;
-constexpr int kDownloadRead = 2302;
-constexpr int kDownloadWrite = 2303;
-constexpr int kDownloadClose = 2304;
-constexpr int kDownloadDelete = 2305;
-constexpr int kDownloadSync = 2306;
+constexpr Location kDownloadPoll{2301};
+constexpr Location kDownloadRead{2302};
+constexpr Location kDownloadWrite{2303};
+constexpr Location kDownloadClose{2304};
+constexpr Location kDownloadDelete{2305};
+constexpr Location kDownloadSync{2306};
 
 constexpr std::int64_t kMinimumKeptBytes = 25;
 constexpr std::int32_t kStartQuietSeconds = 10;
@@ -34,7 +37,7 @@ constexpr int kLongestWaitMs = 100;
 // rather than a hundred, which keeps the length shown running smoothly. At 19200 baud that is
 // about 100 bytes, far below what any serial driver queues.
 constexpr int kGatherMs = 50;
-constexpr std::int16_t kMostGatheredBytes = 1024;
+constexpr std::size_t kMostGatheredBytes = 1024;
 
 constexpr std::array<const char*, 4> kStateTexts = {"Com Idle   ", "Com Active ", "Com Off    ",
                                                     "File Done  "};
@@ -55,14 +58,25 @@ std::int64_t TickPeriodMs(const Download& dl) {
 int MsUntilNextEvent(Download& dl, std::int64_t capMs) {
     const std::int64_t now = dl.clock().MonotonicMs();
     std::int64_t wait = capMs;
-    if (dl.events.tickEvent.enabled) wait = std::min(wait, dl.events.tickEvent.nextDueMs - now);
-    if (dl.events.reopenDueMs != 0) wait = std::min(wait, dl.events.reopenDueMs - now);
+    for (const auto& due : {dl.events.tickDueMs, dl.events.reopenDueMs}) {
+        if (due) wait = std::min(wait, *due - now);
+    }
     return static_cast<int>(std::max<std::int64_t>(wait, 0));
+}
+
+// A poll or a read of the port that failed: when the handler's verdict says so, the download
+// opens its port again before it goes on.
+bool PortSucceeded(Download& dl, Failure failure, Location location) {
+    if (failure == failure::kNone) return true;
+    if (dl.session.failures.Handle(failure, location).step == Verdict::Step::ReopenPort) {
+        ReopenSerialPort(dl);
+    }
+    return false;
 }
 
 bool PortHasBytes(Download& dl) {
     std::size_t count = 0;
-    if (!Succeeded(dl.session, dl.serial().BytesWaiting(count), kDownloadPoll)) return false;
+    if (!PortSucceeded(dl, dl.serial().BytesWaiting(count), kDownloadPoll)) return false;
     return count > 0;
 }
 
@@ -85,9 +99,10 @@ void ShowPortCondition(Download& dl) {
 
 void RunDueTick(Download& dl) {
     const std::int64_t now = dl.clock().MonotonicMs();
-    if (!dl.events.tickEvent.enabled || now < dl.events.tickEvent.nextDueMs) return;
+    std::optional<std::int64_t>& due = dl.events.tickDueMs;
+    if (!due || now < *due) return;
     // Ticks missed while the foreground was busy are dropped, keeping the phase.
-    while (dl.events.tickEvent.nextDueMs <= now) dl.events.tickEvent.nextDueMs += TickPeriodMs(dl);
+    while (*due <= now) *due += TickPeriodMs(dl);
     OnDownloadTick(dl);
 }
 
@@ -95,7 +110,6 @@ void ResetDownload(Download& dl) {
     dl.run.bytesWritten = 0;
     dl.run.lastDataTime = QuietClockSeconds(dl) - kStartQuietSeconds;
     dl.run.receiveBuffer.clear();
-    dl.run.writeChunk.clear();
     dl.run.downloadState = ComIdle;
     std::copy(kStateTexts.begin(), kStateTexts.end(), dl.run.stateTexts.begin());
     dl.run.portTroubleShown = false;
@@ -103,14 +117,10 @@ void ResetDownload(Download& dl) {
 
 // Appends receiveBuffer to the data file; the screen is left alone.
 void WriteReceivedBytes(Download& dl) {
-    const std::size_t length = dl.run.receiveBuffer.size();
-    dl.run.chunkLength = static_cast<std::int16_t>(std::min<std::size_t>(length, INT16_MAX));
-    dl.run.writeChunk.assign(dl.run.receiveBuffer, 0, length);
-    dl.run.receiveBuffer.erase(0, length);
-    dl.run.bytesWritten += static_cast<std::int64_t>(dl.run.writeChunk.size());
+    const std::string chunk = std::exchange(dl.run.receiveBuffer, std::string());
+    dl.run.bytesWritten += static_cast<std::int64_t>(chunk.size());
     if (dl.run.downloadFileOpen) {
-        Succeeded(dl.session, dl.files().Write(Channel::Download, dl.run.writeChunk),
-                  kDownloadWrite);
+        Succeeded(dl.session, dl.files().Write(Channel::Download, chunk), kDownloadWrite);
     }
 }
 
@@ -129,7 +139,7 @@ void KeepEverythingReceived(Download& dl, bool showLength) {
     std::int64_t lastBytes = start;
     for (std::int64_t now = start; now - lastBytes < kDrainQuietMs && now - start < kDrainLongestMs;
          now = dl.clock().MonotonicMs()) {
-        if (!dl.events.arrivalEvent.enabled || !dl.serial().IsOpen()) break;
+        if (!dl.serial().IsOpen()) break;
         if (!PortHasBytes(dl)) {
             dl.waiter().Sleep(kDrainPollMs);
             continue;
@@ -160,10 +170,10 @@ void RunReceiveLoop(Download& dl) {
             KeepEverythingReceived(dl, true);
             return;
         }
-        ServiceDownloadEvents(dl);
+        const std::size_t queued = ServiceDownloadEvents(dl);
         // A pass that found the queue well filled is not waited on: the line runs faster than
         // gathering was meant for (a pseudo-terminal unpaced), and the queue must not stand full.
-        bytesCame = !dl.run.receiveBuffer.empty() && dl.run.bytesWaiting < kMostGatheredBytes;
+        bytesCame = !dl.run.receiveBuffer.empty() && queued < kMostGatheredBytes;
         // Every byte goes to the file as it arrives: it exists nowhere else, and a program
         // killed outright keeps what it had written.
         if (!dl.run.receiveBuffer.empty() || dl.run.downloadState == ComOff) {
@@ -202,8 +212,7 @@ void EndInterruptedDownload(Download& dl) {
     }
     if (CloseDataFile(dl)) dl.run.newDataFileName.clear();
     dl.serial().Close();
-    dl.events.reopenDueMs = 0;
-    dl.events.tickEvent.enabled = false;
+    dl.events = DownloadEvents();
 }
 
 void FinishDownload(Download& dl) {
@@ -212,10 +221,10 @@ void FinishDownload(Download& dl) {
         dl.run.newDataFileName.clear();
     }
     dl.serial().Close();
-    dl.events.reopenDueMs = 0;  // the port is closed on purpose now: no more reopening
+    dl.events.reopenDueMs.reset();  // the port is closed on purpose now: no more reopening
     if (dl.run.downloadState == ComIdle) dl.run.downloadState = ComOff;
     PauseWithEvents(dl, kClosingPauseMs);
-    dl.events.tickEvent.enabled = false;
+    dl.events.tickDueMs.reset();
     ShowTitle(dl.session);
     if (!dl.run.newDataFileName.empty())
         ShowStatus(dl.session, "   New Download File: " + dl.run.newDataFileName);
@@ -223,20 +232,19 @@ void FinishDownload(Download& dl) {
 
 }  // namespace
 
-void ServiceDownloadEvents(Download& dl) {
+std::size_t ServiceDownloadEvents(Download& dl) {
     const bool wasOpen = dl.serial().IsOpen();
-    bool reopened = false;
+    const std::optional<std::int64_t> reopenDue = dl.events.reopenDueMs;
+    const bool reopening = reopenDue && dl.clock().MonotonicMs() >= *reopenDue;
+    if (reopening) ReopenSerialPort(dl);
     // Bytes waiting are taken before the tick judges the quiet time: after a stall of this
     // program (stopped, swapped out, a slow disk) the port may hold what came meanwhile, and a
     // line that kept sending is not quiet however long nobody looked at it.
-    if (dl.events.reopenDueMs != 0 && dl.clock().MonotonicMs() >= dl.events.reopenDueMs) {
-        ReopenSerialPort(dl);
-        reopened = true;
-    }
-    if (dl.events.arrivalEvent.enabled && dl.serial().IsOpen() && PortHasBytes(dl))
-        OnSerialData(dl);
+    std::size_t queued = 0;
+    if (dl.serial().IsOpen() && PortHasBytes(dl)) queued = OnSerialData(dl);
     RunDueTick(dl);
-    if (reopened || wasOpen != dl.serial().IsOpen()) ShowPortCondition(dl);
+    if (reopening || wasOpen != dl.serial().IsOpen()) ShowPortCondition(dl);
+    return queued;
 }
 
 void PauseWithEvents(Download& dl, int ms) {
@@ -252,28 +260,24 @@ void PauseWithEvents(Download& dl, int ms) {
     }
 }
 
-void OnSerialData(Download& dl) {
-    dl.events.arrivalEvent.enabled = false;
+std::size_t OnSerialData(Download& dl) {
     std::size_t count = 0;
-    if (Succeeded(dl.session, dl.serial().BytesWaiting(count), kDownloadPoll)) {
+    if (PortSucceeded(dl, dl.serial().BytesWaiting(count), kDownloadPoll)) {
         count = std::min(count, kReceiveQueueSize);
-        dl.run.bytesWaiting = static_cast<std::int16_t>(count);
         std::array<std::uint8_t, kReceiveQueueSize> bytes{};
         std::size_t got = 0;
         // A device that is gone reads nothing (or fails): that is no arrival of data.
-        if (Succeeded(dl.session, dl.serial().Read(bytes.data(), count, got), kDownloadRead) &&
+        if (PortSucceeded(dl, dl.serial().Read(bytes.data(), count, got), kDownloadRead) &&
             got > 0) {
             dl.run.receiveBuffer.append(reinterpret_cast<const char*>(bytes.data()), got);
             dl.run.lastDataTime = QuietClockSeconds(dl);
         }
     }
-    dl.events.arrivalEvent.enabled = true;
+    return count;
 }
 
 void OnDownloadTick(Download& dl) {
-    dl.events.tickEvent.enabled = false;
-    dl.run.quietSeconds = QuietClockSeconds(dl) - dl.run.lastDataTime;
-    const float quiet = static_cast<float>(dl.run.quietSeconds);
+    const std::int32_t quiet = QuietClockSeconds(dl) - dl.run.lastDataTime;
     const std::uint8_t stateBefore = dl.run.downloadState;
     if (dl.run.downloadState == ComIdle && dl.downloadQuietSeconds > quiet) {
         dl.run.downloadState = ComActive;
@@ -285,22 +289,16 @@ void OnDownloadTick(Download& dl) {
     DrawDownloadStatus(dl);
     // A new state is shown at once, not with the next redraw the arriving bytes bring.
     if (dl.run.downloadState != stateBefore) dl.console().Present();
-    dl.events.tickEvent.enabled = true;
 }
 
 void FlushReceiveBuffer(Download& dl) {
-    dl.events.tickEvent.enabled = false;
     WriteReceivedBytes(dl);
-    dl.console().MoveCursor(4, 49);
-    dl.console().WriteLine(PrintedNumber(dl.run.bytesWritten));
-    dl.events.tickEvent.enabled = true;
+    DrawDownloadLength(dl);
 }
 
 std::string DownloadNewData(Download& dl) {
-    // From the first download on, a serial failure reopens the port.
-    dl.session.failures.SetReopenPort([&dl] { ReopenSerialPort(dl); });
     ShowTitle(dl.session);
-    dl.events.tickEvent.enabled = false;
+    dl.events.tickDueMs.reset();
     ResetDownload(dl);
     ReadPortConfig(dl);
     SetStandardComBases(dl);

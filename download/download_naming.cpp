@@ -9,8 +9,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kNamingProbe = 2501;
-constexpr int kNamingCreate = 2503;
+constexpr Location kNamingProbe{2501};
+constexpr Location kNamingCreate{2503};
 
 // Every suffix of up to three letters; more would mean a directory no one could use anyway.
 constexpr int kLastSuffixIndex = 26 + 26 * 26 + 26 * 26 * 26;
@@ -46,7 +46,7 @@ void CreateDownloadFile(Download& dl) {
         std::string candidate = CandidateName(dl);
         if (CandidateExists(dl, candidate)) continue;
         // Created exclusively: a name that appeared since its probe is passed over.
-        std::uint16_t code = dl.files().CreateNew(Channel::Download, candidate);
+        Failure code = dl.files().CreateNew(Channel::Download, candidate);
         if (code == failure::kFileExists) continue;
         dl.run.newDataFileName = candidate;
         dl.run.downloadFileOpen = Succeeded(dl.session, code, kNamingCreate);

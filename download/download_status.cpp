@@ -12,6 +12,16 @@ constexpr int kNamesPerDay = 53;
 // Below the status rows, where nothing else is written during a download.
 constexpr int kCleanUpRow = 6;
 
+// The columns of rows 3 and 4: each label above its value.
+constexpr int kLabelRow = 3;
+constexpr int kValueRow = 4;
+constexpr int kTimeColumn = 1;
+constexpr int kStateColumn = 11;
+constexpr int kPortColumn = 22;
+constexpr int kBaudColumn = 28;
+constexpr int kFileColumn = 36;
+constexpr int kLengthColumn = 49;
+
 void WriteCell(Console& console, int row, int column, const std::string& text) {
     console.MoveCursor(row, column);
     console.WriteLine(text);
@@ -22,23 +32,28 @@ void WriteCell(Console& console, int row, int column, const std::string& text) {
 void DrawDownloadStatus(Download& dl) {
     Console& console = dl.console();
     WriteCell(console, 2, 1, dl.port.portName + dl.port.serialOptions);
-    WriteCell(console, 3, 1, "Time");
-    WriteCell(console, 3, 11, "Status");
-    WriteCell(console, 3, 22, "Port");
-    WriteCell(console, 3, 28, "Baud");
-    WriteCell(console, 3, 36, "File Name");
-    WriteCell(console, 3, 49, "Length");
+    WriteCell(console, kLabelRow, kTimeColumn, "Time");
+    WriteCell(console, kLabelRow, kStateColumn, "Status");
+    WriteCell(console, kLabelRow, kPortColumn, "Port");
+    WriteCell(console, kLabelRow, kBaudColumn, "Baud");
+    WriteCell(console, kLabelRow, kFileColumn, "File Name");
+    WriteCell(console, kLabelRow, kLengthColumn, "Length");
     const TimeOfDay now = dl.clock().Now();
-    WriteCell(console, 4, 1, TimeText(now.hour, now.minute, now.second));
-    WriteCell(console, 4, 11, dl.run.stateTexts[dl.run.downloadState % dl.run.stateTexts.size()]);
-    WriteCell(console, 4, 22, dl.port.portName);
-    WriteCell(console, 4, 28, dl.port.baudText);
-    WriteCell(console, 4, 36, dl.run.newDataFileName);
+    WriteCell(console, kValueRow, kTimeColumn, TimeText(now.hour, now.minute, now.second));
+    WriteCell(console, kValueRow, kStateColumn,
+              dl.run.stateTexts[dl.run.downloadState % dl.run.stateTexts.size()]);
+    WriteCell(console, kValueRow, kPortColumn, dl.port.portName);
+    WriteCell(console, kValueRow, kBaudColumn, dl.port.baudText);
+    WriteCell(console, kValueRow, kFileColumn, dl.run.newDataFileName);
     // Every tick draws it again: written once, it would be gone with the first status redraw.
     if (dl.run.suffixIndex >= kNamesPerDay && !dl.run.dateStamp.empty()) {
         WriteCell(console, kCleanUpRow, 1,
                   "Remove Multiple Data Files named: R" + dl.run.dateStamp + "$$.DAT");
     }
+}
+
+void DrawDownloadLength(Download& dl) {
+    WriteCell(dl.console(), kValueRow, kLengthColumn, PrintedNumber(dl.run.bytesWritten));
 }
 
 }  // namespace tarvex

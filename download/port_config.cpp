@@ -17,8 +17,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kConfigOpen = 2101;
-constexpr int kConfigClose = 2103;
+constexpr Location kConfigOpen{2101};
+constexpr Location kConfigClose{2103};
 
 constexpr const char* kConfigFileName = "TARVEX.CFG";
 // The file is one short line; nothing past the second field matters.
@@ -49,12 +49,12 @@ constexpr std::string_view kNotSavedNote = " ** Not Saved **";
 constexpr int kClosingPauseMs = 1000;
 
 // Reads the file's first bytes into text; a failure code when the file cannot be read.
-std::uint16_t ReadWholeConfig(Download& dl, std::string& text) {
+Failure ReadWholeConfig(Download& dl, std::string& text) {
     std::array<std::uint8_t, 512> block{};
     while (text.size() < kConfigReadLimit) {
         std::size_t got = 0;
-        if (std::uint16_t code =
-                dl.files().Read(Channel::Config, block.data(), block.size(), got)) {
+        if (Failure code = dl.files().Read(Channel::Config, block.data(), block.size(), got);
+            code != failure::kNone) {
             return code;
         }
         if (got == 0) break;
@@ -113,7 +113,7 @@ struct ConfigMenu {
     std::string pendingBaud;
     std::string_view saveNote = kEditingNote;
     int configSelection = 0;
-    std::uint16_t saveFailure = failure::kNone;
+    Failure saveFailure = failure::kNone;
     bool done = false;  // saved, kept as it was, or left with Esc
 };
 
@@ -179,7 +179,7 @@ void ActOnConfigKey(Download& dl, ConfigMenu& menu, std::uint16_t keyCode) {
 
 // Says on the row below the status row, where neither the download's nor the menu's status
 // texts cover it, that the settings file was passed over.
-void ShowConfigUnusable(Download& dl, std::uint16_t code) {
+void ShowConfigUnusable(Download& dl, Failure code) {
     dl.console().MoveCursor(dl.session.screenRows - 1, 1);
     dl.console().WriteLine(std::string(kConfigFileName) + " not used (" +
                            std::string(FileFailureReason(code)) + "): settings kept");
@@ -203,7 +203,7 @@ void ShowPortDevices(Download& dl) {
 void ReadPortConfig(Download& dl) {
     // The file holds older settings than the ones the user chose and could not save.
     if (dl.port.settingsUnsaved) return;
-    std::uint16_t code = dl.files().OpenForReading(Channel::Config, kConfigFileName);
+    Failure code = dl.files().OpenForReading(Channel::Config, kConfigFileName);
     if (code == failure::kFileNotFound) {
         HandleError(dl.session, code, kConfigOpen);  // no file yet: the settings stay
         return;

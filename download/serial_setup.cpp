@@ -19,9 +19,8 @@ int BaudRate(const std::string& baudText) {
     return baudText == "9600" ? 9600 : 19200;
 }
 
-void EnableTimerEvents(Download& dl) {
-    dl.events.tickEvent.enabled = true;
-    dl.events.tickEvent.nextDueMs = dl.clock().MonotonicMs() + std::int64_t{1000} * dl.timerSeconds;
+void StartTick(Download& dl) {
+    dl.events.tickDueMs = dl.clock().MonotonicMs() + 1000 * dl.timerSeconds;
 }
 
 PortBinding CurrentBinding(const Download& dl) {
@@ -42,11 +41,11 @@ void ShowDeviceRow(Download& dl) {
 
 // Opens the bound device; a number that stands for nothing is not opened at all. The status
 // text for a failure is made here, where the binding is known.
-std::uint16_t OpenBoundDevice(Download& dl) {
+[[nodiscard]] Failure OpenBoundDevice(Download& dl) {
     dl.run.portTroubleText.clear();
     const bool bound = !dl.port.devicePath.empty();
-    std::uint16_t code = bound ? dl.serial().Open(dl.port.devicePath, BaudRate(dl.port.baudText))
-                               : failure::kSerialFault;
+    Failure code = bound ? dl.serial().Open(dl.port.devicePath, BaudRate(dl.port.baudText))
+                         : failure::kSerialFault;
     if (code != failure::kNone) {
         dl.run.portTroubleText = PortTroubleText(
             dl.port.portNumber(), CurrentBinding(dl),
@@ -77,18 +76,16 @@ std::string BuildSerialOptions(const PortSettings& port) {
 void OpenSerialPort(Download& dl) {
     SetStandardComBases(dl);
     ShowDeviceRow(dl);
-    dl.events.reopenDueMs = 0;
-    std::uint16_t code = OpenBoundDevice(dl);
+    dl.events.reopenDueMs.reset();
+    Failure code = OpenBoundDevice(dl);
     // A port that cannot be opened is not a failure that ends anything: the download says so
     // and tries again a second later.
     if (code != failure::kNone)
         dl.events.reopenDueMs = dl.clock().MonotonicMs() + kReopenIntervalMs;
-    dl.events.arrivalEvent.enabled = true;
-    EnableTimerEvents(dl);
+    StartTick(dl);
 }
 
 void ReopenSerialPort(Download& dl) {
-    dl.events.tickEvent.enabled = false;
     dl.serial().Close();
     // A found adapter pulled out is waited for under its own name (a by-id name stays the same
     // when it is plugged in again); any other binding is made anew, so an adapter plugged in
@@ -98,14 +95,12 @@ void ReopenSerialPort(Download& dl) {
         SetStandardComBases(dl);
         if (dl.port.devicePath != before) ShowDeviceRow(dl);
     }
-    std::uint16_t code = OpenBoundDevice(dl);
-    // A failed reopening is not handed to the failure handler again (that would reopen in turn):
-    // the download tries again a second later.
-    dl.events.reopenDueMs =
-        code == failure::kNone ? 0 : dl.clock().MonotonicMs() + kReopenIntervalMs;
-    // The tick keeps its phase: restarting it here would hold it off for as long as the
-    // reopenings go on once a second.
-    dl.events.tickEvent.enabled = true;
+    Failure code = OpenBoundDevice(dl);
+    // A failed reopening ends nothing: the download tries again a second later. The tick keeps
+    // its phase: restarting it here would hold it off for as long as the reopenings go on.
+    dl.events.reopenDueMs.reset();
+    if (code != failure::kNone)
+        dl.events.reopenDueMs = dl.clock().MonotonicMs() + kReopenIntervalMs;
 }
 
 }  // namespace tarvex

@@ -14,11 +14,11 @@ void SetStandardComBases(Download& dl);
 // The device string the download opens the port with (serialOptions), made from baudText and
 // the port's number.
 std::string BuildSerialOptions(const PortSettings& port);
-// Opens the port for receiving and enables the arrival and the one-second timer events. The
-// device the port stands for is shown on row 5; when the open fails, portTroubleText says why.
+// Opens the port for receiving and starts the one-second tick. The device the port stands for
+// is shown on row 5; when the open fails, portTroubleText says why and a reopening is due.
 void OpenSerialPort(Download& dl);
-// Closes and opens the port again with the timer events disabled around it. When the open
-// fails, the next attempt is made no sooner than a second later.
+// Closes and opens the port again. When the open fails, the next attempt is made no sooner
+// than a second later.
 void ReopenSerialPort(Download& dl);
 
 }  // namespace tarvex

@@ -34,8 +34,8 @@ struct ArchiveList {
 
 // Every name is collected and sorted, so that the names listed are the highest (the newest
 // downloads) whatever order the directory gives. Returns the failure code of the search.
-std::uint16_t CollectArchiveNames(FileSystem& files, ArchiveList& list) {
-    if (std::uint16_t code = files.ListDataFiles(list.names)) return code;
+Failure CollectArchiveNames(FileSystem& files, ArchiveList& list) {
+    if (Failure code = files.ListDataFiles(list.names); code != failure::kNone) return code;
     // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp order).
     std::sort(list.names.begin(), list.names.end(), std::greater<>());
     if (list.names.size() > kMaxArchiveNames) {
@@ -120,7 +120,7 @@ void DrawChooserFrame(Console& console, const ArchiveList& list) {
 std::optional<std::string> ChooseArchivedFile(ProgramState& ps) {
     Session& session = ps.session;
     ArchiveList list;
-    if (std::uint16_t code = CollectArchiveNames(session.files(), list)) {
+    if (Failure code = CollectArchiveNames(session.files(), list); code != failure::kNone) {
         ShowTitle(session);
         ShowStatus(session, "Cannot list " + session.files().FolderName() + ": " +
                                 std::string(FileFailureReason(code)));

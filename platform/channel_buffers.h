@@ -31,8 +31,7 @@ class ChannelBuffers {
     std::size_t PendingBytes() const { return pending_.size(); }
 
     template <typename ReadSome>
-    std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got,
-                       ReadSome&& readSome) {
+    Failure Read(std::uint8_t* buffer, std::size_t count, std::size_t& got, ReadSome&& readSome) {
         got = 0;
         while (got < count) {
             if (aheadPos_ < ahead_.size()) {
@@ -46,12 +45,13 @@ class ChannelBuffers {
             if (count - got >= kReadAhead / 4) {
                 // A large read goes straight to the caller: reading it ahead would only add a
                 // copy of every byte (a flight is read in four such pieces).
-                if (std::uint16_t code = readSome(buffer + got, count - got, n)) return code;
+                if (Failure code = readSome(buffer + got, count - got, n); code != failure::kNone)
+                    return code;
                 got += n;
             } else {
                 ahead_.resize(kReadAhead);
                 aheadPos_ = 0;
-                std::uint16_t code = readSome(ahead_.data(), kReadAhead, n);
+                Failure code = readSome(ahead_.data(), kReadAhead, n);
                 ahead_.resize(n);
                 if (code != failure::kNone) return code;
             }
@@ -63,9 +63,9 @@ class ChannelBuffers {
     // A large write (a writer's own block of lines) goes straight to the file after what is
     // gathered: gathering it would only add a copy of every byte.
     template <typename WriteAll>
-    std::uint16_t Gather(const std::uint8_t* bytes, std::size_t count, WriteAll&& writeAll) {
+    Failure Gather(const std::uint8_t* bytes, std::size_t count, WriteAll&& writeAll) {
         if (count >= kWriteGather / 4 || pending_.size() + count > kWriteGather) {
-            if (std::uint16_t code = Flush(writeAll)) return code;
+            if (Failure code = Flush(writeAll); code != failure::kNone) return code;
             if (count >= kWriteGather / 4) return writeAll(bytes, count);
         }
         pending_.insert(pending_.end(), bytes, bytes + count);
@@ -74,9 +74,9 @@ class ChannelBuffers {
 
     // The gathered bytes are gone after this, written or not: a failed write is reported once.
     template <typename WriteAll>
-    std::uint16_t Flush(WriteAll&& writeAll) {
+    Failure Flush(WriteAll&& writeAll) {
         if (pending_.empty()) return failure::kNone;
-        std::uint16_t code = writeAll(pending_.data(), pending_.size());
+        Failure code = writeAll(pending_.data(), pending_.size());
         pending_.clear();
         return code;
     }

@@ -1,39 +1,57 @@
-// The numeric failure codes that every platform operation reports (0 means success).
+// The failure codes that every platform operation reports, by the numbers the program's one
+// table of failures knows them by.
 #pragma once
 
 #include <cstdint>
 
-namespace tarvex::failure {
+namespace tarvex {
 
-inline constexpr std::uint16_t kNone = 0;
-inline constexpr std::uint16_t kNumericOverflow = 6;
-inline constexpr std::uint16_t kSerialTimeout = 24;
-inline constexpr std::uint16_t kSerialFault = 25;
-// A name that the system keeps for a device in every folder (NUL, CON, AUX, COM1 on Windows):
-// no file can take it.
-inline constexpr std::uint16_t kReservedName = 52;
-inline constexpr std::uint16_t kFileNotFound = 53;
-inline constexpr std::uint16_t kDeviceIo = 57;
-// A new file's name is already taken: returned by FileSystem::CreateNew so that a name that
-// appeared after its probe is passed over, never overwritten.
-inline constexpr std::uint16_t kFileExists = 58;
-inline constexpr std::uint16_t kDiskFull = 61;
-inline constexpr std::uint16_t kReadPastEnd = 62;
-inline constexpr std::uint16_t kBadFileName = 64;
-inline constexpr std::uint16_t kTooManyFiles = 67;
-inline constexpr std::uint16_t kSerialOverflow = 69;
-inline constexpr std::uint16_t kWriteProtected = 70;
-inline constexpr std::uint16_t kDriveNotReady = 71;
-inline constexpr std::uint16_t kMediaError = 72;
-// The file is open in another program that does not share it (Windows refuses it until that
-// program lets it go).
-inline constexpr std::uint16_t kFileInUse = 75;
-inline constexpr std::uint16_t kPathNotFound = 76;
-inline constexpr std::uint16_t kBadLineCrc = 100;
-inline constexpr std::uint16_t kBadFlightHeaderCrc = 101;
-inline constexpr std::uint16_t kBadRecordCrc = 102;
+enum class [[nodiscard]] Failure : std::uint16_t{
+    kNone = 0,  // success
+    kNumericOverflow = 6,
+    kSerialTimeout = 24,
+    kSerialFault = 25,
+    // A name that the system keeps for a device in every folder (NUL, CON, AUX, COM1 on
+    // Windows): no file can take it.
+    kReservedName = 52,
+    kFileNotFound = 53,
+    kDeviceIo = 57,
+    // A new file's name is already taken: returned by FileSystem::CreateNew so that a name that
+    // appeared after its probe is passed over, never overwritten.
+    kFileExists = 58,
+    kDiskFull = 61,
+    kReadPastEnd = 62,
+    kBadFileName = 64,
+    kTooManyFiles = 67,
+    kSerialOverflow = 69,
+    kWriteProtected = 70,
+    kDriveNotReady = 71,
+    kMediaError = 72,
+    // The file is open in another program that does not share it (Windows refuses it until
+    // that program lets it go).
+    kFileInUse = 75,
+    kPathNotFound = 76,
+    kBadLineCrc = 100,
+    kBadFlightHeaderCrc = 101,
+    kBadRecordCrc = 102,
+};
+
+// The number a message shows for a failure.
+constexpr int FailureNumber(Failure f) {
+    return static_cast<int>(f);
+}
+
+// A failure that is passed over on purpose: the reason says why nothing is to be done about it.
+// Every other failure is handed to the failure handler or returned.
+constexpr void IgnoreFailure(Failure /*failure*/, const char* /*reason*/) {}
+
+namespace failure {
+
+using enum Failure;
 
 // Maps an errno value of a file operation to its failure code.
-std::uint16_t FromFileErrno(int errnoValue);
+[[nodiscard]] Failure FromFileErrno(int errnoValue);
 
-}  // namespace tarvex::failure
+}  // namespace failure
+
+}  // namespace tarvex

@@ -11,7 +11,7 @@ namespace tarvex {
 namespace {
 
 struct FailureReason {
-    std::uint16_t code;
+    Failure code;
     std::string_view text;
 };
 
@@ -49,7 +49,7 @@ char AsciiUpper(char c) {
 
 }  // namespace
 
-std::string_view FileFailureReason(std::uint16_t code) {
+std::string_view FileFailureReason(Failure code) {
     for (const auto& reason : kFailureReasons) {
         if (reason.code == code) return reason.text;
     }
@@ -64,10 +64,10 @@ bool HasDataExtension(std::string_view name) {
                       [](char c, char wanted) { return AsciiUpper(c) == wanted; });
 }
 
-std::uint16_t CreateTemporaryBeside(
-    const std::string& name, const std::function<std::uint16_t(const std::string&)>& create) {
+[[nodiscard]] Failure CreateTemporaryBeside(
+    const std::string& name, const std::function<Failure(const std::string&)>& create) {
     std::random_device entropy;
-    std::uint16_t code = failure::kFileExists;
+    Failure code = failure::kFileExists;
     for (int attempt = 0; attempt < kTemporaryAttempts && code == failure::kFileExists; ++attempt) {
         code = create(name + "." + HexText(entropy()) + ".tmp");
     }

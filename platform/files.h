@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure_codes.h"
+
 namespace tarvex {
 
 enum class Channel : int {
@@ -39,55 +41,58 @@ class FileSystem {
     // Opens a regular file for reading. Anything else of that name (a folder, a FIFO, a device)
     // is refused with kBadFileName without waiting on it. Reads are served from a block read
     // ahead, so reading a few bytes at a time costs no system call each.
-    virtual std::uint16_t OpenForReading(Channel channel, const std::string& name) = 0;
+    [[nodiscard]] virtual Failure OpenForReading(Channel channel, const std::string& name) = 0;
     // The existence test of the naming procedures: 0 when the name exists in any form (a file
     // of any permissions, a folder, a FIFO, a link that leads nowhere), kFileNotFound when it
     // does not. Nothing is opened, so nothing can block or be refused.
-    virtual std::uint16_t ProbeName(const std::string& name) = 0;
+    [[nodiscard]] virtual Failure ProbeName(const std::string& name) = 0;
     // Reads up to count bytes; fewer (even 0) at the end of the file, which is not a failure.
-    virtual std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
-                               std::size_t& got) = 0;
+    [[nodiscard]] virtual Failure Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                                       std::size_t& got) = 0;
     // Reads up to count bytes from byte offset on of a file opened for reading; fewer (even 0)
     // only where the file ends, which is not a failure. It neither uses nor moves the position
     // Read reads from, and several threads may read at once on the one channel, so that each
     // reads its own part of the file. A channel open for writing refuses it, as a closed one
     // does (kBadFileName); a failure gives the codes Read gives.
-    virtual std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
-                                 std::size_t count, std::size_t& got) = 0;
+    [[nodiscard]] virtual Failure ReadAt(Channel channel, std::uint64_t offset,
+                                         std::uint8_t* buffer, std::size_t count,
+                                         std::size_t& got) = 0;
     // Creates a new, empty file open for reading and writing. Never opens an existing file:
     // an existing name fails (as a write-protected name would) instead of being overwritten.
-    virtual std::uint16_t CreateNew(Channel channel, const std::string& name) = 0;
+    [[nodiscard]] virtual Failure CreateNew(Channel channel, const std::string& name) = 0;
     // Writes bytes at the write position. Only CSV files may be gathered before they reach the
     // disk (until Close or MoveWritePosition); every other channel's bytes are written at once.
-    virtual std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) = 0;
-    virtual std::uint16_t WritePosition(Channel channel, std::int64_t& position) = 0;
-    virtual std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) = 0;
+    [[nodiscard]] virtual Failure Write(Channel channel, const std::uint8_t* bytes,
+                                        std::size_t count) = 0;
+    [[nodiscard]] virtual Failure WritePosition(Channel channel, std::int64_t& position) = 0;
+    [[nodiscard]] virtual Failure MoveWritePosition(Channel channel, std::int64_t position) = 0;
     // Writes everything still held for the channel and makes it durable: the file's bytes, and
     // for a file this layer created, the folder entry that names it.
-    virtual std::uint16_t Sync(Channel channel) = 0;
+    [[nodiscard]] virtual Failure Sync(Channel channel) = 0;
     // Writes everything still held for the channel and closes it.
-    virtual std::uint16_t Close(Channel channel) = 0;
-    virtual std::uint16_t Delete(const std::string& name) = 0;
+    [[nodiscard]] virtual Failure Close(Channel channel) = 0;
+    [[nodiscard]] virtual Failure Delete(const std::string& name) = 0;
     // Replaces a file's whole content at once: readers see the old or the new file, never half.
     // The new content goes to a freshly created temporary file (never an existing name, never
     // through a link), which is made durable, renamed over the old one, and the folder synced.
-    virtual std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) = 0;
+    [[nodiscard]] virtual Failure ReplaceWhole(const std::string& name,
+                                               const std::string& content) = 0;
     // Names of the ordinary files whose extension is ".DAT" in any case, unchanged, in the order
     // the directory gives them.
-    virtual std::uint16_t ListDataFiles(std::vector<std::string>& names) = 0;
+    [[nodiscard]] virtual Failure ListDataFiles(std::vector<std::string>& names) = 0;
     // The working folder's name as the user would type it, for messages.
     virtual std::string FolderName() = 0;
     // Closes every channel, dropping nothing that was written.
     virtual void CloseAll() = 0;
 
-    std::uint16_t Write(Channel channel, const std::string& bytes) {
+    [[nodiscard]] Failure Write(Channel channel, const std::string& bytes) {
         return Write(channel, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
 };
 
 // The reason behind a file failure code in a few plain words ("permission denied"), for messages
 // that name a file and go on.
-std::string_view FileFailureReason(std::uint16_t code);
+std::string_view FileFailureReason(Failure code);
 
 // Whether a name ends in ".DAT" in any case: the data file search of every backend, made on the
 // name as given (each backend decides which names it gives).
@@ -97,7 +102,7 @@ bool HasDataExtension(std::string_view name);
 // (name.XXXXXXXX.tmp): create(candidate) makes the file without ever opening an existing one and
 // returns its failure code. A draw that meets a taken name (kFileExists) is drawn again a few
 // times; any other failure, or the last taken name, is returned as it is.
-std::uint16_t CreateTemporaryBeside(const std::string& name,
-                                    const std::function<std::uint16_t(const std::string&)>& create);
+[[nodiscard]] Failure CreateTemporaryBeside(
+    const std::string& name, const std::function<Failure(const std::string&)>& create);
 
 }  // namespace tarvex

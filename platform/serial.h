@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure_codes.h"
+
 #include "platform/serial_ports.h"
 
 namespace tarvex {
@@ -25,13 +27,14 @@ class SerialPort {
     // Opens a device for receiving at 9600 or 19200 baud, 8N1, raw, no flow control, DTR and
     // RTS asserted, for this program alone. Returns a failure code; OpenFailureText() then says
     // in plain words what went wrong.
-    virtual std::uint16_t Open(const std::string& devicePath, int baud) = 0;
+    [[nodiscard]] virtual Failure Open(const std::string& devicePath, int baud) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // Bytes received and not yet read. A device that has gone away reports a failure code.
-    virtual std::uint16_t BytesWaiting(std::size_t& count) = 0;
+    [[nodiscard]] virtual Failure BytesWaiting(std::size_t& count) = 0;
     // Reads up to count bytes without waiting, unchanged.
-    virtual std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) = 0;
+    [[nodiscard]] virtual Failure Read(std::uint8_t* buffer, std::size_t count,
+                                       std::size_t& got) = 0;
     virtual std::string OpenFailureText() const = 0;
     virtual OpenTrouble LastOpenTrouble() const { return OpenTrouble::Other; }
     // The ports of this kind the machine has, numbered (FindSerialPorts); none by default.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,6 @@ enum class DeviceOrigin : std::uint8_t {
 };
 
 enum DownloadStates : std::uint8_t { ComIdle = 0, ComActive = 1, ComOff = 2, FileDone = 3 };
-
-// A periodic event or the serial arrival event, serviced between foreground steps.
-struct EventSwitch {
-    bool enabled = false;
-    std::int64_t nextDueMs = 0;  // periodic events only
-};
 
 // The ports the settings may name; a port's number is its place here, from 1.
 inline constexpr std::array<std::string_view, 4> kPortNames{"COM1:", "COM2:", "COM3:", "COM4:"};
@@ -63,15 +58,11 @@ struct DownloadState {
     std::uint8_t downloadState = ComIdle;
     std::array<std::string, 4> stateTexts{};
     std::string receiveBuffer;
-    std::string writeChunk;
-    std::int16_t chunkLength = 0;
     // A download may pass 2 GiB: a narrower count would turn negative and the file would be
     // deleted as too short.
     std::int64_t bytesWritten = 0;
-    std::int16_t bytesWaiting = 0;
     // Quiet time is kept on the monotonic clock, in whole seconds, so midnight does not matter.
     std::int32_t lastDataTime = 0;
-    std::int32_t quietSeconds = 0;
     bool downloadFileOpen = false;
     // The port is missing and the status row says why; the usual text returns when it is back.
     bool portTroubleShown = false;
@@ -82,18 +73,20 @@ struct DownloadState {
     std::string newDataFileName;  // the data file being written ("" when none)
 };
 
-// The periodic tick, the serial arrival and the pending reopening of the port.
+// When the download's timed events are due next, on the monotonic clock; none while nothing is
+// due. Bytes that arrive are taken whenever the port is open.
 struct DownloadEvents {
-    EventSwitch tickEvent;
-    EventSwitch arrivalEvent;
-    // When the port could not be opened or was lost: the next reopening is due at this time.
-    std::int64_t reopenDueMs = 0;
+    // The once-a-second tick, from the port's first opening to the end of the download.
+    std::optional<std::int64_t> tickDueMs;
+    // When the port could not be opened or was lost: the next reopening.
+    std::optional<std::int64_t> reopenDueMs;
 };
 
 struct Download {
     // NOLINTBEGIN(readability-identifier-naming)
-    static constexpr std::uint8_t timerSeconds = 1;
-    static constexpr float downloadQuietSeconds = 4.0F;
+    static constexpr std::int64_t timerSeconds = 1;
+    // Quiet for longer than this, an active download has ended; bytes within it start one.
+    static constexpr std::int32_t downloadQuietSeconds = 4;
     // NOLINTEND(readability-identifier-naming)
 
     explicit Download(Session& services) : session(services) {}

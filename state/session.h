@@ -33,13 +33,13 @@ struct Session {
     Waiter& waiter() { return platform.waiter; }
 };
 
-inline void HandleError(Session& session, std::uint16_t code, int location) {
+inline void HandleError(Session& session, Failure code, Location location) {
     session.failures.HandleError(code, location);
 }
-inline bool Succeeded(Session& session, std::uint16_t code, int location) {
+inline bool Succeeded(Session& session, Failure code, Location location) {
     return session.failures.Succeeded(code, location);
 }
-inline bool FileExists(Session& session, std::uint16_t code, int location) {
+inline bool FileExists(Session& session, Failure code, Location location) {
     return session.failures.FileExists(code, location);
 }
 [[noreturn]] inline void EndProgram(Session& session, int exitStatus, std::string lastMessage) {

@@ -73,7 +73,7 @@ inline std::string DataFileRefusal(const std::string& name) {
     // Opened as the programs open it, so that the reason is the file system's own (a file that
     // another program holds on Windows is in use, not forbidden).
     const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-    if (const std::uint16_t code = files->OpenForReading(Channel::Data, name)) {
+    if (const Failure code = files->OpenForReading(Channel::Data, name); code != failure::kNone) {
         return "cannot be opened: " + std::string(FileFailureReason(code));
     }
     return "";

@@ -188,6 +188,7 @@ std::size_t FlightsBeyondLimits(const DataFileReport& file) {
 }
 
 namespace failure = tarvex::failure;
+using tarvex::Failure;
 
 // The first round: each flight summarised as it is decoded (its samples go at once).
 class SummarySink final : public DataFileSink {
@@ -270,7 +271,7 @@ class PageFiles {
     ~PageFiles() {
         files_->CloseAll();
         for (const Output& output : outputs_) {
-            if (!output.kept) files_->Delete(output.written);
+            if (!output.kept) Remove(output.written);
         }
     }
     tarvex::FileSystem& Files() { return *files_; }
@@ -297,7 +298,7 @@ class PageFiles {
 
     bool WriteTable(const ReportBuilder& builder) {
         if (args_.table.empty()) return true;
-        std::uint16_t code = files_->Write(kTable, FlightTableCsvHeading());
+        Failure code = files_->Write(kTable, FlightTableCsvHeading());
         for (const AircraftHistory& aircraft : builder.Aircraft()) {
             for (std::size_t i : aircraft.files) {
                 if (code != failure::kNone) break;
@@ -334,16 +335,23 @@ class PageFiles {
         bool kept = false;
     };
 
-    bool Fail(const std::string& name, std::uint16_t code) {
+    // A file that was to go and stays is named, so that nobody takes it for a finished one.
+    void Remove(const std::string& name) {
+        if (const Failure code = files_->Delete(name); code != failure::kNone) {
+            Complain(name,
+                     "cannot be removed (" + std::string(tarvex::FileFailureReason(code)) + ")");
+        }
+    }
+    bool Fail(const std::string& name, Failure code) {
         Complain(name, std::string(tarvex::FileFailureReason(code)));
         return false;
     }
     // Creates base + tag + N + ".tmp" for the first N from 0 whose name is free.
-    std::uint16_t CreateBeside(tarvex::Channel channel, const std::string& base, const char* tag,
-                               std::string& made) {
+    Failure CreateBeside(tarvex::Channel channel, const std::string& base, const char* tag,
+                         std::string& made) {
         for (int n = 0; n < 100; ++n) {
             made = base + tag + std::to_string(n) + ".tmp";
-            const std::uint16_t code = files_->CreateNew(channel, made);
+            const Failure code = files_->CreateNew(channel, made);
             if (code != failure::kFileExists) return code;
         }
         return failure::kFileExists;
@@ -351,8 +359,8 @@ class PageFiles {
     bool Create(tarvex::Channel channel, const std::string& name, const char* option) {
         Output output{name, name, false};
         if (args_.force && !Replaceable(name)) return false;
-        const std::uint16_t code = args_.force ? CreateBeside(channel, name, ".new", output.written)
-                                               : files_->CreateNew(channel, name);
+        const Failure code = args_.force ? CreateBeside(channel, name, ".new", output.written)
+                                         : files_->CreateNew(channel, name);
         if (code == failure::kFileExists) {
             Complain(name, args_.force
                                ? "no free name for its temporary file"
@@ -376,17 +384,17 @@ class PageFiles {
         return false;
     }
     // The file written whole and closed, or the failure named after the user's file.
-    bool Finish(tarvex::Channel channel, std::uint16_t code, const std::string& name) {
+    bool Finish(tarvex::Channel channel, Failure code, const std::string& name) {
         if (code == failure::kNone && args_.force) code = files_->Sync(channel);
-        if (const std::uint16_t closed = files_->Close(channel); code == failure::kNone) {
+        if (const Failure closed = files_->Close(channel); code == failure::kNone) {
             code = closed;
         }
         return code == failure::kNone || Fail(name, code);
     }
-    std::uint16_t Put(const std::string& text, std::size_t& pageBytes) {
+    Failure Put(const std::string& text, std::size_t& pageBytes) {
         return PutBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), pageBytes);
     }
-    std::uint16_t PutBytes(const std::uint8_t* bytes, std::size_t count, std::size_t& pageBytes) {
+    Failure PutBytes(const std::uint8_t* bytes, std::size_t count, std::size_t& pageBytes) {
         pageBytes += count;
         if (!ToStandardOutput()) return files_->Write(kPage, bytes, count);
         // A reader that has gone ends the page at once; Printed says why.
@@ -395,7 +403,7 @@ class PageFiles {
         return failure::kDeviceIo;
     }
     bool ToStandardOutput() const { return args_.output == kStandardOutput; }
-    bool Printed(std::uint16_t code) {
+    bool Printed(Failure code) {
         if (code == failure::kNone && standardOutputError_ == 0 &&
             (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             standardOutputError_ = errno != 0 ? errno : EIO;
@@ -415,7 +423,7 @@ class PageFiles {
     std::unique_ptr<tarvex::FileSystem> files_;
     std::vector<Output> outputs_;
     int standardOutputError_ = 0;
-    std::uint16_t code_ = failure::kNone;
+    Failure code_ = failure::kNone;
     std::size_t pageBytes_ = 0;
 };
 

@@ -6,16 +6,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "generator/data_file_generator.h"
 #include "platform/failure_codes.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/program_text.h"
 #include "platform/system.h"
-#include "generator/data_file_generator.h"
 #include "tools/command_line.h"
 #include "tools/standard_output.h"
 
 namespace {
+
+namespace failure = tarvex::failure;
+using tarvex::Failure;
 
 constexpr const char* kProgram = "tarvex-sample";
 
@@ -161,20 +164,27 @@ Arguments ParseArguments(int argc, char** argv) {
 // Written through the program's own file layer: binary on every system, a new file created
 // only where no file of that name is (a file that appeared since anyone looked is kept), and
 // --force replacing the old file in one step.
-std::uint16_t WriteOutput(const Arguments& args, const std::string& content) {
+Failure WriteOutput(const Arguments& args, const std::string& content) {
     std::unique_ptr<tarvex::FileSystem> files = tarvex::MakeSystemFileSystem();
     if (args.force) return files->ReplaceWhole(args.output, content);
-    if (std::uint16_t code = files->CreateNew(tarvex::Channel::Download, args.output)) return code;
-    std::uint16_t code = files->Write(tarvex::Channel::Download, content);
-    if (std::uint16_t closed = files->Close(tarvex::Channel::Download); code == 0) code = closed;
-    if (code != tarvex::failure::kNone) {
-        files->Delete(args.output);  // a cut-off data file is worse than none
+    if (Failure code = files->CreateNew(tarvex::Channel::Download, args.output);
+        code != failure::kNone)
+        return code;
+    Failure code = files->Write(tarvex::Channel::Download, content);
+    if (Failure closed = files->Close(tarvex::Channel::Download); code == failure::kNone) {
+        code = closed;
+    }
+    if (code == failure::kNone) return code;
+    // A cut-off data file is worse than none; one that cannot be removed is named.
+    if (const Failure removed = files->Delete(args.output); removed != failure::kNone) {
+        tarvex::WriteText(stderr, std::string(kProgram) + ": " + args.output +
+                                      ": left incomplete, cannot be removed (" +
+                                      std::string(tarvex::FileFailureReason(removed)) + ")\n");
     }
     return code;
 }
 
-std::string FailureText(std::uint16_t code) {
-    namespace failure = tarvex::failure;
+std::string FailureText(Failure code) {
     switch (code) {
         case failure::kFileExists:
             return "the file exists (use --force to replace it)";
@@ -202,7 +212,7 @@ int Stopped(const tarvex::InterruptRequested& interrupt) {
 
 int Write(const Arguments& args, const std::string& file) {
     if (args.output == "-") return tarvex::tools::PrintWhole(kProgram, file) ? 0 : kExitFailure;
-    if (std::uint16_t code = WriteOutput(args, file)) {
+    if (Failure code = WriteOutput(args, file); code != failure::kNone) {
         tarvex::WriteText(
             stderr, std::string(kProgram) + ": " + args.output + ": " + FailureText(code) + "\n");
         return kExitFailure;

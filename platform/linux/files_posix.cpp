@@ -15,7 +15,7 @@ namespace tarvex {
 
 namespace failure {
 
-std::uint16_t FromFileErrno(int e) {
+Failure FromFileErrno(int e) {
     switch (e) {
         case 0:
             return kNone;
@@ -62,7 +62,7 @@ PosixFileSystem::~PosixFileSystem() {
     CloseAll();
 }
 
-std::uint16_t PosixFileSystem::WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+Failure PosixFileSystem::WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t n = calls_.write(fd, bytes, count);
         if (n < 0) {
@@ -78,8 +78,8 @@ std::uint16_t PosixFileSystem::WriteAll(int fd, const std::uint8_t* bytes, std::
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::ReadSome(int fd, std::uint8_t* buffer, std::size_t count,
-                                        std::size_t& got) {
+Failure PosixFileSystem::ReadSome(int fd, std::uint8_t* buffer, std::size_t count,
+                                  std::size_t& got) {
     for (;;) {
         ssize_t n = calls_.read(fd, buffer, count);
         if (n >= 0) {
@@ -90,9 +90,11 @@ std::uint16_t PosixFileSystem::ReadSome(int fd, std::uint8_t* buffer, std::size_
     }
 }
 
-std::uint16_t PosixFileSystem::OpenForReading(Channel channel, const std::string& name) {
+Failure PosixFileSystem::OpenForReading(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);
-    if (file.fd >= 0) Close(channel);
+    if (file.fd >= 0) {
+        IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
+    }
     // Non-blocking, so that a FIFO or a device of this name cannot hold the program in the
     // open; a regular file ignores the flag for reads.
     int fd = calls_.open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
@@ -111,14 +113,14 @@ std::uint16_t PosixFileSystem::OpenForReading(Channel channel, const std::string
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::ProbeName(const std::string& name) {
+Failure PosixFileSystem::ProbeName(const std::string& name) {
     struct stat st {};
     if (calls_.lstat(name.c_str(), &st) != 0) return failure::FromFileErrno(errno);
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
-                                    std::size_t& got) {
+Failure PosixFileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                              std::size_t& got) {
     got = 0;
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
@@ -128,8 +130,8 @@ std::uint16_t PosixFileSystem::Read(Channel channel, std::uint8_t* buffer, std::
                              });
 }
 
-std::uint16_t PosixFileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
-                                      std::size_t count, std::size_t& got) {
+Failure PosixFileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                std::size_t count, std::size_t& got) {
     got = 0;
     const OpenFile& file = File(channel);
     if (file.fd < 0 || file.writable) return failure::kBadFileName;
@@ -145,9 +147,11 @@ std::uint16_t PosixFileSystem::ReadAt(Channel channel, std::uint64_t offset, std
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& name) {
+Failure PosixFileSystem::CreateNew(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);
-    if (file.fd >= 0) Close(channel);
+    if (file.fd >= 0) {
+        IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
+    }
     int fd = calls_.open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return failure::FromFileErrno(errno);
     file.fd = fd;
@@ -156,14 +160,13 @@ std::uint16_t PosixFileSystem::CreateNew(Channel channel, const std::string& nam
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::FlushPending(OpenFile& file) {
+Failure PosixFileSystem::FlushPending(OpenFile& file) {
     return file.buffers.Flush([&](const std::uint8_t* bytes, std::size_t count) {
         return WriteAll(file.fd, bytes, count);
     });
 }
 
-std::uint16_t PosixFileSystem::Write(Channel channel, const std::uint8_t* bytes,
-                                     std::size_t count) {
+Failure PosixFileSystem::Write(Channel channel, const std::uint8_t* bytes, std::size_t count) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
     // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
@@ -174,7 +177,7 @@ std::uint16_t PosixFileSystem::Write(Channel channel, const std::uint8_t* bytes,
     });
 }
 
-std::uint16_t PosixFileSystem::WritePosition(Channel channel, std::int64_t& position) {
+Failure PosixFileSystem::WritePosition(Channel channel, std::int64_t& position) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
     off_t at = calls_.lseek(file.fd, 0, SEEK_CUR);
@@ -184,10 +187,10 @@ std::uint16_t PosixFileSystem::WritePosition(Channel channel, std::int64_t& posi
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
+Failure PosixFileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
-    if (std::uint16_t code = FlushPending(file)) return code;
+    if (Failure code = FlushPending(file); code != failure::kNone) return code;
     file.buffers.DropReadAhead();
     if (calls_.lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
         return failure::FromFileErrno(errno);
@@ -195,31 +198,31 @@ std::uint16_t PosixFileSystem::MoveWritePosition(Channel channel, std::int64_t p
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::SyncFolder() {
+Failure PosixFileSystem::SyncFolder() {
     int fd = calls_.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return failure::FromFileErrno(errno);
-    std::uint16_t code = failure::kNone;
+    Failure code = failure::kNone;
     // Some file systems cannot sync a folder (EINVAL); their entries are as safe as they get.
     if (calls_.fsync(fd) != 0 && errno != EINVAL) code = failure::FromFileErrno(errno);
     calls_.close(fd);
     return code;
 }
 
-std::uint16_t PosixFileSystem::Sync(Channel channel) {
+Failure PosixFileSystem::Sync(Channel channel) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kBadFileName;
-    if (std::uint16_t code = FlushPending(file)) return code;
+    if (Failure code = FlushPending(file); code != failure::kNone) return code;
     if (calls_.fsync(file.fd) != 0) return failure::FromFileErrno(errno);
     if (!file.created) return failure::kNone;
-    if (std::uint16_t code = SyncFolder()) return code;
+    if (Failure code = SyncFolder(); code != failure::kNone) return code;
     file.created = false;  // the entry is on the disk now
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::Close(Channel channel) {
+Failure PosixFileSystem::Close(Channel channel) {
     OpenFile& file = File(channel);
     if (file.fd < 0) return failure::kNone;
-    std::uint16_t code = FlushPending(file);
+    Failure code = FlushPending(file);
     // The descriptor is gone whatever close says, so it is never closed twice; an EINTR from
     // close does not mean the bytes were lost.
     if (calls_.close(file.fd) != 0 && code == failure::kNone && errno != EINTR) {
@@ -229,13 +232,13 @@ std::uint16_t PosixFileSystem::Close(Channel channel) {
     return code;
 }
 
-std::uint16_t PosixFileSystem::Delete(const std::string& name) {
+Failure PosixFileSystem::Delete(const std::string& name) {
     if (calls_.unlink(name.c_str()) != 0) return failure::FromFileErrno(errno);
     return failure::kNone;
 }
 
-std::uint16_t PosixFileSystem::CreateTemporaryBeside(const std::string& name,
-                                                     std::string& temporary, int& fd) {
+Failure PosixFileSystem::CreateTemporaryBeside(const std::string& name, std::string& temporary,
+                                               int& fd) {
     return tarvex::CreateTemporaryBeside(name, [&](const std::string& candidate) {
         temporary = candidate;
         fd = calls_.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -244,11 +247,12 @@ std::uint16_t PosixFileSystem::CreateTemporaryBeside(const std::string& name,
     });
 }
 
-std::uint16_t PosixFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
+Failure PosixFileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
     std::string temporary;
     int fd = -1;
-    if (std::uint16_t code = CreateTemporaryBeside(name, temporary, fd)) return code;
-    std::uint16_t code =
+    if (Failure code = CreateTemporaryBeside(name, temporary, fd); code != failure::kNone)
+        return code;
+    Failure code =
         WriteAll(fd, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     if (code == failure::kNone && calls_.fsync(fd) != 0) code = failure::FromFileErrno(errno);
     if (calls_.close(fd) != 0 && code == failure::kNone) code = failure::FromFileErrno(errno);
@@ -263,7 +267,7 @@ std::uint16_t PosixFileSystem::ReplaceWhole(const std::string& name, const std::
     return SyncFolder();
 }
 
-std::uint16_t PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
+Failure PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
     names.clear();
     DIR* dir = calls_.opendir(".");
     if (dir == nullptr) return failure::FromFileErrno(errno);
@@ -291,7 +295,10 @@ std::string PosixFileSystem::FolderName() {
 }
 
 void PosixFileSystem::CloseAll() {
-    for (int c = 0; c < static_cast<int>(files_.size()); ++c) Close(static_cast<Channel>(c));
+    for (int c = 0; c < static_cast<int>(files_.size()); ++c) {
+        IgnoreFailure(Close(static_cast<Channel>(c)),
+                      "the program is ending: no one is left to tell");
+    }
 }
 
 }  // namespace tarvex

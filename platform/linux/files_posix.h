@@ -52,21 +52,23 @@ class PosixFileSystem final : public FileSystem {
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-    std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
-    std::uint16_t ProbeName(const std::string& name) override;
-    std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
-                       std::size_t& got) override;
-    std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
-                         std::size_t count, std::size_t& got) override;
-    std::uint16_t CreateNew(Channel channel, const std::string& name) override;
-    std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
-    std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
-    std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
-    std::uint16_t Sync(Channel channel) override;
-    std::uint16_t Close(Channel channel) override;
-    std::uint16_t Delete(const std::string& name) override;
-    std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
-    std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
+    [[nodiscard]] Failure OpenForReading(Channel channel, const std::string& name) override;
+    [[nodiscard]] Failure ProbeName(const std::string& name) override;
+    [[nodiscard]] Failure Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                               std::size_t& got) override;
+    [[nodiscard]] Failure ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                 std::size_t count, std::size_t& got) override;
+    [[nodiscard]] Failure CreateNew(Channel channel, const std::string& name) override;
+    [[nodiscard]] Failure Write(Channel channel, const std::uint8_t* bytes,
+                                std::size_t count) override;
+    [[nodiscard]] Failure WritePosition(Channel channel, std::int64_t& position) override;
+    [[nodiscard]] Failure MoveWritePosition(Channel channel, std::int64_t position) override;
+    [[nodiscard]] Failure Sync(Channel channel) override;
+    [[nodiscard]] Failure Close(Channel channel) override;
+    [[nodiscard]] Failure Delete(const std::string& name) override;
+    [[nodiscard]] Failure ReplaceWhole(const std::string& name,
+                                       const std::string& content) override;
+    [[nodiscard]] Failure ListDataFiles(std::vector<std::string>& names) override;
     std::string FolderName() override;
     void CloseAll() override;
 
@@ -82,11 +84,13 @@ class PosixFileSystem final : public FileSystem {
         ChannelBuffers buffers;
     };
     OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }
-    std::uint16_t FlushPending(OpenFile& file);
-    std::uint16_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t count);
-    std::uint16_t ReadSome(int fd, std::uint8_t* buffer, std::size_t count, std::size_t& got);
-    std::uint16_t CreateTemporaryBeside(const std::string& name, std::string& temporary, int& fd);
-    std::uint16_t SyncFolder();
+    [[nodiscard]] Failure FlushPending(OpenFile& file);
+    [[nodiscard]] Failure WriteAll(int fd, const std::uint8_t* bytes, std::size_t count);
+    [[nodiscard]] Failure ReadSome(int fd, std::uint8_t* buffer, std::size_t count,
+                                   std::size_t& got);
+    [[nodiscard]] Failure CreateTemporaryBeside(const std::string& name, std::string& temporary,
+                                                int& fd);
+    [[nodiscard]] Failure SyncFolder();
 
     PosixCalls calls_;
     std::array<OpenFile, kChannelSlots> files_{};

@@ -91,14 +91,14 @@ void TermiosSerialPort::Close() {
     fd_ = -1;
 }
 
-std::uint16_t TermiosSerialPort::FailOpen(const std::string& devicePath, int errnoValue) {
+Failure TermiosSerialPort::FailOpen(const std::string& devicePath, int errnoValue) {
     openFailureText_ = SerialOpenFailureText(devicePath, errnoValue);
     openTrouble_ = OpenTroubleFor(errnoValue);
     Close();
     return failure::kSerialFault;
 }
 
-std::uint16_t TermiosSerialPort::Open(const std::string& devicePath, int baud) {
+Failure TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     Close();
     openFailureText_.clear();
     openTrouble_ = OpenTrouble::None;
@@ -109,7 +109,7 @@ std::uint16_t TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     if (::ioctl(fd_, TIOCEXCL) != 0) return FailOpen(devicePath, errno);
     // Only a lock this port took is released on close, never the one of a program before it.
     exclusive_ = true;
-    if (std::uint16_t code = ConfigureLine(devicePath, baud)) return code;
+    if (Failure code = ConfigureLine(devicePath, baud); code != failure::kNone) return code;
     // Pseudo-terminals have no modem lines: the failure there is expected and harmless.
     int lines = TIOCM_DTR | TIOCM_RTS;
     (void)::ioctl(fd_, TIOCMBIS, &lines);
@@ -120,7 +120,7 @@ std::uint16_t TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     return failure::kNone;
 }
 
-std::uint16_t TermiosSerialPort::ConfigureLine(const std::string& devicePath, int baud) {
+Failure TermiosSerialPort::ConfigureLine(const std::string& devicePath, int baud) {
     termios settings{};
     if (::tcgetattr(fd_, &settings) != 0) return FailOpen(devicePath, errno);
     ::cfmakeraw(&settings);
@@ -151,7 +151,7 @@ bool TermiosSerialPort::OverrunSinceLastCheck() {
     return overran;
 }
 
-std::uint16_t TermiosSerialPort::BytesWaiting(std::size_t& count) {
+Failure TermiosSerialPort::BytesWaiting(std::size_t& count) {
     count = 0;
     if (fd_ < 0) return failure::kDeviceIo;
     int waiting = 0;
@@ -165,7 +165,7 @@ std::uint16_t TermiosSerialPort::BytesWaiting(std::size_t& count) {
     return failure::kNone;
 }
 
-std::uint16_t TermiosSerialPort::Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+Failure TermiosSerialPort::Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     if (fd_ < 0) return failure::kDeviceIo;
     if (count == 0) return failure::kNone;

@@ -19,20 +19,20 @@ class TermiosSerialPort final : public SerialPort {
     TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
 
     // Failures are 25 (serial device fault) with OpenFailureText() naming the device and why.
-    std::uint16_t Open(const std::string& devicePath, int baud) override;
+    [[nodiscard]] Failure Open(const std::string& devicePath, int baud) override;
     void Close() override;
     bool IsOpen() const override { return fd_ >= 0; }
     // 57 when the device has gone away, 69 when the driver counted an overrun since the last call.
-    std::uint16_t BytesWaiting(std::size_t& count) override;
-    std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
+    [[nodiscard]] Failure BytesWaiting(std::size_t& count) override;
+    [[nodiscard]] Failure Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
     std::string OpenFailureText() const override { return openFailureText_; }
     OpenTrouble LastOpenTrouble() const override { return openTrouble_; }
     std::vector<FoundSerialPort> FindPorts() const override { return FindSerialPorts(root_); }
     int WaitDescriptor() const override { return fd_; }
 
   private:
-    std::uint16_t FailOpen(const std::string& devicePath, int errnoValue);
-    std::uint16_t ConfigureLine(const std::string& devicePath, int baud);
+    [[nodiscard]] Failure FailOpen(const std::string& devicePath, int errnoValue);
+    [[nodiscard]] Failure ConfigureLine(const std::string& devicePath, int baud);
     bool HasHungUp() const;
     bool OverrunSinceLastCheck();
 

@@ -15,11 +15,11 @@ namespace {
 // WriteFile takes at most a DWORD of bytes; writes are cut into pieces well below that.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
-std::uint16_t LastFailure() {
+[[nodiscard]] Failure LastFailure() {
     return failure::FromWindowsError(::GetLastError());
 }
 
-std::uint16_t WriteAll(HANDLE handle, const std::uint8_t* bytes, std::size_t count) {
+Failure WriteAll(HANDLE handle, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         DWORD written = 0;
         DWORD piece = static_cast<DWORD>(std::min(count, kLargestWrite));
@@ -98,9 +98,11 @@ Win32FileSystem::~Win32FileSystem() {
     CloseAll();
 }
 
-std::uint16_t Win32FileSystem::OpenForReading(Channel channel, const std::string& name) {
+Failure Win32FileSystem::OpenForReading(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);
-    if (file.handle != nullptr) Close(channel);
+    if (file.handle != nullptr) {
+        IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
+    }
     std::wstring wide;
     if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
     // Sharing everything lets a file be read while another program (a spreadsheet) has it open.
@@ -125,7 +127,7 @@ std::uint16_t Win32FileSystem::OpenForReading(Channel channel, const std::string
     return failure::kNone;
 }
 
-std::uint16_t Win32FileSystem::ProbeName(const std::string& name) {
+Failure Win32FileSystem::ProbeName(const std::string& name) {
     std::wstring wide;
     if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
     // The attributes of the name itself: a link is not followed, so one that leads nowhere
@@ -139,8 +141,8 @@ namespace {
 // Reads at most count bytes at offset, or at the file pointer when offset is null. A read at an
 // offset leaves the file pointer where that read ended, so a file read that way keeps its own
 // position instead.
-std::uint16_t ReadSome(HANDLE handle, const std::uint64_t* offset, std::uint8_t* buffer,
-                       std::size_t count, std::size_t& got) {
+Failure ReadSome(HANDLE handle, const std::uint64_t* offset, std::uint8_t* buffer,
+                 std::size_t count, std::size_t& got) {
     DWORD n = 0;
     got = 0;
     DWORD piece = static_cast<DWORD>(std::min(count, kLargestWrite));
@@ -158,29 +160,30 @@ std::uint16_t ReadSome(HANDLE handle, const std::uint64_t* offset, std::uint8_t*
 
 }  // namespace
 
-std::uint16_t Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
-                                    std::size_t& got) {
+Failure Win32FileSystem::Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                              std::size_t& got) {
     got = 0;
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
     return file.buffers.Read(
         buffer, count, got, [&](std::uint8_t* to, std::size_t n, std::size_t& read) {
             if (file.writable) return ReadSome(file.handle, nullptr, to, n, read);
-            const std::uint16_t code = ReadSome(file.handle, &file.readPosition, to, n, read);
+            const Failure code = ReadSome(file.handle, &file.readPosition, to, n, read);
             file.readPosition += read;
             return code;
         });
 }
 
-std::uint16_t Win32FileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
-                                      std::size_t count, std::size_t& got) {
+Failure Win32FileSystem::ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                std::size_t count, std::size_t& got) {
     got = 0;
     const OpenFile& file = File(channel);
     if (file.handle == nullptr || file.writable) return failure::kBadFileName;
     while (got < count) {
         const std::uint64_t at = offset + got;
         std::size_t n = 0;
-        if (std::uint16_t code = ReadSome(file.handle, &at, buffer + got, count - got, n)) {
+        if (Failure code = ReadSome(file.handle, &at, buffer + got, count - got, n);
+            code != failure::kNone) {
             return code;
         }
         if (n == 0) break;
@@ -189,9 +192,11 @@ std::uint16_t Win32FileSystem::ReadAt(Channel channel, std::uint64_t offset, std
     return failure::kNone;
 }
 
-std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& name) {
+Failure Win32FileSystem::CreateNew(Channel channel, const std::string& name) {
     OpenFile& file = File(channel);
-    if (file.handle != nullptr) Close(channel);
+    if (file.handle != nullptr) {
+        IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
+    }
     std::wstring wide;
     if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
     // Before the system is asked: it opens the device for some of these names and says that
@@ -216,14 +221,13 @@ std::uint16_t Win32FileSystem::CreateNew(Channel channel, const std::string& nam
     return failure::kNone;
 }
 
-std::uint16_t Win32FileSystem::FlushPending(OpenFile& file) {
+Failure Win32FileSystem::FlushPending(OpenFile& file) {
     return file.buffers.Flush([&](const std::uint8_t* bytes, std::size_t count) {
         return WriteAll(file.handle, bytes, count);
     });
 }
 
-std::uint16_t Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes,
-                                     std::size_t count) {
+Failure Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes, std::size_t count) {
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
     // A download's bytes exist nowhere else: they reach the file at once. CSV files can be made
@@ -234,7 +238,7 @@ std::uint16_t Win32FileSystem::Write(Channel channel, const std::uint8_t* bytes,
     });
 }
 
-std::uint16_t Win32FileSystem::WritePosition(Channel channel, std::int64_t& position) {
+Failure Win32FileSystem::WritePosition(Channel channel, std::int64_t& position) {
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
     LARGE_INTEGER at{};
@@ -244,10 +248,10 @@ std::uint16_t Win32FileSystem::WritePosition(Channel channel, std::int64_t& posi
     return failure::kNone;
 }
 
-std::uint16_t Win32FileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
+Failure Win32FileSystem::MoveWritePosition(Channel channel, std::int64_t position) {
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
-    if (std::uint16_t code = FlushPending(file)) return code;
+    if (Failure code = FlushPending(file); code != failure::kNone) return code;
     file.buffers.DropReadAhead();
     LARGE_INTEGER to{};
     to.QuadPart = position;
@@ -255,25 +259,25 @@ std::uint16_t Win32FileSystem::MoveWritePosition(Channel channel, std::int64_t p
     return failure::kNone;
 }
 
-std::uint16_t Win32FileSystem::Sync(Channel channel) {
+Failure Win32FileSystem::Sync(Channel channel) {
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kBadFileName;
-    if (std::uint16_t code = FlushPending(file)) return code;
+    if (Failure code = FlushPending(file); code != failure::kNone) return code;
     if (!::FlushFileBuffers(file.handle)) return LastFailure();
     return failure::kNone;
 }
 
-std::uint16_t Win32FileSystem::Close(Channel channel) {
+Failure Win32FileSystem::Close(Channel channel) {
     OpenFile& file = File(channel);
     if (file.handle == nullptr) return failure::kNone;
-    std::uint16_t code = FlushPending(file);
+    Failure code = FlushPending(file);
     // The handle is gone whatever CloseHandle says, so it is never closed twice.
     if (!::CloseHandle(file.handle) && code == failure::kNone) code = LastFailure();
     file = OpenFile{};
     return code;
 }
 
-std::uint16_t Win32FileSystem::Delete(const std::string& name) {
+Failure Win32FileSystem::Delete(const std::string& name) {
     std::wstring wide;
     if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
     if (!::DeleteFileW(wide.c_str())) return LastFailure();
@@ -283,8 +287,7 @@ std::uint16_t Win32FileSystem::Delete(const std::string& name) {
 namespace {
 
 // CREATE_NEW never opens an existing name, nor goes through a link planted under it.
-std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& temporary,
-                                    HANDLE& handle) {
+Failure CreateTemporaryBeside(const std::string& name, std::wstring& temporary, HANDLE& handle) {
     return tarvex::CreateTemporaryBeside(name, [&](const std::string& candidate) {
         if (!win32::ToWide(candidate, temporary)) return failure::kBadFileName;
         temporary = win32::LongPathForm(temporary);
@@ -297,7 +300,7 @@ std::uint16_t CreateTemporaryBeside(const std::string& name, std::wstring& tempo
 // Why a file could not be replaced. A file that another program holds without sharing is
 // refused as "access denied", as a read-only one is; an open that asks for nothing but its
 // removal tells the two apart.
-std::uint16_t ReplaceFailure(const std::wstring& target) {
+Failure ReplaceFailure(const std::wstring& target) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_ACCESS_DENIED) return failure::FromWindowsError(error);
     HANDLE probe = ::CreateFileW(target.c_str(), DELETE,
@@ -313,15 +316,16 @@ std::uint16_t ReplaceFailure(const std::wstring& target) {
 
 }  // namespace
 
-std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
+Failure Win32FileSystem::ReplaceWhole(const std::string& name, const std::string& content) {
     std::wstring wide;
     if (!win32::ToWide(name, wide) || wide.empty()) return failure::kBadFileName;
     if (win32::IsReservedDeviceName(name)) return failure::kReservedName;
     wide = win32::LongPathForm(wide);
     std::wstring temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    if (std::uint16_t code = CreateTemporaryBeside(name, temporary, handle)) return code;
-    std::uint16_t code =
+    if (Failure code = CreateTemporaryBeside(name, temporary, handle); code != failure::kNone)
+        return code;
+    Failure code =
         WriteAll(handle, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     if (code == failure::kNone && !::FlushFileBuffers(handle)) code = LastFailure();
     if (!::CloseHandle(handle) && code == failure::kNone) code = LastFailure();
@@ -336,7 +340,7 @@ std::uint16_t Win32FileSystem::ReplaceWhole(const std::string& name, const std::
     return code;
 }
 
-std::uint16_t Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
+Failure Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
     names.clear();
     WIN32_FIND_DATAW entry{};
     HANDLE search =
@@ -372,7 +376,10 @@ std::string Win32FileSystem::FolderName() {
 }
 
 void Win32FileSystem::CloseAll() {
-    for (int c = 0; c < static_cast<int>(files_.size()); ++c) Close(static_cast<Channel>(c));
+    for (int c = 0; c < static_cast<int>(files_.size()); ++c) {
+        IgnoreFailure(Close(static_cast<Channel>(c)),
+                      "the program is ending: no one is left to tell");
+    }
 }
 
 }  // namespace tarvex

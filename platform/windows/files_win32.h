@@ -21,30 +21,32 @@ class Win32FileSystem final : public FileSystem {
     Win32FileSystem& operator=(const Win32FileSystem&) = delete;
 
     // Only a file on a disk is opened: a device name (NUL, COM1, CON) or a pipe is refused.
-    std::uint16_t OpenForReading(Channel channel, const std::string& name) override;
-    std::uint16_t ProbeName(const std::string& name) override;
-    std::uint16_t Read(Channel channel, std::uint8_t* buffer, std::size_t count,
-                       std::size_t& got) override;
-    std::uint16_t ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
-                         std::size_t count, std::size_t& got) override;
+    [[nodiscard]] Failure OpenForReading(Channel channel, const std::string& name) override;
+    [[nodiscard]] Failure ProbeName(const std::string& name) override;
+    [[nodiscard]] Failure Read(Channel channel, std::uint8_t* buffer, std::size_t count,
+                               std::size_t& got) override;
+    [[nodiscard]] Failure ReadAt(Channel channel, std::uint64_t offset, std::uint8_t* buffer,
+                                 std::size_t count, std::size_t& got) override;
     // CREATE_NEW: the system itself refuses a name that exists, so no file is ever overwritten.
     // A device name (NUL, AUX.DAT) is refused as kReservedName.
-    std::uint16_t CreateNew(Channel channel, const std::string& name) override;
-    std::uint16_t Write(Channel channel, const std::uint8_t* bytes, std::size_t count) override;
-    std::uint16_t WritePosition(Channel channel, std::int64_t& position) override;
-    std::uint16_t MoveWritePosition(Channel channel, std::int64_t position) override;
+    [[nodiscard]] Failure CreateNew(Channel channel, const std::string& name) override;
+    [[nodiscard]] Failure Write(Channel channel, const std::uint8_t* bytes,
+                                std::size_t count) override;
+    [[nodiscard]] Failure WritePosition(Channel channel, std::int64_t& position) override;
+    [[nodiscard]] Failure MoveWritePosition(Channel channel, std::int64_t position) override;
     // FlushFileBuffers writes the file's data and its folder entry: NTFS keeps the folder in
     // the same journal, and Windows has no separate sync of a folder for ordinary programs.
-    std::uint16_t Sync(Channel channel) override;
-    std::uint16_t Close(Channel channel) override;
-    std::uint16_t Delete(const std::string& name) override;
+    [[nodiscard]] Failure Sync(Channel channel) override;
+    [[nodiscard]] Failure Close(Channel channel) override;
+    [[nodiscard]] Failure Delete(const std::string& name) override;
     // Writes a freshly created temporary file beside the name (a random name, never an existing
     // one), flushes it to the disk and moves it over the name in one step. Both are named in
     // the long form: the temporary name is longer than the name, and in a folder whose path is
     // near the limit it alone would pass it.
-    std::uint16_t ReplaceWhole(const std::string& name, const std::string& content) override;
+    [[nodiscard]] Failure ReplaceWhole(const std::string& name,
+                                       const std::string& content) override;
     // Ordinary and read-only files only: folders, hidden and system files are left out.
-    std::uint16_t ListDataFiles(std::vector<std::string>& names) override;
+    [[nodiscard]] Failure ListDataFiles(std::vector<std::string>& names) override;
     std::string FolderName() override;
     void CloseAll() override;
 
@@ -58,7 +60,7 @@ class Win32FileSystem final : public FileSystem {
         ChannelBuffers buffers;
     };
     OpenFile& File(Channel channel) { return files_[static_cast<int>(channel)]; }
-    static std::uint16_t FlushPending(OpenFile& file);
+    [[nodiscard]] static Failure FlushPending(OpenFile& file);
 
     // One entry per channel and nothing shared between them: workers writing CSV files on
     // channels of their own at the same time need no lock.

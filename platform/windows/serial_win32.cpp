@@ -103,14 +103,14 @@ bool Win32SerialPort::TakePortLock(const std::string& devicePath) {
     return true;
 }
 
-std::uint16_t Win32SerialPort::FailOpen(const std::string& devicePath, const std::string& why) {
+Failure Win32SerialPort::FailOpen(const std::string& devicePath, const std::string& why) {
     openFailureText_ = devicePath + ": " + why;
     openTrouble_ = OpenTrouble::Other;
     Close();
     return failure::kSerialFault;
 }
 
-std::uint16_t Win32SerialPort::Open(const std::string& devicePath, int baud) {
+Failure Win32SerialPort::Open(const std::string& devicePath, int baud) {
     Close();
     openFailureText_.clear();
     openTrouble_ = OpenTrouble::None;
@@ -136,14 +136,14 @@ std::uint16_t Win32SerialPort::Open(const std::string& devicePath, int baud) {
     }
     handle_ = handle;
     if (::GetFileType(handle) != FILE_TYPE_CHAR) return FailOpen(devicePath, "not a serial device");
-    if (std::uint16_t code = ConfigureLine(devicePath, baud)) return code;
+    if (Failure code = ConfigureLine(devicePath, baud); code != failure::kNone) return code;
     ::PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR);
     DWORD errors = 0;
     ::ClearCommError(handle, &errors, nullptr);
     return failure::kNone;
 }
 
-std::uint16_t Win32SerialPort::ConfigureLine(const std::string& devicePath, int baud) {
+Failure Win32SerialPort::ConfigureLine(const std::string& devicePath, int baud) {
     // Asks for a receive queue as large as the one the download logic assumes; drivers may keep
     // their own size, which is no failure.
     ::SetupComm(handle_, static_cast<DWORD>(kReceiveQueueSize), 64);
@@ -204,7 +204,7 @@ bool Win32SerialPort::HasNews() {
     return queued > 0 || (noticedErrors_ & kLostBytes) != 0;
 }
 
-std::uint16_t Win32SerialPort::BytesWaiting(std::size_t& count) {
+Failure Win32SerialPort::BytesWaiting(std::size_t& count) {
     count = 0;
     if (handle_ == nullptr) return failure::kDeviceIo;
     unsigned long queued = 0;
@@ -218,7 +218,7 @@ std::uint16_t Win32SerialPort::BytesWaiting(std::size_t& count) {
     return failure::kNone;
 }
 
-std::uint16_t Win32SerialPort::Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+Failure Win32SerialPort::Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     if (handle_ == nullptr) return failure::kDeviceIo;
     if (count == 0) return failure::kNone;

@@ -17,13 +17,13 @@ class Win32SerialPort final : public SerialPort {
     Win32SerialPort& operator=(const Win32SerialPort&) = delete;
 
     // Failures are 25 (serial device fault) with OpenFailureText() naming the device and why.
-    std::uint16_t Open(const std::string& devicePath, int baud) override;
+    [[nodiscard]] Failure Open(const std::string& devicePath, int baud) override;
     void Close() override;
     bool IsOpen() const override { return handle_ != nullptr; }
     // 57 when the device has gone away, 69 when the driver lost bytes since the last call.
-    std::uint16_t BytesWaiting(std::size_t& count) override;
+    [[nodiscard]] Failure BytesWaiting(std::size_t& count) override;
     // Never waits: the port's read time-outs make ReadFile return what has arrived at once.
-    std::uint16_t Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
+    [[nodiscard]] Failure Read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override;
     std::string OpenFailureText() const override { return openFailureText_; }
     OpenTrouble LastOpenTrouble() const override { return openTrouble_; }
     std::vector<FoundSerialPort> FindPorts() const override { return FindSerialPorts({}); }
@@ -33,8 +33,8 @@ class Win32SerialPort final : public SerialPort {
     bool HasNews();
 
   private:
-    std::uint16_t FailOpen(const std::string& devicePath, const std::string& why);
-    std::uint16_t ConfigureLine(const std::string& devicePath, int baud);
+    [[nodiscard]] Failure FailOpen(const std::string& devicePath, const std::string& why);
+    [[nodiscard]] Failure ConfigureLine(const std::string& devicePath, int baud);
     // ClearCommError: the queue length and the error flags (which it also resets).
     bool QueryLine(unsigned long& queued);
     // false when another program holds the device's lock.

@@ -11,7 +11,7 @@ namespace {
 constexpr unsigned long kErrorDiskQuotaExceeded = 1295;
 }  // namespace
 
-std::uint16_t FromWindowsError(unsigned long error) {
+Failure FromWindowsError(unsigned long error) {
     switch (error) {
         case ERROR_SUCCESS:
             return kNone;

@@ -17,7 +17,7 @@ constexpr const char* kName = "F00001.CSV";
 struct SinkOnFile {
     explicit SinkOnFile(Channel channel = Channel::Csv)
         : sink(files, channel, FailurePolicy::Ahead(), {kName, "", NameOutcome::Created}, 0) {
-        files.CreateNew(channel, kName);
+        EXPECT_EQ(files.CreateNew(channel, kName), failure::kNone);
     }
     const std::string& File() { return files.files.at(kName); }
 
@@ -86,7 +86,7 @@ TEST(CsvSinkTest, ABlockThatCannotBeWrittenThrowsForAFlightDecodedAhead) {
         ADD_FAILURE() << "nothing thrown";
     } catch (const CsvWriteFailure& failure) {
         EXPECT_EQ(failure.code, failure::kDiskFull);
-        EXPECT_EQ(failure.location, 4501);
+        EXPECT_EQ(failure.location, Location{4501});
     }
     EXPECT_TRUE(f.sink.IsOpen());
     EXPECT_EQ(f.File(), line);

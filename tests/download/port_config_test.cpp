@@ -144,7 +144,7 @@ TEST_F(PortConfig, MenuOpensOnTheFilesPortAndShowsTheSettings) {
 }
 
 TEST_F(PortConfig, AnUnusableFileKeepsTheSettingsWithANoteThatTheMenuKeepsInSight) {
-    const std::pair<std::uint16_t, const char*> cases[] = {
+    const std::pair<Failure, const char*> cases[] = {
         {failure::kBadFileName, "TARVEX.CFG not used (not a regular file): settings kept"},
         {failure::kWriteProtected, "TARVEX.CFG not used (permission denied): settings kept"},
         {failure::kMediaError, "TARVEX.CFG not used (input/output error): settings kept"},
@@ -170,7 +170,7 @@ TEST_F(PortConfig, AnUnusableFileKeepsTheSettingsWithANoteThatTheMenuKeepsInSigh
 }
 
 TEST_F(PortConfig, AFailedSaveKeepsTheSettingsForTheRunAndSaysWhyBackInTheMenu) {
-    const std::pair<std::uint16_t, const char*> cases[] = {
+    const std::pair<Failure, const char*> cases[] = {
         {failure::kWriteProtected,
          "TARVEX.CFG not saved (permission denied): settings kept for this run"},
         {failure::kBadFileName,

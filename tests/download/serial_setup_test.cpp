@@ -44,8 +44,8 @@ TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
     EXPECT_EQ(serial.openedPaths[0], "/tmp/monitor-pty");
     EXPECT_EQ(serial.openedBauds[0], 9600);
     EXPECT_EQ(BindPort(2, {}).devicePath, DefaultSerialDevice(2));
-    EXPECT_TRUE(download.events.arrivalEvent.enabled);
-    EXPECT_TRUE(download.events.tickEvent.enabled);
+    EXPECT_TRUE(serial.IsOpen());  // what arrives is taken whenever the port is open
+    EXPECT_TRUE(download.events.tickDueMs.has_value());
 }
 
 }  // namespace

@@ -168,11 +168,11 @@ TEST(MainMenu, TheScreenAFailureEndsTheProgramOnIsDrawn) {
     struct Case {
         const char* what;
         std::optional<std::size_t> writeBudget;
-        std::uint16_t createFailure;
+        Failure createFailure;
         const char* fileLeft;
     };
     const Case cases[] = {
-        {"a write fails", 7000, 0, "Left incomplete: F00001.CSV"},
+        {"a write fails", 7000, failure::kNone, "Left incomplete: F00001.CSV"},
         {"a file cannot be made", std::nullopt, failure::kDiskFull, nullptr},
     };
     for (const Case& c : cases) {

@@ -308,7 +308,7 @@ TEST_P(FileSystemContract, AClosedChannelRefusesEveryOperationButClose) {
 TEST_P(FileSystemContract, AFailedOpenLeavesTheChannelClosed) {
     folder().Make("R1.DAT", "data");
     folder().MakeFolder("FOLDER.DAT");
-    const std::pair<const char*, std::uint16_t> cases[] = {
+    const std::pair<const char*, Failure> cases[] = {
         {"MISSING.DAT", failure::kFileNotFound},
         {"FOLDER.DAT", failure::kBadFileName},
     };
@@ -347,7 +347,7 @@ TEST_P(FileSystemContract, DeleteRemovesAFileAndNothingElse) {
     EXPECT_EQ(files().Delete("R1.DAT"), failure::kNone);
     EXPECT_EQ(files().Delete("R1.DAT"), failure::kFileNotFound);
     // A folder is a name that exists: refused, never reported missing.
-    const std::uint16_t folderCode = files().Delete("FOLDER.DAT");
+    const Failure folderCode = files().Delete("FOLDER.DAT");
     EXPECT_NE(folderCode, failure::kNone);
     EXPECT_NE(folderCode, failure::kFileNotFound);
     EXPECT_EQ(folder().Names(), Names{"FOLDER.DAT"});
@@ -427,7 +427,7 @@ TEST_P(FileSystemContract, AnOpenFileIsReadAsItWasWhenItsNameIsDeletedOrReplaced
     EXPECT_EQ(files().Delete("R1.DAT"), failure::kNone);
     EXPECT_EQ(std::string(1, static_cast<char>(first)) + ReadToTheEnd(Channel::Data), "flights");
     // Replacing a file held open may be refused (Wine refuses it), but is never seen half done.
-    const std::uint16_t replaced = files().ReplaceWhole("TARVEX.CFG", "COM2: 9600");
+    const Failure replaced = files().ReplaceWhole("TARVEX.CFG", "COM2: 9600");
     EXPECT_EQ(ReadToTheEnd(Channel::Config), "COM1: 19200");
     EXPECT_EQ(folder().Content("TARVEX.CFG"),
               replaced == failure::kNone ? "COM2: 9600" : "COM1: 19200");

@@ -138,10 +138,10 @@ class InjectedFiles : public PosixFiles {
 };
 
 TEST_F(InjectedFiles, WriteFailuresGiveTheirCodesAndShortWritesLoseNothing) {
-    const std::pair<int, std::uint16_t> cases[] = {{ENOSPC, failure::kDiskFull},
-                                                   {EDQUOT, failure::kDiskFull},
-                                                   {EIO, failure::kMediaError},
-                                                   {EACCES, failure::kWriteProtected}};
+    const std::pair<int, Failure> cases[] = {{ENOSPC, failure::kDiskFull},
+                                             {EDQUOT, failure::kDiskFull},
+                                             {EIO, failure::kMediaError},
+                                             {EACCES, failure::kWriteProtected}};
     for (const auto& [e, code] : cases) {
         SCOPED_TRACE(e);
         // Each write takes at most 3 bytes; after 7 bytes the disk fails with e.
@@ -191,7 +191,7 @@ TEST_F(InjectedFiles, GatheredCsvBytesThatCannotBeFlushedFailTheCloseAndTheFileI
 }
 
 TEST_F(InjectedFiles, CloseAndSyncFailuresGiveTheirCodes) {
-    for (const auto& [e, code] : {std::pair<int, std::uint16_t>{EIO, failure::kMediaError},
+    for (const auto& [e, code] : {std::pair<int, Failure>{EIO, failure::kMediaError},
                                   {ENOSPC, failure::kDiskFull},
                                   {EDQUOT, failure::kDiskFull}}) {
         SCOPED_TRACE(e);
@@ -219,7 +219,7 @@ TEST_F(InjectedFiles, AFailedSaveKeepsTheOldSettingsAndLeavesNoTemporary) {
     struct Case {
         const char* what;
         std::function<void(PosixCalls&)> inject;
-        std::uint16_t code;
+        Failure code;
     };
     const Case cases[] = {
         {"rename refused",
@@ -362,7 +362,7 @@ TEST_F(InjectedFiles, AListingCutShortByAReadErrorFailsInsteadOfGivingTheNamesSo
 }
 
 TEST(FileErrnoMapping, EachErrnoGivesItsFailureCode) {
-    const std::pair<int, std::uint16_t> cases[] = {
+    const std::pair<int, Failure> cases[] = {
         {0, failure::kNone},
         {ENOENT, failure::kFileNotFound},
         {ENOSPC, failure::kDiskFull},

@@ -33,8 +33,8 @@ inline std::vector<unsigned> WriteOnEveryCsvChannelAtOnce(FileSystem& files) {
             const Channel channel = CsvChannel(k);
             const std::string content = CsvChannelContent(k);
             const std::string placeholder = "Duration ??\r\n";
-            auto note = [&failures, k](std::uint16_t code) {
-                if (failures[k] == 0) failures[k] = code;
+            auto note = [&failures, k](Failure code) {
+                if (failures[k] == 0) failures[k] = FailureNumber(code);
             };
             note(files.CreateNew(channel, CsvChannelFileName(k)));
             note(files.Write(channel, placeholder));

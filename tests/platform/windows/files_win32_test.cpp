@@ -190,7 +190,7 @@ TEST_F(Win32Files, FolderNameIsTheWorkingFolder) {
 }
 
 TEST(WindowsErrorMapping, EachErrorGivesItsFailureCode) {
-    const std::pair<unsigned long, std::uint16_t> cases[] = {
+    const std::pair<unsigned long, Failure> cases[] = {
         {ERROR_SUCCESS, failure::kNone},
         {ERROR_FILE_NOT_FOUND, failure::kFileNotFound},
         {ERROR_PATH_NOT_FOUND, failure::kPathNotFound},
