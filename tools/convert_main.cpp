@@ -16,6 +16,7 @@
 #include "common/error_handler.h"
 #include "common/title.h"
 #include "conversion/decompress_driver.h"
+#include "conversion/tidy_table.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
 #include "platform/interrupts.h"
@@ -40,7 +41,9 @@ constexpr int kExitSignalBase = 128;
 struct Arguments {
     std::string outputDir;
     bool quiet = false;
-    int jobs = 0;  // 0: DefaultFlightJobs of the CPUs this process may run on
+    int jobs = 0;      // 0: DefaultFlightJobs of the CPUs this process may run on
+    std::string tidy;  // the one table of every flight, instead of the CSV files
+    TidyOptions tidyOptions;
     std::vector<std::string> files;
 };
 
@@ -59,6 +62,11 @@ constexpr const char* kHelp =
     "  -j, --jobs N          decode N flights side by side (default: one fewer than the\n"
     "                        CPUs this process may run on, at most 16); the output is the\n"
     "                        same for every N\n"
+    "      --tidy TABLE      write no CSV file per flight but one new file, TABLE, of\n"
+    "                        every flight: a row per sample (and engine of a twin), the\n"
+    "                        flight named in each; the same flight found twice once\n"
+    "      --decimal-comma   in TABLE, ';' between fields and a decimal comma\n"
+    "      --crlf            in TABLE, CR LF line ends (default: LF)\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
@@ -91,11 +99,32 @@ std::string OutputDir(const char* value) {
     return value;
 }
 
+std::string TidyName(const char* value) {
+    if (*value == '\0') tools::UsageError(kTexts, "--tidy needs a file name, not \"\"");
+    return value;
+}
+
+// The table is one file named on its own, so no output folder applies to it.
+void CheckTidyOptions(const Arguments& args) {
+    if (args.tidy.empty() && (args.tidyOptions.decimalComma || args.tidyOptions.crlf)) {
+        tools::UsageError(kTexts, "--decimal-comma and --crlf go with --tidy");
+    }
+    if (!args.tidy.empty() && !args.outputDir.empty()) {
+        tools::UsageError(kTexts, "--tidy names its file itself: --output-dir does not go with it");
+    }
+}
+
 Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
-        {"output-dir", required_argument, nullptr, 'o'}, {"quiet", no_argument, nullptr, 'q'},
-        {"jobs", required_argument, nullptr, 'j'},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
+        {"output-dir", required_argument, nullptr, 'o'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"tidy", required_argument, nullptr, 't'},
+        {"decimal-comma", no_argument, nullptr, ','},
+        {"crlf", no_argument, nullptr, 'r'},
+        {nullptr, 0, nullptr, 0},
     };
     Arguments args;
     int first = tools::ParseOptions(argc, argv, kTexts, "o:qj:", longOptions,
@@ -103,7 +132,11 @@ Arguments ParseArguments(int argc, char** argv) {
                                         if (c == 'o') args.outputDir = OutputDir(value);
                                         if (c == 'q') args.quiet = true;
                                         if (c == 'j') args.jobs = ParseJobs(value);
+                                        if (c == 't') args.tidy = TidyName(value);
+                                        if (c == ',') args.tidyOptions.decimalComma = true;
+                                        if (c == 'r') args.tidyOptions.crlf = true;
                                     });
+    CheckTidyOptions(args);
     args.files = ExpandWildcards(std::vector<std::string>(argv + first, argv + argc));
     if (args.files.empty()) tools::UsageError(kTexts, "no data file given");
     return args;
@@ -323,6 +356,26 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     return status;
 }
 
+// The table of every flight in place of the CSV files: one summary row, the files' faults on
+// standard error.
+int RunTidy(const Arguments& args, const std::vector<DataFile>& files, int status,
+            InterruptWatch& interrupts) {
+    std::vector<std::string> names;
+    for (const DataFile& file : files) names.push_back(file.path);
+    const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
+    const TidyRun run = WriteTidyFile(*system, names, args.tidy, args.tidyOptions, Complain,
+                                      [&interrupts] { interrupts.ThrowIfPending(); });
+    if (run.failed) return kExitFailure;
+    RowPrinter rows(args.quiet);
+    rows.Print(args.tidy + ": " + Counted(run.rows, "row", "rows") + " of " +
+               Counted(run.flightsCounted, "flight", "flights") + " from " +
+               Counted(run.dataFilesRead, "data file", "data files") + " (" +
+               Counted(run.flightsFound - run.flightsCounted, "repeated copy", "repeated copies") +
+               " left out)");
+    if (!rows.Finish()) return kExitFailure;
+    return std::max(status, run.dataFaults ? kExitDataFaults : kExitConverted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,6 +386,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<InterruptWatch> interrupts = WatchInterrupts();
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
+    if (!args.tidy.empty()) {
+        try {
+            return RunTidy(args, files, status, *interrupts);
+        } catch (const InterruptRequested& interrupt) {
+            WriteText(stderr, std::string(kProgram) + ": " + InterruptName(interrupt.signal) +
+                                  " -Program Interrupted\n");
+            return kExitSignalBase + interrupt.signal;
+        }
+    }
     if (!args.outputDir.empty()) {
         std::error_code error;
         std::filesystem::current_path(PathFromText(args.outputDir), error);
