@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing Tarvex need, when missing.
 #   scripts/install-deps.sh run       what scripts/run.sh needs to build the programs and show
 #                                     the demo: a C++ compiler, CMake, Ninja and ncurses
-#   scripts/install-deps.sh           the Linux build and every check of scripts/test.sh
+#   scripts/install-deps.sh           the Linux build and every check of scripts/test.sh, the
+#                                     Python module and the analysis tools its tests read with
 #   scripts/install-deps.sh windows   also the Windows cross build and Wine to test it
 set -euo pipefail
 
@@ -17,6 +18,8 @@ case "${1:-}" in
             tmux socat python3 time
             chromium
             clang libclang-rt-14-dev clang-tidy cppcheck clang-format
+            python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest
+            csvkit sqlite3
         )
         ;;
     *)
