@@ -132,13 +132,14 @@ void TidyTable::WriteFlight(const Source& source, const FlightValues& flight, By
         source.twin ? std::vector<char>{'L', 'R'} : std::vector<char>{0};
     for (char engine : engines) {
         // For each table column, the flight's channel that fills it (none: left empty).
-        std::vector<const ChannelValues*> fill(channels_.size(), nullptr);
-        for (const ChannelValues& channel : flight.channels) {
+        std::vector<std::ptrdiff_t> fill(channels_.size(), -1);
+        for (std::size_t c = 0; c < flight.channels.size(); ++c) {
+            const ChannelValues& channel = flight.channels[c];
             const char own = EngineOfHeading(channel.heading, source.twin);
             if (own != 0 && own != engine) continue;
             const std::string name = own != 0 ? channel.heading.substr(1) : channel.heading;
             const auto column = std::find(channels_.begin(), channels_.end(), name);
-            fill[static_cast<std::size_t>(column - channels_.begin())] = &channel;
+            fill[static_cast<std::size_t>(column - channels_.begin())] = static_cast<std::ptrdiff_t>(c);
         }
         const std::string sep(1, separator);
         for (std::size_t s = 0; s < flight.SampleCount(); ++s) {
@@ -149,9 +150,12 @@ void TidyTable::WriteFlight(const Source& source, const FlightValues& flight, By
             if (engine != 0) sink.Write(std::string(1, engine));
             sink.Write(sep);
             if (dated) sink.Write(IsoDateTime(date, flight.seconds[s]));
-            for (const ChannelValues* channel : fill) {
+            for (const std::ptrdiff_t channel : fill) {
                 sink.Write(sep);
-                if (channel != nullptr) PutNumber(sink, channel->values[s], options_.decimalComma);
+                if (channel >= 0) {
+                    PutNumber(sink, flight.Value(s, static_cast<std::size_t>(channel)),
+                              options_.decimalComma);
+                }
             }
             sink.Write(lineEnd);
             ++rows_;

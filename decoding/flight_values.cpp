@@ -24,7 +24,7 @@ std::string Unquoted(const std::string& heading) {
     return heading.size() >= 2 ? heading.substr(1, heading.size() - 2) : heading;
 }
 
-// Takes each sample line the decoder would write into the flight's columns.
+// Takes each sample line the decoder would write into the flight's rows of values.
 class ValueTaker final : public FlightObserver {
   public:
     ValueTaker(const FlightColumns& columns, std::uint8_t fuelFlowFormat, KeepSamples keep,
@@ -37,8 +37,9 @@ class ValueTaker final : public FlightObserver {
             channel.heading = Unquoted(column.heading);
             channel.mark = column.kind == kKindMark;
             channel.tenths = InTenths(column.kind, fuelFlowFormat);
+            // The decoder's columns stay where they are for the whole flight.
+            sources_.push_back({&column, channel.mark ? 0.0 : channel.tenths ? 10.0 : 1.0});
             flight_.channels.push_back(std::move(channel));
-            source_.push_back(static_cast<std::uint8_t>(c));
         }
     }
 
@@ -46,29 +47,34 @@ class ValueTaker final : public FlightObserver {
 
     void OnSample(const Sample& sample) override {
         const SampleClock& clock = sample.time;
-        std::int32_t second =
+        const std::int32_t second =
             clock.sampleHour * 3600 + clock.sampleMinute * 60 + clock.sampleSecond;
         // The clock goes round at midnight; the samples do not go back in time.
         if (!flight_.seconds.empty() && second + day_ < flight_.seconds.back()) day_ += kDaySeconds;
         flight_.seconds.push_back(second + day_);
         if (keep_ == KeepSamples::CountOnly) return;
-        for (std::size_t i = 0; i < source_.size(); ++i) {
-            const CsvColumn& column = sample.columns.columnTable[source_[i]];
-            ChannelValues& channel = flight_.channels[i];
-            double value = std::numeric_limits<double>::quiet_NaN();
-            if (column.notAvailable == 0) {
-                value = channel.mark     ? (column.value != 0 ? 1.0 : 0.0)
-                        : channel.tenths ? column.value / 10.0
-                                         : static_cast<double>(column.value);
-            }
-            channel.values.push_back(value);
+        std::vector<double>& values = flight_.values;
+        const std::size_t at = values.size();
+        values.resize(at + sources_.size());
+        double* row = values.data() + at;
+        constexpr double kNotAvailable = std::numeric_limits<double>::quiet_NaN();
+        for (const Source& source : sources_) {
+            const CsvColumn& column = *source.column;
+            // Dividing by 10 (not multiplying by 0.1) gives the double nearest the CSV text.
+            const double value = source.divisor == 0.0 ? (column.value != 0 ? 1.0 : 0.0)
+                                                       : column.value / source.divisor;
+            *row++ = column.notAvailable != 0 ? kNotAvailable : value;
         }
     }
 
   private:
+    struct Source {
+        const CsvColumn* column;
+        double divisor;  // 0 for a mark
+    };
     FlightValues& flight_;
     KeepSamples keep_;
-    std::vector<std::uint8_t> source_;
+    std::vector<Source> sources_;
     std::int32_t day_ = 0;
 };
 

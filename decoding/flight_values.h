@@ -32,11 +32,18 @@ struct FlightValues {
     bool bytesMissing = false;  // the data file ends before the flight's bytes do
     std::uint32_t badRecords = 0;
     std::vector<ChannelValues> channels;  // the CSV file's columns but TIME, in its order
+    // A row per sample of a value per channel, in the channels' order: the CSV file's numbers
+    // (tenths divided out), NaN where it says "NA". Rows side by side in one block make the
+    // block one two-dimensional array for a caller that wants one.
+    std::vector<double> values;
     // Each sample's time as its time stamp shows it, in seconds from the midnight before the
     // flight's start; a flight through midnight goes on past 86,400.
     std::vector<std::int32_t> seconds;
 
     std::size_t SampleCount() const { return seconds.size(); }
+    double Value(std::size_t sample, std::size_t channel) const {
+        return values[sample * channels.size() + channel];
+    }
     bool CutShort() const { return end != FlightEnd::Ended || bytesMissing; }
     // Every record passed its check and the flight ended where its bytes did.
     bool Sound() const { return headerPassed && badRecords == 0 && !CutShort(); }

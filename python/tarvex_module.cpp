@@ -44,12 +44,15 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     return bytes;
 }
 
-// The vector's bytes become the array's, with no copy: the array owns them from then on.
+// The vector's bytes become the array's, with no copy: the array owns them from then on. A
+// vector of rows of `width` values is a two-dimensional array.
 template <typename T>
-py::array_t<T> ArrayOf(std::vector<T>&& values) {
+py::array_t<T> ArrayOf(std::vector<T>&& values, std::size_t width = 0) {
     auto* held = new std::vector<T>(std::move(values));
     py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-    return py::array_t<T>({held->size()}, {sizeof(T)}, held->data(), owner);
+    if (width == 0) return py::array_t<T>({held->size()}, {sizeof(T)}, held->data(), owner);
+    const std::size_t rows = held->size() / width;
+    return py::array_t<T>({rows, width}, {width * sizeof(T), sizeof(T)}, held->data(), owner);
 }
 
 const char* EndText(const FlightValues& flight) {
@@ -84,15 +87,15 @@ py::dict FlightDict(FlightValues&& flight) {
     d["sound"] = flight.Sound();
     d["cut_short"] = flight.headerPassed && flight.CutShort();
     d["why"] = std::string(EndText(flight));
-    py::list headings, marks, columns;
-    for (ChannelValues& channel : flight.channels) {
+    py::list headings, marks;
+    for (const ChannelValues& channel : flight.channels) {
         headings.append(channel.heading);
         marks.append(channel.mark);
-        columns.append(ArrayOf(std::move(channel.values)));
     }
     d["headings"] = headings;
     d["marks"] = marks;
-    d["columns"] = columns;
+    const std::size_t width = std::max<std::size_t>(1, flight.channels.size());
+    d["values"] = ArrayOf(std::move(flight.values), width);
     d["seconds"] = ArrayOf(std::move(flight.seconds));
     return d;
 }

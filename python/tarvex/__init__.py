@@ -34,6 +34,20 @@ def _mark(values):
     return pd.arrays.BooleanArray(np.nan_to_num(values) != 0, missing)
 
 
+def _flight_frame(raw):
+    """The numbers as one block over the decoder's rows (no copy where MARK is the last
+    channel, as it is for every monitor), MARK then added as booleans in its place."""
+    headings, marks, values = raw["headings"], raw["marks"], raw["values"]
+    numbers = [i for i, m in enumerate(marks) if not m]
+    block = values[:, :len(numbers)] if numbers == list(range(len(numbers))) else values[:, numbers]
+    frame = pd.DataFrame(block, index=_times(raw), columns=[headings[i] for i in numbers],
+                         copy=False)
+    for i, m in enumerate(marks):
+        if m:
+            frame.insert(i, headings[i], _mark(values[:, i]))
+    return frame
+
+
 class Flight:
     """One flight of a data file. `frame` has a float column per channel (NaN where the
     monitor had no value) and MARK as booleans, indexed by each sample's time."""
@@ -62,10 +76,7 @@ class Flight:
     @property
     def frame(self):
         if self._frame is None:
-            raw = self._raw
-            columns = {h: (_mark(v) if m else v)
-                       for h, m, v in zip(raw["headings"], raw["marks"], raw["columns"])}
-            self._frame = pd.DataFrame(columns, index=_times(raw), copy=False)
+            self._frame = _flight_frame(self._raw)
         return self._frame
 
     def __repr__(self):

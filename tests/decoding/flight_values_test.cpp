@@ -65,9 +65,7 @@ TEST(DecodeFlightValues, TimesRunOnThroughMidnight) {
     FlightDate date;
     ASSERT_TRUE(FlightStartDate(flight.header, date));
     EXPECT_EQ(IsoDateTime(date, flight.seconds.back()).substr(0, 11), "2004-01-01T");
-    for (const ChannelValues& channel : flight.channels) {
-        EXPECT_EQ(channel.values.size(), flight.SampleCount()) << channel.heading;
-    }
+    EXPECT_EQ(flight.values.size(), flight.SampleCount() * flight.channels.size());
 }
 
 FlightCopy Copy(std::uint16_t number, bool sound, std::size_t samples,
