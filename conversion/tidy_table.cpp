@@ -18,6 +18,7 @@ constexpr std::string_view kLeadHeadings[kTidyLeadColumns] = {"aircraft", "data_
 
 // A text field, quoted only when it holds the separator, a quote or a line end.
 void PutText(ByteSink& sink, std::string_view text, char separator) {
+    if (text.empty()) return;  // a sink with no buffer yet has no room to point at
     if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
         sink.Write(text);
         return;
@@ -94,12 +95,11 @@ std::size_t TidyTable::FlightsCounted() {
 
 void TidyTable::WriteHeading(ByteSink& sink) {
     const char separator = options_.decimalComma ? ';' : ',';
-    std::string_view between;
     const std::string sep(1, separator);
-    for (std::string_view heading : kLeadHeadings) {
-        sink.Write(between);
-        sink.Write(heading);
-        between = sep;
+    sink.Write(kLeadHeadings[0]);
+    for (std::size_t i = 1; i < kTidyLeadColumns; ++i) {
+        sink.Write(sep);
+        sink.Write(kLeadHeadings[i]);
     }
     for (const std::string& channel : channels_) {
         sink.Write(sep);
@@ -139,14 +139,18 @@ void TidyTable::WriteFlight(const Source& source, const FlightValues& flight, By
             if (own != 0 && own != engine) continue;
             const std::string name = own != 0 ? channel.heading.substr(1) : channel.heading;
             const auto column = std::find(channels_.begin(), channels_.end(), name);
-            fill[static_cast<std::size_t>(column - channels_.begin())] = static_cast<std::ptrdiff_t>(c);
+            fill[static_cast<std::size_t>(column - channels_.begin())] =
+                static_cast<std::ptrdiff_t>(c);
         }
         const std::string sep(1, separator);
+        const std::string number = std::to_string(flight.header.flightNumber);
         for (std::size_t s = 0; s < flight.SampleCount(); ++s) {
             PutText(sink, source.aircraft, separator);
             sink.Write(sep);
             PutText(sink, source.name, separator);
-            sink.Write(sep + std::to_string(flight.header.flightNumber) + sep);
+            sink.Write(sep);
+            sink.Write(number);
+            sink.Write(sep);
             if (engine != 0) sink.Write(std::string(1, engine));
             sink.Write(sep);
             if (dated) sink.Write(IsoDateTime(date, flight.seconds[s]));

@@ -2,11 +2,11 @@
 // a flight is its aircraft, number, date and start time.
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "decoding/flight_header.h"
@@ -19,7 +19,8 @@ struct FlightIdentity {
     std::uint8_t year = 0, month = 0, day = 0;
     std::uint8_t hour = 0, minute = 0, second = 0;
 
-    auto operator<=>(const FlightIdentity&) const = default;
+    auto Tied() const { return std::tie(aircraft, number, year, month, day, hour, minute, second); }
+    bool operator<(const FlightIdentity& other) const { return Tied() < other.Tied(); }
 };
 
 FlightIdentity IdentityOf(const std::string& aircraft, const FlightHeader& header);

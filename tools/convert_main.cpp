@@ -361,6 +361,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
 int RunTidy(const Arguments& args, const std::vector<DataFile>& files, int status,
             InterruptWatch& interrupts) {
     std::vector<std::string> names;
+    names.reserve(files.size());
     for (const DataFile& file : files) names.push_back(file.path);
     const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
     const TidyRun run = WriteTidyFile(*system, names, args.tidy, args.tidyOptions, Complain,
