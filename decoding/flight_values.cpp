@@ -94,10 +94,11 @@ FlightValues DecodeFlightValues(const HeaderValues& values, const FlightBlock& b
     if (!flight.headerPassed) return flight;
     decoder.SelectColumns(values.Table(), values.fuelFlowFormat);
     ValueTaker taker(decoder.Columns(), values.fuelFlowFormat, keep, flight);
-    // About one sample per eight bytes of a flight: room made once, not grown sample by sample.
+    // A sample takes some 25 bytes of a flight: room for most flights is made once.
+    constexpr std::size_t kBytesPerSample = 24;
+    flight.seconds.reserve(block.loaded.size() / kBytesPerSample);
     if (keep == KeepSamples::Values) {
-        for (ChannelValues& channel : flight.channels)
-            channel.values.reserve(block.loaded.size() / 8);
+        flight.values.reserve(block.loaded.size() / kBytesPerSample * flight.channels.size());
     }
     flight.end = decoder.DecodeRecords(nullptr, taker);
     return flight;

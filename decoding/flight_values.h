@@ -17,10 +17,9 @@ namespace tarvex {
 inline constexpr int kSampleStepSeconds = 6;
 
 struct ChannelValues {
-    std::string heading;         // as in the CSV heading row, without quotes: "E3", "RC2", "MARK"
-    bool mark = false;           // MARK: 1 where marked, else 0
-    bool tenths = false;         // written with one decimal in the CSV file
-    std::vector<double> values;  // one per sample; NaN where the CSV file says "NA"
+    std::string heading;  // as in the CSV heading row, without quotes: "E3", "RC2", "MARK"
+    bool mark = false;    // MARK: 1 where marked, else 0
+    bool tenths = false;  // written with one decimal in the CSV file
 };
 
 struct FlightValues {

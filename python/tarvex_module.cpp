@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,7 +38,12 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataFileRefused(path + ": cannot be opened");
-    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    const auto size = fs::file_size(path, error);
+    if (error) throw DataFileRefused(path + ": cannot be read");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // A file that shrank while it was read is read as far as it goes.
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) throw DataFileRefused(path + ": cannot be read");
     return bytes;
 }
