@@ -44,7 +44,7 @@ std::optional<std::string_view> Quoted(std::string_view line, std::string_view l
 }
 
 // "123AB  03/15/99  14:02:36": the number, the suffix letters, then the start.
-bool ReadFlightText(std::string_view text, FlightIdentity& into) {
+bool ReadFlightText(std::string_view text, CsvFlightIdentity& into) {
     const char* end = text.data() + text.size();
     auto [rest, error] = std::from_chars(text.data(), end, into.number);
     if (error != std::errc() || rest == text.data()) return false;
@@ -73,13 +73,13 @@ std::string FileHead(const std::filesystem::path& path) {
 
 }  // namespace
 
-FlightIdentity IdentityOf(const HeaderValues& values, const FlightHeader& header) {
+CsvFlightIdentity IdentityOf(const HeaderValues& values, const FlightHeader& header) {
     return {values.aircraftId, header.flightNumber,
             DateText(header.flightMonth, header.flightDay, header.flightYear) + "  " +
                 TimeText(header.flightHour, header.flightMinute, header.flightSecond)};
 }
 
-std::optional<FlightIdentity> IdentityFromCsvHead(std::string_view head) {
+std::optional<CsvFlightIdentity> IdentityFromCsvHead(std::string_view head) {
     const std::vector<std::string_view> lines = HeadLines(head, kDurationLine + 1);
     if (lines.size() <= kDurationLine) return std::nullopt;
     const auto aircraft = Quoted(lines[kAircraftLine], kHeaderAircraft);
@@ -89,7 +89,7 @@ std::optional<FlightIdentity> IdentityFromCsvHead(std::string_view head) {
     // A finished duration reads "  1.50 Hours"; the placeholder is blank, a stopped run's says
     // "Interrupted".
     if (duration->find(" Hours") == std::string_view::npos) return std::nullopt;
-    FlightIdentity identity;
+    CsvFlightIdentity identity;
     identity.aircraft = std::string(*aircraft);
     if (!ReadFlightText(*flight, identity)) return std::nullopt;
     return identity;
@@ -111,7 +111,7 @@ ConvertedFlights ConvertedFlights::OfFolder(const std::string& folder) {
     return converted;
 }
 
-std::vector<FlightIdentity> FlightsOfDataFile(const std::string& path) {
+std::vector<CsvFlightIdentity> FlightsOfDataFile(const std::string& path) {
     std::ifstream in(PathFromText(path), std::ios::binary);
     if (!in) return {};
     std::array<std::uint8_t, kDataFileProbeBytes> probe{};
@@ -125,7 +125,7 @@ std::vector<FlightIdentity> FlightsOfDataFile(const std::string& path) {
         in.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
         return static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount()));
     });
-    std::vector<FlightIdentity> flights;
+    std::vector<CsvFlightIdentity> flights;
     for (const FlightBlock& flight : layout.flights) {
         if (flight.flightLength == 0) continue;
         // The header and the byte after it: a header is whole only where the flight goes on.

@@ -19,23 +19,23 @@ namespace tarvex {
 // A flight as its CSV file names it: the aircraft, the flight number without the file's suffix,
 // and the start's date and time as the header shows them ("03/15/99  14:02:36"). Two downloads
 // of the same flight give the same identity.
-struct FlightIdentity {
+struct CsvFlightIdentity {
     std::string aircraft;
     std::uint16_t number = 0;
     std::string start;
-    bool operator==(const FlightIdentity&) const = default;
-    bool operator<(const FlightIdentity& other) const {
+    bool operator==(const CsvFlightIdentity&) const = default;
+    bool operator<(const CsvFlightIdentity& other) const {
         return std::tie(aircraft, number, start) <
                std::tie(other.aircraft, other.number, other.start);
     }
 };
 
-FlightIdentity IdentityOf(const HeaderValues& values, const FlightHeader& header);
+CsvFlightIdentity IdentityOf(const HeaderValues& values, const FlightHeader& header);
 
 // The identity a CSV file's first bytes give, or none when they are not a finished CSV file: a
 // file whose duration was never written (the run ended inside it) or reads "Interrupted" does
 // not count as the flight's conversion.
-std::optional<FlightIdentity> IdentityFromCsvHead(std::string_view head);
+std::optional<CsvFlightIdentity> IdentityFromCsvHead(std::string_view head);
 
 // How many of a CSV file's first bytes hold the lines IdentityFromCsvHead reads, for a monitor
 // and aircraft line of any length the header lines allow.
@@ -47,16 +47,16 @@ class ConvertedFlights {
     // file that cannot be read counts as none; so does a folder that cannot be listed.
     static ConvertedFlights OfFolder(const std::string& folder);
 
-    bool Has(const FlightIdentity& flight) const { return flights_.count(flight) != 0; }
-    void Add(const FlightIdentity& flight) { flights_.insert(flight); }
+    bool Has(const CsvFlightIdentity& flight) const { return flights_.count(flight) != 0; }
+    void Add(const CsvFlightIdentity& flight) { flights_.insert(flight); }
     std::size_t Size() const { return flights_.size(); }
 
   private:
-    std::set<FlightIdentity> flights_;
+    std::set<CsvFlightIdentity> flights_;
 };
 
 // The flights of a data file whose headers pass their check, in directory order; none for a
 // file that is not a data file or cannot be read (the run says which).
-std::vector<FlightIdentity> FlightsOfDataFile(const std::string& path);
+std::vector<CsvFlightIdentity> FlightsOfDataFile(const std::string& path);
 
 }  // namespace tarvex

@@ -2,8 +2,9 @@
 # Installs the Debian packages that building, running and testing Tarvex need, when missing.
 #   scripts/install-deps.sh run       what scripts/run.sh needs to build the programs and show
 #                                     the demo: a C++ compiler, CMake, Ninja and ncurses
-#   scripts/install-deps.sh           the Linux build and every check of scripts/test.sh,
-#                                     the VM test (tests/vm) included
+#   scripts/install-deps.sh           the Linux build and every check of scripts/test.sh, the
+#                                     VM test (tests/vm), the Python module and the analysis
+#                                     tools its tests read with
 #   scripts/install-deps.sh windows   also the Windows cross build and Wine to test it
 set -euo pipefail
 
@@ -21,6 +22,8 @@ case "${1:-}" in
             # the VM test (tests/vm): the guest's kernel comes from apt-get download, unpacked
             # under build/, never installed
             qemu-system-x86 busybox-static udev
+            python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest
+            csvkit sqlite3
         )
         ;;
     *)

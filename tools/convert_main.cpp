@@ -17,6 +17,7 @@
 #include "common/title.h"
 #include "conversion/converted_flights.h"
 #include "conversion/decompress_driver.h"
+#include "conversion/tidy_table.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
 #include "platform/folder_watch.h"
@@ -46,6 +47,8 @@ struct Arguments {
     int jobs = 0;  // 0: DefaultFlightJobs of the CPUs this process may run on
     bool onlyNew = false;
     bool watch = false;  // files holds the one folder to watch
+    std::string tidy;    // the one table of every flight, instead of the CSV files
+    TidyOptions tidyOptions;
     std::vector<std::string> files;
 };
 
@@ -70,6 +73,11 @@ constexpr const char* kHelp =
     "  -j, --jobs N          decode N flights side by side (default: one fewer than the\n"
     "                        CPUs this process may run on, at most 16); the output is the\n"
     "                        same for every N\n"
+    "      --tidy TABLE      write no CSV file per flight but one new file, TABLE, of\n"
+    "                        every flight: a row per sample (and engine of a twin), the\n"
+    "                        flight named in each; the same flight found twice once\n"
+    "      --decimal-comma   in TABLE, ';' between fields and a decimal comma\n"
+    "      --crlf            in TABLE, CR LF line ends (default: LF)\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
@@ -102,6 +110,21 @@ std::string OutputDir(const char* value) {
     return value;
 }
 
+std::string TidyName(const char* value) {
+    if (*value == '\0') tools::UsageError(kTexts, "--tidy needs a file name, not \"\"");
+    return value;
+}
+
+// The table is one file named on its own, so no output folder applies to it.
+void CheckTidyOptions(const Arguments& args) {
+    if (args.tidy.empty() && (args.tidyOptions.decimalComma || args.tidyOptions.crlf)) {
+        tools::UsageError(kTexts, "--decimal-comma and --crlf go with --tidy");
+    }
+    if (!args.tidy.empty() && !args.outputDir.empty()) {
+        tools::UsageError(kTexts, "--tidy names its file itself: --output-dir does not go with it");
+    }
+}
+
 Arguments ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
         {"output-dir", required_argument, nullptr, 'o'},
@@ -111,6 +134,9 @@ Arguments ParseArguments(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {"new", no_argument, nullptr, 'n'},
         {"watch", no_argument, nullptr, 'w'},
+        {"tidy", required_argument, nullptr, 't'},
+        {"decimal-comma", no_argument, nullptr, ','},
+        {"crlf", no_argument, nullptr, 'r'},
         {nullptr, 0, nullptr, 0},
     };
     Arguments args;
@@ -121,7 +147,11 @@ Arguments ParseArguments(int argc, char** argv) {
                                         if (c == 'j') args.jobs = ParseJobs(value);
                                         if (c == 'n') args.onlyNew = true;
                                         if (c == 'w') args.watch = args.onlyNew = true;
+                                        if (c == 't') args.tidy = TidyName(value);
+                                        if (c == ',') args.tidyOptions.decimalComma = true;
+                                        if (c == 'r') args.tidyOptions.crlf = true;
                                     });
+    CheckTidyOptions(args);
     if (args.watch) {
         if (argc - first != 1) tools::UsageError(kTexts, "--watch needs one folder");
         args.files = {argv[first]};
@@ -359,7 +389,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
 // --new: a file whose flights all have CSV files is passed over with a row saying so; the
 // others convert their new flights only, which then count as converted for the files after.
 int ConvertNewFlights(const DataFile& file, RunContext& run) {
-    const std::vector<FlightIdentity> flights = FlightsOfDataFile(file.path);
+    const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(file.path);
     const bool allConverted =
         !flights.empty() && std::all_of(flights.begin(), flights.end(),
                                         [&run](const auto& f) { return run.converted->Has(f); });
@@ -374,7 +404,7 @@ int ConvertNewFlights(const DataFile& file, RunContext& run) {
     const int status = ConvertFile(file, run);
     // A run that could not write leaves its flights new, for the next file or watch to try.
     if (status == kExitFailure) return status;
-    for (const FlightIdentity& flight : flights) run.converted->Add(flight);
+    for (const CsvFlightIdentity& flight : flights) run.converted->Add(flight);
     return status;
 }
 
@@ -452,6 +482,27 @@ int Watch(const Arguments& args, InterruptWatch& interrupts) {
     return kExitFailure;
 }
 
+// The table of every flight in place of the CSV files: one summary row, the files' faults on
+// standard error.
+int RunTidy(const Arguments& args, const std::vector<DataFile>& files, int status,
+            InterruptWatch& interrupts) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const DataFile& file : files) names.push_back(file.path);
+    const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
+    const TidyRun run = WriteTidyFile(*system, names, args.tidy, args.tidyOptions, Complain,
+                                      [&interrupts] { interrupts.ThrowIfPending(); });
+    if (run.failed) return kExitFailure;
+    RowPrinter rows(args.quiet);
+    rows.Print(args.tidy + ": " + Counted(run.rows, "row", "rows") + " of " +
+               Counted(run.flightsCounted, "flight", "flights") + " from " +
+               Counted(run.dataFilesRead, "data file", "data files") + " (" +
+               Counted(run.flightsFound - run.flightsCounted, "repeated copy", "repeated copies") +
+               " left out)");
+    if (!rows.Finish()) return kExitFailure;
+    return std::max(status, run.dataFaults ? kExitDataFaults : kExitConverted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -463,6 +514,15 @@ int main(int argc, char** argv) {
     if (args.watch) return Watch(args, *interrupts);
     int status = kExitConverted;
     std::vector<DataFile> files = ResolveDataFiles(args, status);
+    if (!args.tidy.empty()) {
+        try {
+            return RunTidy(args, files, status, *interrupts);
+        } catch (const InterruptRequested& interrupt) {
+            WriteText(stderr, std::string(kProgram) + ": " + InterruptName(interrupt.signal) +
+                                  " -Program Interrupted\n");
+            return kExitSignalBase + interrupt.signal;
+        }
+    }
     if (!args.outputDir.empty()) {
         std::error_code error;
         std::filesystem::current_path(PathFromText(args.outputDir), error);

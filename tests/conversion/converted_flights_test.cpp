@@ -23,14 +23,14 @@ TEST(ConvertedFlights, ReadsTheFlightOfAFinishedCsvFileOnly) {
     struct Case {
         const char* what;
         std::string head;
-        std::optional<FlightIdentity> expected;
+        std::optional<CsvFlightIdentity> expected;
     };
-    const FlightIdentity twelve{"N4471T", 12, "03/15/03  08:30:28"};
+    const CsvFlightIdentity twelve{"N4471T", 12, "03/15/03  08:30:28"};
     const Case cases[] = {
         {"finished, the suffix dropped", Head(kAircraft, kFlight, kFinished), twelve},
         {"an aircraft with blanks",
          Head("\"Aircraft Number N 1 \"", "\"Flight #7  12/31/99  23:59:59\"", kFinished),
-         FlightIdentity{"N 1 ", 7, "12/31/99  23:59:59"}},
+         CsvFlightIdentity{"N 1 ", 7, "12/31/99  23:59:59"}},
         {"duration never written", Head(kAircraft, kFlight, "\"Duration                \""),
          std::nullopt},
         {"stopped by a signal", Head(kAircraft, kFlight, "\"Duration Interrupted   \""),
