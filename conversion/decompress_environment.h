@@ -11,6 +11,8 @@
 
 namespace tarvex {
 
+class FlightPool;
+
 // The workers of a run on processors CPUs: one fewer than the CPUs, so that the thread that
 // names and creates the files, which every worker waits on, keeps a CPU of its own (on 15 CPUs,
 // 14 workers finish the run a tenth sooner than 15); two on two CPUs, which beat one.
@@ -31,6 +33,9 @@ struct DecompressEnvironment {
     // Where the workers' threads come from (null: the system's). A thread refused leaves the
     // run with fewer, down to the caller's alone.
     ThreadStarter* threads = nullptr;
+    // The workers, kept from one data file to the next by a run over many (null: each run
+    // makes its own, with threads from `threads`); flightJobs is then the pool's.
+    FlightPool* pool = nullptr;
     // The batch converter's run: a file that is not a data file is refused before anything is
     // shown or written, and the run ends without its key prompt, as nobody is there to answer.
     bool refuseOtherFiles = false;

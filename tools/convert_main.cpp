@@ -16,6 +16,7 @@
 #include "common/error_handler.h"
 #include "common/title.h"
 #include "conversion/decompress_driver.h"
+#include "conversion/flight_pool.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
 #include "platform/interrupts.h"
@@ -249,6 +250,7 @@ struct RunContext {
     RowPrinter& rows;
     ProgressBar& progress;
     InterruptWatch& interrupts;
+    FlightPool& workers;  // one for all the files, so that a small one starts no thread
     int jobs;
     bool quiet;
 
@@ -283,6 +285,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     env.refuseOtherFiles = true;
     env.waitForKey = false;
     env.showRows = !run.quiet;
+    env.pool = &run.workers;
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -343,7 +346,8 @@ int main(int argc, char** argv) {
     }
     ProgressBar progress(!args.quiet);
     RowPrinter rows(args.quiet);
-    RunContext run{rows, progress, *interrupts, args.jobs, args.quiet};
+    FlightPool workers(FlightThreadsFor(args.jobs), nullptr);
+    RunContext run{rows, progress, *interrupts, workers, args.jobs, args.quiet};
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());
