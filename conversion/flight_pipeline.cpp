@@ -221,10 +221,20 @@ void DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t to) {
     }
 }
 
+namespace {
+
+std::uint64_t FlightBytes(const std::vector<FlightBlock>& flights) {
+    std::uint64_t bytes = 0;
+    for (const FlightBlock& flight : flights) bytes += flight.flightLength;
+    return bytes;
+}
+
+}  // namespace
+
 // How far flights are decoded ahead on the pool's threads.
 AheadCapacity DecompressRun::AheadCapacityFor(std::size_t flightCount) const {
     const int jobs = std::min(pool_->Threads(), static_cast<int>(flightCount));
-    if (jobs <= 1) return {};
+    if (jobs <= 1 || FlightBytes(flights_) < env_.aheadFromBytes) return {};
     // Twice as many flights as workers are under way, so that a worker done early finds the
     // next one named while the turn waits on a slower flight; a flight ahead holds only its
     // open file and its rows, as its bytes are in its worker's buffer.

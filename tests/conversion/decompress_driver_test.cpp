@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "common/error_handler.h"
+#include "conversion/decompress_driver.h"
 #include "decoding/byte_reader.h"
 #include "decoding/data_file.h"
 #include "decoding/name_suffix.h"
-#include "conversion/decompress_driver.h"
-#include "platform/keys.h"
 #include "generator/flight_encoder.h"
+#include "platform/keys.h"
 #include "support/limited_threads.h"
 #include "support/process_memory.h"
 #include "support/test_platform.h"
@@ -609,6 +609,37 @@ TEST(DeCompressDataFile, ThreadsTheSystemRefusesChangeNothingTheRunShowsOrWrites
         t.console.PushKey('x');
         t.DeCompress("R.DAT");
         EXPECT_EQ(threads.Refused(), 1U);
+        EXPECT_EQ(t.console.lineLog, one.console.lineLog);
+        EXPECT_EQ(t.files.files, one.files.files);
+    }
+}
+
+// A file whose flights hold fewer bytes than the environment's mark is decoded without a
+// worker, whatever the jobs; from the mark on, the workers take its flights. Either way it
+// shows and writes what a run of one job does.
+TEST(DeCompressDataFile, ASmallFileStartsNoWorker) {
+    const std::string bytes =
+        StandardFile({FlightBlock(1, 40), FlightBlock(2, 60), FlightBlock(3, 20)}).Bytes();
+    TestPlatform one;
+    one.flightJobs = 1;
+    one.files.files["R.DAT"] = bytes;
+    one.console.PushKey('x');
+    one.DeCompress("R.DAT");
+    for (const bool small : {true, false}) {
+        SCOPED_TRACE(small);
+        testing::LimitedThreads threads(4);
+        TestPlatform t;
+        t.flightJobs = 4;
+        t.threads = &threads;
+        t.aheadFromBytes = small ? kAheadFromBytes : 0;
+        t.files.files["R.DAT"] = bytes;
+        t.console.PushKey('x');
+        t.DeCompress("R.DAT");
+        if (small) {
+            EXPECT_EQ(threads.Started(), 0U);
+        } else {
+            EXPECT_GT(threads.Started(), 0U);
+        }
         EXPECT_EQ(t.console.lineLog, one.console.lineLog);
         EXPECT_EQ(t.files.files, one.files.files);
     }

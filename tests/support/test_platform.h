@@ -1,6 +1,7 @@
 // A ProgramState on test doubles: in-memory screen and files, a fake clock and serial port.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "conversion/decompress_driver.h"
@@ -25,6 +26,8 @@ struct TestPlatform {
     int flightJobs = 0;
     // Where its workers' threads come from (null: the system's).
     ThreadStarter* threads = nullptr;
+    // The small files of the tests go to the workers too, so that their steps are tested.
+    std::uint64_t aheadFromBytes = 0;
 
     TestPlatform() { SetStartingValues(ps); }
 
@@ -34,6 +37,7 @@ struct TestPlatform {
             console,   files, clock, ps.failures, [this](int ms) { PauseDiscardingKeys(ps, ms); },
             flightJobs};
         env.threads = threads;
+        env.aheadFromBytes = aheadFromBytes;
         return DeCompressDataFile(env, dataFileName, ps.decompressMemory);
     }
 };
