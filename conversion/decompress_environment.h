@@ -1,6 +1,7 @@
 // What a de-compress run works with: the screen, the files, the date and the failure handler.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "common/error_handler.h"
@@ -13,12 +14,19 @@
 
 namespace tarvex {
 
+class FlightPool;
+
 // The workers of a run on processors CPUs: one fewer than the CPUs, so that the thread that
 // names and creates the files, which every worker waits on, keeps a CPU of its own (on 15 CPUs,
 // 14 workers finish the run a tenth sooner than 15); two on two CPUs, which beat one.
 constexpr int DefaultFlightJobs(int processors) {
     return processors <= 2 ? processors : processors - 1;
 }
+
+// A file whose flights hold fewer bytes than this is decoded on one thread: decoding it takes
+// less than handing its flights to workers and waking them (a folder of small files ran a sixth
+// slower with workers than without).
+inline constexpr std::uint64_t kAheadFromBytes = std::uint64_t{64} * 1024;
 
 struct DecompressEnvironment {
     Console& console;
@@ -33,6 +41,11 @@ struct DecompressEnvironment {
     // Where the workers' threads come from (null: the system's). A thread refused leaves the
     // run with fewer, down to the caller's alone.
     ThreadStarter* threads = nullptr;
+    // The workers, kept from one data file to the next by a run over many (null: each run
+    // makes its own, with threads from `threads`); flightJobs is then the pool's.
+    FlightPool* pool = nullptr;
+    // Files whose flights hold fewer bytes are decoded on one thread whatever flightJobs says.
+    std::uint64_t aheadFromBytes = kAheadFromBytes;
     // The batch converter's run: a file that is not a data file is refused before anything is
     // shown or written, and the run ends without its key prompt, as nobody is there to answer.
     bool refuseOtherFiles = false;

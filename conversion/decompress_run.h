@@ -12,6 +12,7 @@
 #include "conversion/csv_sink.h"
 #include "conversion/data_file_reader.h"
 #include "conversion/decompress_driver.h"
+#include "conversion/flight_pool.h"
 #include "conversion/flight_workers.h"
 #include "conversion/output_naming.h"
 #include "conversion/progress_rows.h"
@@ -100,6 +101,7 @@ class DecompressRun {
     FlightStart StartFlight(FlightSlot& slot, FlightDecoder& decoder, FailurePolicy policy);
     FailurePolicy TurnPolicy() { return FailurePolicy::InTurn(env_.failures); }
     AheadCapacity AheadCapacityFor(std::size_t flightCount) const;
+    FlightPool& PoolFor(std::size_t flightCount, std::optional<FlightPool>& own);
     void ProcessFlights();
     void TakeTurn(FlightWorkers& workers);
     void NameAhead(FlightWorkers& workers);
@@ -135,8 +137,8 @@ class DecompressRun {
     bool shortFileNoted_ = false;
     std::vector<FlightBlock> flights_;  // in directory order, placed after the header lines
     std::vector<FlightSlot> slots_;
-    FlightBuffer turnBuffer_;                  // the bytes of the flight decoded in its turn
-    std::vector<FlightBuffer> workerBuffers_;  // each worker's, by its thread
+    FlightBuffer turnBuffer_;     // the bytes of the flight decoded in its turn
+    FlightPool* pool_ = nullptr;  // the environment's, or one of the run's own
     AheadCapacity ahead_;
     FlightCursors at_;
 };

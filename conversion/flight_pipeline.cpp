@@ -5,15 +5,11 @@
 #include "conversion/decompress_run.h"
 #include "platform/failure_codes.h"
 #include "platform/interrupts.h"
-#include "platform/processors.h"
 
 namespace tarvex {
 
 namespace {
 
-// More threads than this gain little (the kernel's writing is what is left) and would take
-// more memory: each flight under way holds its bytes and its file's gathered writes.
-constexpr int kMaxFlightJobs = 16;
 constexpr Location kRemoveAheadFile{3405};
 
 }  // namespace
@@ -178,8 +174,8 @@ bool DecompressRun::PrepareAhead(std::size_t index, FlightWorkers& workers) {
     const FlightStart start = StartFlight(slot, decoder, FailurePolicy::Ahead());
     if (start != FlightStart::Ready) return start == FlightStart::BadHeader;
     slot.plan = FlightSlot::Plan::Ahead;
-    workers.Submit(
-        index, [this, &slot](std::size_t thread) { DecodeAhead(slot, workerBuffers_[thread]); });
+    workers.Submit(index,
+                   [this, &slot](std::size_t thread) { DecodeAhead(slot, pool_->Buffer(thread)); });
     return true;
 }
 
@@ -237,16 +233,31 @@ Failure DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t to) {
     return first;
 }
 
-// How far flights are decoded ahead, for the number of jobs asked for.
+namespace {
+
+std::uint64_t FlightBytes(const std::vector<FlightBlock>& flights) {
+    std::uint64_t bytes = 0;
+    for (const FlightBlock& flight : flights) bytes += flight.flightLength;
+    return bytes;
+}
+
+}  // namespace
+
+// How far flights are decoded ahead on the pool's threads.
 AheadCapacity DecompressRun::AheadCapacityFor(std::size_t flightCount) const {
-    const int wanted =
-        env_.flightJobs > 0 ? env_.flightJobs : DefaultFlightJobs(UsableProcessorCount());
-    const int jobs = std::min({wanted, kMaxFlightJobs, static_cast<int>(flightCount)});
-    if (jobs <= 1) return {};
+    const int jobs = std::min(pool_->Threads(), static_cast<int>(flightCount));
+    if (jobs <= 1 || FlightBytes(flights_) < env_.aheadFromBytes) return {};
     // Twice as many flights as workers are under way, so that a worker done early finds the
     // next one named while the turn waits on a slower flight; a flight ahead holds only its
     // open file and its rows, as its bytes are in its worker's buffer.
     return {jobs, std::min<std::size_t>(static_cast<std::size_t>(2 * jobs), kCsvChannelCount - 1)};
+}
+
+// The run's own pool when it was given none, with no more threads than flights.
+FlightPool& DecompressRun::PoolFor(std::size_t flightCount, std::optional<FlightPool>& own) {
+    if (env_.pool != nullptr) return *env_.pool;
+    const int threads = std::min(FlightThreadsFor(env_.flightJobs), static_cast<int>(flightCount));
+    return own.emplace(threads, env_.threads);
 }
 
 // Flights are read in flight order, one turn each. With more than one job they are also named
@@ -257,14 +268,12 @@ AheadCapacity DecompressRun::AheadCapacityFor(std::size_t flightCount) const {
 void DecompressRun::ProcessFlights() {
     const std::size_t count = values_.flightCount;
     if (progress_ != nullptr) progress_->flightCount = values_.flightCount;
+    std::optional<FlightPool> own;
+    pool_ = &PoolFor(count, own);
     ahead_ = AheadCapacityFor(count);
     slots_ = std::vector<FlightSlot>(count);
-    // Made here, before the workers start, so that they do not all grow the heap at once.
-    workerBuffers_.resize(static_cast<std::size_t>(ahead_.threads));
-    for (FlightBuffer& buffer : workerBuffers_) buffer.reserve(kFlightBytesHeld);
-    SystemThreadStarter systemThreads;
-    FlightWorkers workers(ahead_.threads, count,
-                          env_.threads != nullptr ? *env_.threads : systemThreads);
+    FlightWorkers& workers = pool_->Workers();
+    workers.Restart(count);
     at_ = FlightCursors{.inTurnFrom = ahead_.window == 0 ? 0 : count};
     try {
         for (; at_.turn < count; ++at_.turn) TakeTurn(workers);
@@ -276,6 +285,7 @@ void DecompressRun::ProcessFlights() {
         StopAhead(workers);
         throw;
     }
+    workers.Stop();
 }
 
 // One flight's turn: the flights after it are named ahead as far as the window reaches, the
@@ -318,7 +328,8 @@ void DecompressRun::DecodeInTurnFrom(std::size_t index, FlightWorkers& workers) 
 // flights whose rows were shown stay.
 void DecompressRun::StopAhead(FlightWorkers& workers) {
     workers.Stop();
-    IgnoreFailure(RemoveAheadFiles(at_.kept, at_.planned), "the run is ending on an earlier failure");
+    IgnoreFailure(RemoveAheadFiles(at_.kept, at_.planned),
+                  "the run is ending on an earlier failure");
 }
 
 }  // namespace tarvex

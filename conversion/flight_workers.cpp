@@ -14,6 +14,11 @@ FlightWorkers::FlightWorkers(int threads, std::size_t taskCount, ThreadStarter& 
 
 FlightWorkers::~FlightWorkers() {
     Stop();
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        closing_ = true;
+    }
+    ready_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -89,7 +94,6 @@ void FlightWorkers::Stop() {
         for (const Task& task : queue_) pending_[task.number] = 0;
         queue_.clear();
     }
-    ready_.notify_all();
     done_.notify_all();
     std::unique_lock<std::mutex> hold(mutex_);
     done_.wait(hold, [&] {
@@ -100,11 +104,18 @@ void FlightWorkers::Stop() {
     });
 }
 
+void FlightWorkers::Restart(std::size_t taskCount) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = false;
+    pending_.assign(taskCount, 0);
+    thrown_.assign(taskCount, nullptr);
+}
+
 void FlightWorkers::Work(std::size_t thread) {
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
         ++idle_;
-        ready_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
+        ready_.wait(hold, [&] { return closing_ || !queue_.empty(); });
         --idle_;
         if (queue_.empty()) return;
         Task task = std::move(queue_.front());

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Times tarvex-convert on a large generated data file against copying the CSV files it makes
-# (whole processes), with one thread, with two threads pinned to two CPUs and with the default
-# number, and reads the peak resident memory of each. The configurations run in rotating order
-# round by round (A B C D E, then B C D E A, ...), so load that changes while the script runs falls
-# on all of them alike; each prints its best and median. The floor beside them is cp of the output
-# files on one thread and on as many threads as the default uses.
+# Times tarvex-convert on a large generated data file and on a folder of many small ones, with
+# one thread, with two threads pinned to two CPUs and with the default number, against the file
+# system's floors, and reads the peak resident memory of each. The configurations run in rotating
+# order round by round (A B C D E, then B C D E A, ...), so load that changes while the script
+# runs falls on all of them alike; each prints its best and median. The floors, measured in one
+# process on one thread and on as many as the default uses (scripts/bench_rounds.py): copying
+# the CSV files, and reading the data files plus writing the CSV files' bytes.
 #   scripts/bench-convert.sh [FOLDER]   the runs write below FOLDER (default: TMPDIR or /tmp), so
 #                                       the figures are those of FOLDER's file system
-#   FLIGHTS (129), BYTES per flight (130000), ROUNDS (9)
+#   FLIGHTS (129), BYTES per flight (130000), ROUNDS (9), SMALL_FILES of 3 flights (500; 0: none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,10 +16,12 @@ scripts/install-deps.sh
 flights=${FLIGHTS:-129}
 bytes=${BYTES:-130000}
 rounds=${ROUNDS:-9}
+small_files=${SMALL_FILES:-500}
 parent=$(realpath "${1:-${TMPDIR:-/tmp}}")
 
-scripts/build-release.sh tarvex-convert tarvex-sample
+scripts/build-release.sh tarvex-convert tarvex-sample io_floor
 bin=$PWD/build/release/tools
+floor=$PWD/build/release/bench/io_floor
 scripts=$PWD/scripts
 
 work=$(mktemp -d "$parent/tarvex-bench.XXXXXX")
@@ -71,11 +74,36 @@ echo "data file:            $data_bytes bytes, $flights flights of about $bytes 
 echo "CSV output:           $csv_files files, $csv_lines lines, $csv_bytes bytes"
 echo "output file system:   $(stat -f -c %T .) ($PWD)"
 echo "rounds:               $rounds, the configurations in rotating order"
-python3 "$scripts/bench_rounds.py" "$bin" "$two_cpus" "$default_jobs" "$rounds" "$records" \
-    "$csv_bytes"
+python3 "$scripts/bench_rounds.py" --bin "$bin" --floor "$floor" --two-cpus "$two_cpus" \
+    --jobs "$default_jobs" --rounds "$rounds" --reference reference --records "$records" \
+    "$PWD/big.DAT"
+pinned_now() {
+    echo "tasks last on CPUs $two_cpus, by their share of CPU over their lives:"
+    ps -eo psr=,pcpu=,comm= --sort=-pcpu |
+        awk -v cpus=",$two_cpus," 'index(cpus, "," $1 ",") { print "  " $0 }' | head -5
+}
+pinned_now
+
+if [ "$small_files" -gt 0 ]; then
+    mkdir small small-reference
+    for i in $(seq 1 "$small_files"); do
+        "$bin/tarvex-sample" --flights 3 --seed "$i" --first-flight $((3 * i)) \
+            --output "small/R$(printf %04d "$i").DAT"
+    done
+    (cd small-reference && "$bin/tarvex-convert" --quiet --jobs 1 ../small/*.DAT)
+    echo
+    echo "$small_files data files of 3 flights: $(find small-reference -name '*.CSV' | wc -l)" \
+        "CSV files, $(cat small-reference/*.CSV | wc -c) bytes"
+    python3 "$scripts/bench_rounds.py" --bin "$bin" --floor "$floor" --two-cpus "$two_cpus" \
+        --jobs "$default_jobs" --rounds "$rounds" --reference small-reference "$PWD"/small/*.DAT
+    pinned_now
+fi
 echo "peak resident memory (goal: under 10240 kB):"
 echo "  --jobs 1:           $(peak_kb "$bin/tarvex-convert" --jobs 1 big.DAT) kB"
 echo "  --jobs 2:           $(peak_kb "$bin/tarvex-convert" --jobs 2 big.DAT) kB"
 echo "  default:            $(peak_kb "$bin/tarvex-convert" big.DAT) kB"
 echo "  --jobs 32:          $(peak_kb "$bin/tarvex-convert" --jobs 32 big.DAT) kB"
 echo "  1-flight file:      $(peak_kb "$bin/tarvex-convert" small.DAT) kB"
+if [ "$small_files" -gt 0 ]; then
+    echo "  small files, default: $(peak_kb "$bin/tarvex-convert" small/*.DAT) kB"
+fi

@@ -17,6 +17,7 @@
 #include "common/title.h"
 #include "conversion/converted_flights.h"
 #include "conversion/decompress_driver.h"
+#include "conversion/flight_pool.h"
 #include "conversion/tidy_table.h"
 #include "platform/clock.h"
 #include "platform/console_stream.h"
@@ -302,6 +303,7 @@ struct RunContext {
     RowPrinter& rows;
     ProgressBar& progress;
     InterruptWatch& interrupts;
+    FlightPool& workers;  // one for all the files, so that a small one starts no thread
     int jobs;
     bool quiet;
     ConvertedFlights* converted = nullptr;  // --new: the flights with a CSV file
@@ -346,6 +348,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
             return !run.converted->Has(IdentityOf(values, header));
         };
     }
+    env.pool = &run.workers;
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -464,7 +467,8 @@ int Watch(const Arguments& args, InterruptWatch& interrupts) {
     ProgressBar progress(false);
     RowPrinter rows(args.quiet);
     ConvertedFlights converted = ConvertedFlights::OfFolder(".");
-    RunContext run{rows, progress, interrupts, args.jobs, args.quiet, &converted, true};
+    FlightPool workers(FlightThreadsFor(args.jobs), nullptr);
+    RunContext run{rows, progress, interrupts, workers, args.jobs, args.quiet, &converted, true};
     SystemClock clock;
     WatchHooks hooks{[&](const std::string& name) { ConvertWatched(folder, name, run); },
                      [&clock] { return clock.MonotonicMs(); },
@@ -535,8 +539,14 @@ int main(int argc, char** argv) {
     RowPrinter rows(args.quiet);
     ConvertedFlights converted;
     if (args.onlyNew) converted = ConvertedFlights::OfFolder(".");
-    RunContext run{rows,      progress,   *interrupts,
-                   args.jobs, args.quiet, args.onlyNew ? &converted : nullptr};
+    FlightPool workers(FlightThreadsFor(args.jobs), nullptr);
+    RunContext run{rows,
+                   progress,
+                   *interrupts,
+                   workers,
+                   args.jobs,
+                   args.quiet,
+                   args.onlyNew ? &converted : nullptr};
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             progress.StartFile(files[i].given, i, files.size());

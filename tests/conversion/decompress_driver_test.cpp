@@ -620,6 +620,37 @@ TEST(DeCompressDataFile, ThreadsTheSystemRefusesChangeNothingTheRunShowsOrWrites
     }
 }
 
+// A file whose flights hold fewer bytes than the environment's mark is decoded without a
+// worker, whatever the jobs; from the mark on, the workers take its flights. Either way it
+// shows and writes what a run of one job does.
+TEST(DeCompressDataFile, ASmallFileStartsNoWorker) {
+    const std::string bytes =
+        StandardFile({FlightBlock(1, 40), FlightBlock(2, 60), FlightBlock(3, 20)}).Bytes();
+    DecompressPlatform one;
+    one.flightJobs = 1;
+    one.files.files["R.DAT"] = bytes;
+    one.console.PushKey('x');
+    one.DeCompress("R.DAT");
+    for (const bool small : {true, false}) {
+        SCOPED_TRACE(small);
+        testing::LimitedThreads threads(4);
+        DecompressPlatform t;
+        t.flightJobs = 4;
+        t.threads = &threads;
+        t.aheadFromBytes = small ? kAheadFromBytes : 0;
+        t.files.files["R.DAT"] = bytes;
+        t.console.PushKey('x');
+        t.DeCompress("R.DAT");
+        if (small) {
+            EXPECT_EQ(threads.Started(), 0U);
+        } else {
+            EXPECT_GT(threads.Started(), 0U);
+        }
+        EXPECT_EQ(t.console.lineLog, one.console.lineLog);
+        EXPECT_EQ(t.files.files, one.files.files);
+    }
+}
+
 // Memory that runs out while a flight's CSV file is written ends the run: that file is
 // removed, and so is every file made ahead of its turn; the files of the flights before it
 // stay whole. In its turn and on a worker alike.

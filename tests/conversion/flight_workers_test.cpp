@@ -79,5 +79,32 @@ TEST(FlightWorkers, WaitingForATaskThatThrewThrowsWhatItThrew) {
     }
 }
 
+// A pool kept for many data files starts its threads once: a batch after Stop (and one after a
+// batch waited for) runs on the threads the first one started, each task of it once.
+TEST(FlightWorkers, ABatchAfterTheFirstStartsNoThread) {
+    constexpr std::size_t kThreads = 3;
+    constexpr std::size_t kTasks = 12;
+    LimitedThreads starter(kThreads);
+    FlightWorkers workers(static_cast<int>(kThreads), 0, starter);
+    for (int batch = 0; batch < 3; ++batch) {
+        SCOPED_TRACE(batch);
+        workers.Restart(kTasks);
+        std::vector<std::atomic<int>> runs(kTasks);
+        std::atomic<bool> allIn{false};
+        for (std::size_t n = 0; n < kTasks; ++n) {
+            workers.Submit(n, [&, n](std::size_t thread) {
+                while (!allIn) std::this_thread::yield();
+                EXPECT_LT(thread, kThreads);
+                ++runs[n];
+            });
+        }
+        allIn = true;
+        for (std::size_t n = 0; n < kTasks; ++n) workers.WaitFor(n);
+        if (batch == 1) workers.Stop();
+        for (std::size_t n = 0; n < kTasks; ++n) EXPECT_EQ(runs[n].load(), 1) << n;
+        EXPECT_EQ(starter.Started(), kThreads);
+    }
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -2,6 +2,7 @@
 // does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "conversion/decompress_driver.h"
@@ -16,6 +17,8 @@ struct DecompressPlatform : TestPlatform {
     int flightJobs = 0;
     // Where its workers' threads come from (null: the system's).
     ThreadStarter* threads = nullptr;
+    // The small files of the tests go to the workers too, so that their steps are tested.
+    std::uint64_t aheadFromBytes = 0;
 
     DecompressResult DeCompress(const std::string& dataFileName) {
         DecompressEnvironment env{console,
@@ -25,6 +28,7 @@ struct DecompressPlatform : TestPlatform {
                                   [this](int ms) { PauseDiscardingKeys(session, ms); },
                                   flightJobs};
         env.threads = threads;
+        env.aheadFromBytes = aheadFromBytes;
         return DeCompressDataFile(env, dataFileName, decompressMemory);
     }
 };
