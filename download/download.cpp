@@ -12,7 +12,6 @@
 #include "download/serial_setup.h"
 #include "platform/interrupts.h"
 #include "platform/keys.h"
-#include "state/download_state.h"
 #include "state/screen.h"
 
 namespace tarvex {
@@ -39,23 +38,21 @@ constexpr int kLongestWaitMs = 100;
 constexpr int kGatherMs = 50;
 constexpr std::size_t kMostGatheredBytes = 1024;
 
-constexpr std::array<const char*, 4> kStateTexts = {"Com Idle   ", "Com Active ", "Com Off    ",
-                                                    "File Done  "};
 constexpr const char* kWaitingText = "Waiting to Download Data.  Press 'ESC' to Abort.";
 constexpr const char* kDownloadingText = "Downloading...             Press 'ESC' to Abort.";
 constexpr const char* kDownloadEndText = "Download End";
 
 // Quiet time is measured on the monotonic clock, so midnight neither ends a download nor
 // starts one.
-std::int32_t QuietClockSeconds(Download& dl) {
+std::int32_t QuietClockSeconds(DownloadRecord& dl) {
     return static_cast<std::int32_t>(dl.clock().MonotonicMs() / 1000);
 }
 
-std::int64_t TickPeriodMs(const Download& dl) {
+std::int64_t TickPeriodMs(const DownloadRecord& dl) {
     return 1000 * std::max<std::int64_t>(dl.timerSeconds, 1);
 }
 
-int MsUntilNextEvent(Download& dl, std::int64_t capMs) {
+int MsUntilNextEvent(DownloadRecord& dl, std::int64_t capMs) {
     const std::int64_t now = dl.clock().MonotonicMs();
     std::int64_t wait = capMs;
     for (const auto& due : {dl.events.tickDueMs, dl.events.reopenDueMs}) {
@@ -66,7 +63,7 @@ int MsUntilNextEvent(Download& dl, std::int64_t capMs) {
 
 // A poll or a read of the port that failed: when the handler's verdict says so, the download
 // opens its port again before it goes on.
-bool PortSucceeded(Download& dl, Failure failure, Location location) {
+bool PortSucceeded(DownloadRecord& dl, Failure failure, Location location) {
     if (failure == failure::kNone) return true;
     if (dl.session.failures.Handle(failure, location).step == Verdict::Step::ReopenPort) {
         ReopenSerialPort(dl);
@@ -74,20 +71,20 @@ bool PortSucceeded(Download& dl, Failure failure, Location location) {
     return false;
 }
 
-bool PortHasBytes(Download& dl) {
+bool PortHasBytes(DownloadRecord& dl) {
     std::size_t count = 0;
     if (!PortSucceeded(dl, dl.serial().BytesWaiting(count), kDownloadPoll)) return false;
     return count > 0;
 }
 
-const char* MessageForState(const Download& dl) {
+const char* MessageForState(const DownloadRecord& dl) {
     if (dl.run.downloadState == ComIdle) return kWaitingText;
     if (dl.run.downloadState == ComActive) return kDownloadingText;
     return kDownloadEndText;
 }
 
 // While the port is missing the status row says why; once it is back, the usual text returns.
-void ShowPortCondition(Download& dl) {
+void ShowPortCondition(DownloadRecord& dl) {
     if (!dl.serial().IsOpen()) {
         ShowStatus(dl.session, dl.run.portTroubleText);
         dl.run.portTroubleShown = true;
@@ -97,7 +94,7 @@ void ShowPortCondition(Download& dl) {
     }
 }
 
-void RunDueTick(Download& dl) {
+void RunDueTick(DownloadRecord& dl) {
     const std::int64_t now = dl.clock().MonotonicMs();
     std::optional<std::int64_t>& due = dl.events.tickDueMs;
     if (!due || now < *due) return;
@@ -106,17 +103,16 @@ void RunDueTick(Download& dl) {
     OnDownloadTick(dl);
 }
 
-void ResetDownload(Download& dl) {
+void ResetDownload(DownloadRecord& dl) {
     dl.run.bytesWritten = 0;
     dl.run.lastDataTime = QuietClockSeconds(dl) - kStartQuietSeconds;
     dl.run.receiveBuffer.clear();
     dl.run.downloadState = ComIdle;
-    std::copy(kStateTexts.begin(), kStateTexts.end(), dl.run.stateTexts.begin());
     dl.run.portTroubleShown = false;
 }
 
 // Appends receiveBuffer to the data file; the screen is left alone.
-void WriteReceivedBytes(Download& dl) {
+void WriteReceivedBytes(DownloadRecord& dl) {
     const std::string chunk = std::exchange(dl.run.receiveBuffer, std::string());
     dl.run.bytesWritten += static_cast<std::int64_t>(chunk.size());
     if (dl.run.downloadFileOpen) {
@@ -131,7 +127,7 @@ void WriteReceivedBytes(Download& dl) {
 // so an empty queue right after a read does not mean that nothing more is there. A monitor
 // still sending holds the end back by kDrainLongestMs at most.
 // showLength is false on the way out after a signal, when the screen is not to be touched.
-void KeepEverythingReceived(Download& dl, bool showLength) {
+void KeepEverythingReceived(DownloadRecord& dl, bool showLength) {
     constexpr std::int64_t kDrainQuietMs = 100;
     constexpr std::int64_t kDrainLongestMs = 1000;
     constexpr int kDrainPollMs = 10;
@@ -155,7 +151,7 @@ void KeepEverythingReceived(Download& dl, bool showLength) {
     if (!dl.run.receiveBuffer.empty()) WriteReceivedBytes(dl);
 }
 
-void RunReceiveLoop(Download& dl) {
+void RunReceiveLoop(DownloadRecord& dl) {
     bool bytesCame = false;
     for (;;) {
         // While bytes come, they are let gather between passes: one read, one write and one
@@ -189,7 +185,7 @@ void RunReceiveLoop(Download& dl) {
 
 // Closes the data file, durable on the disk when it is kept; a file too short to keep is
 // deleted. Returns true when it was deleted.
-bool CloseDataFile(Download& dl) {
+bool CloseDataFile(DownloadRecord& dl) {
     const bool kept = dl.run.bytesWritten >= kMinimumKeptBytes || dl.run.newDataFileName.empty();
     if (kept && dl.run.downloadFileOpen) {
         Succeeded(dl.session, dl.files().Sync(Channel::Download), kDownloadSync);
@@ -203,7 +199,7 @@ bool CloseDataFile(Download& dl) {
 
 // Ctrl+C, a closed terminal or SIGTERM end the program, but the download first ends as it
 // would have: everything received is in the file and the 25-byte rule applies.
-void EndInterruptedDownload(Download& dl) {
+void EndInterruptedDownload(DownloadRecord& dl) {
     try {
         KeepEverythingReceived(dl, false);
     } catch (const InterruptRequested&) {
@@ -215,7 +211,7 @@ void EndInterruptedDownload(Download& dl) {
     dl.events = DownloadEvents();
 }
 
-void FinishDownload(Download& dl) {
+void FinishDownload(DownloadRecord& dl) {
     if (CloseDataFile(dl)) {
         ShowStatus(dl.session, dl.run.newDataFileName + " Deleted: Too short to keep");
         dl.run.newDataFileName.clear();
@@ -232,7 +228,7 @@ void FinishDownload(Download& dl) {
 
 }  // namespace
 
-std::size_t ServiceDownloadEvents(Download& dl) {
+std::size_t ServiceDownloadEvents(DownloadRecord& dl) {
     const bool wasOpen = dl.serial().IsOpen();
     const std::optional<std::int64_t> reopenDue = dl.events.reopenDueMs;
     const bool reopening = reopenDue && dl.clock().MonotonicMs() >= *reopenDue;
@@ -247,7 +243,7 @@ std::size_t ServiceDownloadEvents(Download& dl) {
     return queued;
 }
 
-void PauseWithEvents(Download& dl, int ms) {
+void PauseWithEvents(DownloadRecord& dl, int ms) {
     const std::int64_t deadline = dl.clock().MonotonicMs() + ms;
     for (std::int64_t now = dl.clock().MonotonicMs(); now < deadline;
          now = dl.clock().MonotonicMs()) {
@@ -260,7 +256,7 @@ void PauseWithEvents(Download& dl, int ms) {
     }
 }
 
-std::size_t OnSerialData(Download& dl) {
+std::size_t OnSerialData(DownloadRecord& dl) {
     std::size_t count = 0;
     if (PortSucceeded(dl, dl.serial().BytesWaiting(count), kDownloadPoll)) {
         count = std::min(count, kReceiveQueueSize);
@@ -276,7 +272,7 @@ std::size_t OnSerialData(Download& dl) {
     return count;
 }
 
-void OnDownloadTick(Download& dl) {
+void OnDownloadTick(DownloadRecord& dl) {
     const std::int32_t quiet = QuietClockSeconds(dl) - dl.run.lastDataTime;
     const std::uint8_t stateBefore = dl.run.downloadState;
     if (dl.run.downloadState == ComIdle && dl.downloadQuietSeconds > quiet) {
@@ -291,12 +287,14 @@ void OnDownloadTick(Download& dl) {
     if (dl.run.downloadState != stateBefore) dl.console().Present();
 }
 
-void FlushReceiveBuffer(Download& dl) {
+void FlushReceiveBuffer(DownloadRecord& dl) {
     WriteReceivedBytes(dl);
     DrawDownloadLength(dl);
 }
 
-std::string DownloadNewData(Download& dl) {
+namespace {
+
+std::string DownloadNewData(DownloadRecord& dl) {
     ShowTitle(dl.session);
     dl.events.tickDueMs.reset();
     ResetDownload(dl);
@@ -304,7 +302,6 @@ std::string DownloadNewData(Download& dl) {
     SetStandardComBases(dl);
     CreateDownloadFile(dl);
     try {
-        dl.port.serialOptions = BuildSerialOptions(dl.port);
         DrawDownloadStatus(dl);
         OpenSerialPort(dl);
         if (dl.serial().IsOpen()) {
@@ -319,6 +316,20 @@ std::string DownloadNewData(Download& dl) {
     }
     FinishDownload(dl);
     return dl.run.newDataFileName;
+}
+
+}  // namespace
+
+std::string DownloadNewData(Download& dl) {
+    return DownloadNewData(dl.record_);
+}
+
+std::size_t OnSerialData(Download& dl) {
+    return OnSerialData(dl.record_);
+}
+
+void OnDownloadTick(Download& dl) {
+    OnDownloadTick(dl.record_);
 }
 
 }  // namespace tarvex

@@ -2,8 +2,8 @@
 
 #include "decoding/csv_line.h"
 #include "decoding/name_suffix.h"
+#include "download/download.h"
 #include "platform/failure_codes.h"
-#include "state/download_state.h"
 
 namespace tarvex {
 
@@ -22,19 +22,19 @@ std::string DateStamp(const CalendarDate& date) {
     return stamp;
 }
 
-std::string CandidateName(const Download& dl) {
-    return "R" + dl.run.dateStamp + dl.run.dataFileSuffix + ".DAT";
+std::string CandidateName(const std::string& dateStamp, const std::string& suffix) {
+    return "R" + dateStamp + suffix + ".DAT";
 }
 
 // A name that exists in any form (a folder, a FIFO, a file no one may read) is taken: nothing
 // is opened, so nothing can block.
-bool CandidateExists(Download& dl, const std::string& name) {
+bool CandidateExists(DownloadRecord& dl, const std::string& name) {
     return FileExists(dl.session, dl.files().ProbeName(name), kNamingProbe);
 }
 
 }  // namespace
 
-void CreateDownloadFile(Download& dl) {
+void CreateDownloadFile(DownloadRecord& dl) {
     // Taken once: a download that runs past midnight keeps the day on which it started.
     dl.run.dateStamp = DateStamp(dl.clock().Today());
     dl.run.downloadFileOpen = false;
@@ -42,8 +42,7 @@ void CreateDownloadFile(Download& dl) {
     // removed (suffixIndex tells it); written here, the request would be overwritten at once.
     for (int index = 0; index <= kLastSuffixIndex; ++index) {
         dl.run.suffixIndex = index;
-        dl.run.dataFileSuffix = NameSuffix(index);
-        std::string candidate = CandidateName(dl);
+        std::string candidate = CandidateName(dl.run.dateStamp, NameSuffix(index));
         if (CandidateExists(dl, candidate)) continue;
         // Created exclusively: a name that appeared since its probe is passed over.
         Failure code = dl.files().CreateNew(Channel::Download, candidate);
@@ -54,6 +53,10 @@ void CreateDownloadFile(Download& dl) {
     }
     dl.run.newDataFileName.clear();
     HandleError(dl.session, failure::kFileExists, kNamingCreate);
+}
+
+void CreateDownloadFile(Download& dl) {
+    CreateDownloadFile(dl.record_);
 }
 
 }  // namespace tarvex

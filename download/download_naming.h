@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-struct Download;
+class Download;
 
 // Picks the first free name of the day, creates it empty and open for writing on the download
 // channel, and sets newDataFileName. Once the 53 usual names of the day are taken it asks the

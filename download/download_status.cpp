@@ -1,7 +1,11 @@
 #include "download/download_status.h"
 
+#include <array>
+#include <string_view>
+
 #include "decoding/csv_line.h"
-#include "state/download_state.h"
+#include "download/download.h"
+#include "download/serial_setup.h"
 
 namespace tarvex {
 
@@ -22,6 +26,10 @@ constexpr int kBaudColumn = 28;
 constexpr int kFileColumn = 36;
 constexpr int kLengthColumn = 49;
 
+// Each as wide as the longest, so that it covers the one it replaces.
+constexpr std::array<std::string_view, 4> kStateTexts = {"Com Idle   ", "Com Active ",
+                                                         "Com Off    ", "File Done  "};
+
 void WriteCell(Console& console, int row, int column, const std::string& text) {
     console.MoveCursor(row, column);
     console.WriteLine(text);
@@ -29,9 +37,9 @@ void WriteCell(Console& console, int row, int column, const std::string& text) {
 
 }  // namespace
 
-void DrawDownloadStatus(Download& dl) {
+void DrawDownloadStatus(DownloadRecord& dl) {
     Console& console = dl.console();
-    WriteCell(console, 2, 1, dl.port.portName + dl.port.serialOptions);
+    WriteCell(console, 2, 1, dl.port.portName + BuildSerialOptions(dl.port));
     WriteCell(console, kLabelRow, kTimeColumn, "Time");
     WriteCell(console, kLabelRow, kStateColumn, "Status");
     WriteCell(console, kLabelRow, kPortColumn, "Port");
@@ -41,7 +49,7 @@ void DrawDownloadStatus(Download& dl) {
     const TimeOfDay now = dl.clock().Now();
     WriteCell(console, kValueRow, kTimeColumn, TimeText(now.hour, now.minute, now.second));
     WriteCell(console, kValueRow, kStateColumn,
-              dl.run.stateTexts[dl.run.downloadState % dl.run.stateTexts.size()]);
+              std::string(kStateTexts[dl.run.downloadState % kStateTexts.size()]));
     WriteCell(console, kValueRow, kPortColumn, dl.port.portName);
     WriteCell(console, kValueRow, kBaudColumn, dl.port.baudText);
     WriteCell(console, kValueRow, kFileColumn, dl.run.newDataFileName);
@@ -52,7 +60,11 @@ void DrawDownloadStatus(Download& dl) {
     }
 }
 
-void DrawDownloadLength(Download& dl) {
+void DrawDownloadStatus(Download& dl) {
+    DrawDownloadStatus(dl.record_);
+}
+
+void DrawDownloadLength(DownloadRecord& dl) {
     WriteCell(dl.console(), kValueRow, kLengthColumn, PrintedNumber(dl.run.bytesWritten));
 }
 

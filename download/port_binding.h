@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "download/download_record.h"
 #include "platform/serial.h"
-#include "state/download_state.h"
 
 namespace tarvex {
 

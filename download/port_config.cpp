@@ -10,7 +10,6 @@
 #include "download/port_binding.h"
 #include "platform/failure_codes.h"
 #include "platform/keys.h"
-#include "state/download_state.h"
 #include "state/screen.h"
 
 namespace tarvex {
@@ -49,7 +48,7 @@ constexpr std::string_view kNotSavedNote = " ** Not Saved **";
 constexpr int kClosingPauseMs = 1000;
 
 // Reads the file's first bytes into text; a failure code when the file cannot be read.
-Failure ReadWholeConfig(Download& dl, std::string& text) {
+Failure ReadWholeConfig(DownloadRecord& dl, std::string& text) {
     std::array<std::uint8_t, 512> block{};
     while (text.size() < kConfigReadLimit) {
         std::size_t got = 0;
@@ -96,7 +95,7 @@ bool IsOneOf(const std::string& value, const std::array<std::string_view, N>& va
     return std::find(valid.begin(), valid.end(), value) != valid.end();
 }
 
-void ApplyConfigText(Download& dl, const std::string& text) {
+void ApplyConfigText(DownloadRecord& dl, const std::string& text) {
     std::size_t pos = 0;
     std::optional<std::string> port = NextField(text, pos);
     std::optional<std::string> baud = port ? NextField(text, pos) : std::nullopt;
@@ -117,20 +116,20 @@ struct ConfigMenu {
     bool done = false;  // saved, kept as it was, or left with Esc
 };
 
-void ShowSettingsLine(Download& dl, const ConfigMenu& menu) {
+void ShowSettingsLine(DownloadRecord& dl, const ConfigMenu& menu) {
     ShowStatus(dl.session, "Port-" + menu.pendingPort + "  Baud-" + menu.pendingBaud +
                                std::string(menu.saveNote));
 }
 
 // Leaving without saving, by the item or by Esc: the pending choice goes back to the settings.
-void DiscardPendingSettings(Download& dl, ConfigMenu& menu) {
+void DiscardPendingSettings(DownloadRecord& dl, ConfigMenu& menu) {
     menu.pendingPort = dl.port.portName;
     menu.pendingBaud = dl.port.baudText;
     menu.saveNote = kNotSavedNote;
     menu.done = true;
 }
 
-void CarryOutConfigItem(Download& dl, ConfigMenu& menu) {
+void CarryOutConfigItem(DownloadRecord& dl, ConfigMenu& menu) {
     const int item = menu.configSelection;
     if (item < 4) {
         menu.pendingPort = kItemValues[static_cast<std::size_t>(item)];
@@ -153,7 +152,7 @@ void CarryOutConfigItem(Download& dl, ConfigMenu& menu) {
     }
 }
 
-void ActOnConfigKey(Download& dl, ConfigMenu& menu, std::uint16_t keyCode) {
+void ActOnConfigKey(DownloadRecord& dl, ConfigMenu& menu, std::uint16_t keyCode) {
     switch (keyCode) {
         case keys::kDown:
         case keys::kTab:
@@ -179,7 +178,7 @@ void ActOnConfigKey(Download& dl, ConfigMenu& menu, std::uint16_t keyCode) {
 
 // Says on the row below the status row, where neither the download's nor the menu's status
 // texts cover it, that the settings file was passed over.
-void ShowConfigUnusable(Download& dl, Failure code) {
+void ShowConfigUnusable(DownloadRecord& dl, Failure code) {
     dl.console().MoveCursor(dl.session.screenRows - 1, 1);
     dl.console().WriteLine(std::string(kConfigFileName) + " not used (" +
                            std::string(FileFailureReason(code)) + "): settings kept");
@@ -190,7 +189,7 @@ constexpr int kFirstDeviceRow = 16;
 constexpr int kDeviceColumn = 4;  // the items' own column
 constexpr std::size_t kDeviceWidth = kScreenColumns + 1 - kDeviceColumn;
 
-void ShowPortDevices(Download& dl) {
+void ShowPortDevices(DownloadRecord& dl) {
     const std::vector<FoundSerialPort> found = dl.serial().FindPorts();
     for (int number = 1; number <= 4; ++number) {
         dl.console().MoveCursor(kFirstDeviceRow + number - 1, kDeviceColumn);
@@ -200,7 +199,7 @@ void ShowPortDevices(Download& dl) {
 
 }  // namespace
 
-void ReadPortConfig(Download& dl) {
+void ReadPortConfig(DownloadRecord& dl) {
     // The file holds older settings than the ones the user chose and could not save.
     if (dl.port.settingsUnsaved) return;
     Failure code = dl.files().OpenForReading(Channel::Config, kConfigFileName);
@@ -220,7 +219,11 @@ void ReadPortConfig(Download& dl) {
     ApplyConfigText(dl, text);
 }
 
-void ConfigureComPort(Download& dl) {
+void ReadPortConfig(Download& dl) {
+    ReadPortConfig(dl.record_);
+}
+
+void ConfigureComPort(DownloadRecord& dl) {
     ShowTitle(dl.session);  // first, so that a note on the settings file stays readable
     ReadPortConfig(dl);
     ConfigMenu menu{dl.port.portName, dl.port.baudText};
@@ -241,6 +244,10 @@ void ConfigureComPort(Download& dl) {
                                    std::string(FileFailureReason(menu.saveFailure)) +
                                    "): settings kept for this run");
     }
+}
+
+void ConfigureComPort(Download& dl) {
+    ConfigureComPort(dl.record_);
 }
 
 }  // namespace tarvex

@@ -3,7 +3,7 @@
 
 namespace tarvex {
 
-struct Download;
+class Download;
 
 // Loads the port and the speed from "TARVEX.CFG" into portName and baudText. A missing file,
 // a missing field or a value that is not one of the valid ones keeps that setting as it is;

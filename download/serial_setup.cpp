@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "download/download.h"
 #include "download/port_binding.h"
 #include "platform/failure_codes.h"
-#include "state/download_state.h"
 
 namespace tarvex {
 
@@ -19,18 +19,18 @@ int BaudRate(const std::string& baudText) {
     return baudText == "9600" ? 9600 : 19200;
 }
 
-void StartTick(Download& dl) {
+void StartTick(DownloadRecord& dl) {
     dl.events.tickDueMs = dl.clock().MonotonicMs() + 1000 * dl.timerSeconds;
 }
 
-PortBinding CurrentBinding(const Download& dl) {
+PortBinding CurrentBinding(const DownloadRecord& dl) {
     return {dl.port.devicePath, dl.run.deviceOrigin, dl.run.deviceLabel};
 }
 
 // Below the status rows, where the download screen is empty.
 constexpr int kDeviceRow = 5;
 
-void ShowDeviceRow(Download& dl) {
+void ShowDeviceRow(DownloadRecord& dl) {
     if (dl.port.portNumber() == 0) return;
     std::string text = DeviceRowText(dl.port.portNumber(), CurrentBinding(dl));
     text.resize(static_cast<std::size_t>(kScreenColumns),
@@ -41,7 +41,7 @@ void ShowDeviceRow(Download& dl) {
 
 // Opens the bound device; a number that stands for nothing is not opened at all. The status
 // text for a failure is made here, where the binding is known.
-[[nodiscard]] Failure OpenBoundDevice(Download& dl) {
+[[nodiscard]] Failure OpenBoundDevice(DownloadRecord& dl) {
     dl.run.portTroubleText.clear();
     const bool bound = !dl.port.devicePath.empty();
     Failure code = bound ? dl.serial().Open(dl.port.devicePath, BaudRate(dl.port.baudText))
@@ -57,7 +57,7 @@ void ShowDeviceRow(Download& dl) {
 
 }  // namespace
 
-void SetStandardComBases(Download& dl) {
+void SetStandardComBases(DownloadRecord& dl) {
     dl.run.foundPorts = dl.serial().FindPorts();
     PortBinding binding = BindPort(dl.port.portNumber(), dl.run.foundPorts);
     dl.port.devicePath = binding.devicePath;
@@ -73,7 +73,7 @@ std::string BuildSerialOptions(const PortSettings& port) {
     return options;
 }
 
-void OpenSerialPort(Download& dl) {
+void OpenSerialPort(DownloadRecord& dl) {
     SetStandardComBases(dl);
     ShowDeviceRow(dl);
     dl.events.reopenDueMs.reset();
@@ -85,7 +85,11 @@ void OpenSerialPort(Download& dl) {
     StartTick(dl);
 }
 
-void ReopenSerialPort(Download& dl) {
+void OpenSerialPort(Download& dl) {
+    OpenSerialPort(dl.record_);
+}
+
+void ReopenSerialPort(DownloadRecord& dl) {
     dl.serial().Close();
     // A found adapter pulled out is waited for under its own name (a by-id name stays the same
     // when it is plugged in again); any other binding is made anew, so an adapter plugged in

@@ -3,8 +3,7 @@
 namespace tarvex {
 
 void SetStartingValues(ProgramState& ps) {
-    ps.download.port.portName = "COM1:";
-    ps.download.port.baudText = "19200";
+    ps.download.UsePort("COM1:", "19200");
     ps.menu.quitRequested = false;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "conversion/decompress_memory.h"
-#include "state/download_state.h"
+#include "download/download.h"
 #include "state/session.h"
 
 namespace tarvex {

@@ -5,7 +5,6 @@
 #include "download/serial_setup.h"
 #include "platform/failure_codes.h"
 #include "platform/system.h"
-#include "state/download_state.h"
 #include "support/failure_printing.h"
 #include "support/test_platform.h"
 
@@ -64,8 +63,7 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
         EXPECT_EQ(Judge(code).step, Verdict::Step::ReopenPort) << code;
         TestPlatform t;
         Download download{t.session};
-        download.port.portName = "COM2:";
-        download.port.baudText = "9600";
+        download.UsePort("COM2:", "9600");
         OpenSerialPort(download);
         t.serial.openedPaths.clear();
         t.serial.openedBauds.clear();
@@ -75,7 +73,7 @@ TEST(HandleError, SerialFailuresReopenTheSamePort) {
         EXPECT_EQ(t.serial.openedPaths[0], DefaultSerialDevice(2));
         EXPECT_EQ(t.serial.openedBauds[0], 9600);
         EXPECT_TRUE(t.serial.IsOpen());
-        EXPECT_TRUE(download.events.tickDueMs.has_value());
+        EXPECT_TRUE(download.ticking());
     }
 }
 

@@ -12,7 +12,6 @@
 #include "doubles/files_memory.h"
 #include "doubles/serial_fake.h"
 #include "download/download.h"
-#include "state/download_state.h"
 #include "state/session.h"
 
 namespace tarvex::testing {
@@ -62,11 +61,17 @@ class ScriptedWaiter final : public Waiter {
     std::vector<std::pair<std::int64_t, std::function<void()>>> actions_;
 };
 
+// What no double can bring about: a count past 2 GiB is set, not sent.
+struct DownloadProbe {
+    static void CountWritten(Download& download, std::int64_t bytes) {
+        download.record_.run.bytesWritten = bytes;
+    }
+};
+
 class DownloadTest : public ::testing::Test {
   protected:
     explicit DownloadTest(std::int32_t startSeconds = 12 * 3600) : clock(startSeconds) {
-        download.port.portName = "COM1:";
-        download.port.baudText = "19200";
+        download.UsePort("COM1:", "19200");
     }
 
     // Row 4 of the download screen each time it was complete: the line-log texts that start

@@ -5,6 +5,7 @@
 #include "common/error_handler.h"
 #include "decoding/name_suffix.h"
 #include "download/download_status.h"
+#include "download/serial_setup.h"
 #include "download_fixture.h"
 #include "platform/failure_codes.h"
 
@@ -38,7 +39,7 @@ TEST_F(Naming, TakesTheFirstFreeNameOfTheDay) {
         files.files.clear();
         for (const auto& name : c.existing) files.files[name] = "old";
         CreateDownloadFile(download);
-        EXPECT_EQ(download.run.newDataFileName, c.expected);
+        EXPECT_EQ(download.newDataFileName(), c.expected);
         EXPECT_TRUE(files.IsOpen(Channel::Download));
         EXPECT_EQ(files.files[c.expected], "");
         for (const auto& name : c.existing) EXPECT_EQ(files.files[name], "old") << name;
@@ -48,9 +49,9 @@ TEST_F(Naming, TakesTheFirstFreeNameOfTheDay) {
 TEST_F(Naming, AllFiftyThreeNamesTakenGoesPastThemAndOverwritesNothing) {
     for (int i = 0; i < 53; ++i) files.files["R031231" + NameSuffix(i) + ".DAT"] = "old";
     CreateDownloadFile(download);
-    EXPECT_EQ(download.run.suffixIndex,
+    EXPECT_EQ(download.suffixIndex(),
               53);  // what the status screen's clean-up request goes by
-    EXPECT_EQ(download.run.newDataFileName, "R031231BA.DAT");
+    EXPECT_EQ(download.newDataFileName(), "R031231BA.DAT");
     EXPECT_EQ(files.files.size(), 54U);
     for (const auto& [name, content] : files.files) {
         if (name != "R031231BA.DAT") {
@@ -62,7 +63,7 @@ TEST_F(Naming, AllFiftyThreeNamesTakenGoesPastThemAndOverwritesNothing) {
 TEST_F(Naming, NameThatAppearsAfterItsProbeIsPassedOver) {
     files.createFailures["R031231.DAT"] = failure::kFileExists;
     CreateDownloadFile(download);
-    EXPECT_EQ(download.run.newDataFileName, "R031231A.DAT");
+    EXPECT_EQ(download.newDataFileName(), "R031231A.DAT");
 }
 
 TEST_F(Naming, WriteProtectedFolderEndsTheProgram) {
@@ -74,19 +75,23 @@ TEST_F(Naming, WriteProtectedFolderEndsTheProgram) {
 using StatusScreen = DownloadTest;
 
 TEST_F(StatusScreen, DrawsRowsTwoToFourAtTheirColumns) {
-    download.port.portName = "COM3:";
-    download.port.baudText = "9600";
-    download.port.serialOptions = "9600,N,8,1,CS0,DS0,CD0";
-    download.run.stateTexts = {"Com Idle   ", "Com Active ", "Com Off    ", "File Done  "};
-    download.run.downloadState = ComActive;
-    download.run.newDataFileName = "R031231AB.DAT";  // 13 characters: ends in column 48
+    download.UsePort("COM3:", "9600");
+    // With the day's first 28 names taken the file is R031231AB.DAT: 13 characters, ending in
+    // column 48.
+    for (int i = 0; i < 28; ++i) files.files["R031231" + NameSuffix(i) + ".DAT"] = "old";
+    CreateDownloadFile(download);
+    ASSERT_EQ(download.newDataFileName(), "R031231AB.DAT");
     clock.AdvanceMs((3 * 3600 + 4 * 60 + 5) * 1000);
+    OpenSerialPort(download);
+    serial.Schedule(clock.MonotonicMs(), "x");
+    OnSerialData(download);
+    OnDownloadTick(download);  // bytes within the quiet time: the download is active
     DrawDownloadStatus(download);
     EXPECT_EQ(console.RowText(2), "COM3:9600,N,8,1,CS0,DS0,CD0");
     EXPECT_EQ(console.RowText(3), "Time      Status     Port  Baud    File Name    Length");
     EXPECT_EQ(console.RowText(4), "15:04:05  Com Active COM3: 9600    R031231AB.DAT");
-    download.run.downloadState = ComOff;  // a state text covers the longer one it replaces
-    DrawDownloadStatus(download);
+    clock.AdvanceMs(5000);     // quiet past its limit: the download has ended
+    OnDownloadTick(download);  // a state text covers the longer one it replaces
     EXPECT_EQ(console.RowText(4).substr(10, 11), "Com Off    ");
 }
 

@@ -109,7 +109,7 @@ TEST_F(DownloadRun, ACountPastTwoGibibytesKeepsTheFileAndShowsItsLength) {
     constexpr long long kTwoGibibytes = 1LL << 31;
     serial.Schedule(1500, Bytes(100, 'a'));
     serial.Schedule(2500, Bytes(100, 'A'));
-    waiter.At(2000, [&] { download.run.bytesWritten = kTwoGibibytes - 50; });
+    waiter.At(2000, [&] { DownloadProbe::CountWritten(download, kTwoGibibytes - 50); });
     RunDownload();
     EXPECT_EQ(keptName, kName);
     EXPECT_EQ(files.files[kName], Bytes(100, 'a') + Bytes(100, 'A'));
@@ -204,10 +204,10 @@ TEST_F(DownloadRun, ASignalKeepsEverythingReceivedThenEndsTheProgram) {
         if (c.kept) {
             EXPECT_EQ(files.files[kName], c.inBuffer + c.inPort);
             EXPECT_EQ(files.synced[kName], c.inBuffer + c.inPort);
-            EXPECT_EQ(download.run.newDataFileName, kName);
+            EXPECT_EQ(download.newDataFileName(), kName);
         } else {
             EXPECT_EQ(files.files.count(kName), 0U);
-            EXPECT_EQ(download.run.newDataFileName, "");
+            EXPECT_EQ(download.newDataFileName(), "");
         }
         EXPECT_FALSE(files.IsOpen(Channel::Download));
         EXPECT_FALSE(serial.IsOpen());
@@ -429,7 +429,7 @@ TEST_F(DownloadRun, AFoundAdapterIsCom1AndIsWaitedForUnderItsNameWhenPulledOut) 
 
 TEST_F(DownloadRun, ANumberThatStandsForNothingIsNotOpenedAndTheFoundPortsAreNamed) {
     serial.foundPorts = {OneFtdiAdapter()};
-    download.port.portName = "COM2:";
+    download.UsePort("COM2:", "19200");
     console.PushKey(keys::kEsc, 2500);
     RunDownload();
     EXPECT_TRUE(serial.openedPaths.empty());

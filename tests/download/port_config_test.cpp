@@ -50,11 +50,10 @@ TEST_F(PortConfig, ReadsTwoFieldsAndKeepsWhatIsMissingOrInvalid) {
         SCOPED_TRACE(c.content == nullptr ? "no file" : c.content);
         files.files.clear();
         if (c.content != nullptr) files.files[kConfig] = c.content;
-        download.port.portName = "COM3:";
-        download.port.baudText = "9600";
+        download.UsePort("COM3:", "9600");
         ReadPortConfig(download);
-        EXPECT_EQ(download.port.portName, c.port);
-        EXPECT_EQ(download.port.baudText, c.baud);
+        EXPECT_EQ(download.port().portName, c.port);
+        EXPECT_EQ(download.port().baudText, c.baud);
         EXPECT_FALSE(files.IsOpen(Channel::Config));
     }
 }
@@ -107,8 +106,7 @@ TEST_F(PortConfig, MenuKeysChangeOnlyWhatIsSaved) {
         SCOPED_TRACE(c.what);
         files.files.clear();
         console.lineLog.clear();
-        download.port.portName = "COM1:";
-        download.port.baudText = "19200";
+        download.UsePort("COM1:", "19200");
         console.PushKeys(c.keys);
         ConfigureComPort(download);
         EXPECT_FALSE(console.KeysLeft());
@@ -119,8 +117,8 @@ TEST_F(PortConfig, MenuKeysChangeOnlyWhatIsSaved) {
         } else {
             EXPECT_EQ(files.files[kConfig], c.file);
         }
-        EXPECT_EQ(download.port.portName, c.port);
-        EXPECT_EQ(download.port.baudText, c.baud);
+        EXPECT_EQ(download.port().portName, c.port);
+        EXPECT_EQ(download.port().baudText, c.baud);
         EXPECT_EQ(console.RowText(1).substr(2, 11), "Tarvex V1.4");
     }
 }
@@ -129,7 +127,7 @@ TEST_F(PortConfig, MenuOpensOnTheFilesPortAndShowsTheSettings) {
     files.files[kConfig] = "\"COM4:\",\"9600\"\r\n";
     // From the highlighted "Set Port - COM4:", one Down is the 19200 item and two more Save.
     console.PushKeys({kDown, kEnter, kDown, kDown, kEnter});
-    download.port.portName = "COM1:";
+    download.UsePort("COM1:", "19200");
     ConfigureComPort(download);
     auto first = std::find(console.lineLog.begin(), console.lineLog.end(), "   Set Port - COM1:");
     ASSERT_LE(first + 10, console.lineLog.end());
@@ -152,12 +150,11 @@ TEST_F(PortConfig, AnUnusableFileKeepsTheSettingsWithANoteThatTheMenuKeepsInSigh
     for (const auto& [code, note] : cases) {
         SCOPED_TRACE(note);
         files.unopenable[kConfig] = code;
-        download.port.portName = "COM2:";
-        download.port.baudText = "9600";
+        download.UsePort("COM2:", "9600");
         console.PushKeys({kEsc});
         ConfigureComPort(download);
-        EXPECT_EQ(download.port.portName, "COM2:");
-        EXPECT_EQ(download.port.baudText, "9600");
+        EXPECT_EQ(download.port().portName, "COM2:");
+        EXPECT_EQ(download.port().baudText, "9600");
         // Written after the menu's title and before its settings line, so the menu shows both.
         const auto& log = console.lineLog;
         auto noted = std::find(log.begin(), log.end(), note);
@@ -181,7 +178,7 @@ TEST_F(PortConfig, AFailedSaveKeepsTheSettingsForTheRunAndSaysWhyBackInTheMenu) 
         SCOPED_TRACE(message);
         files.files[kConfig] = "\"COM2:\",\"9600\"\r\n";
         files.createFailures[kConfig] = code;
-        download.port.settingsUnsaved = false;
+        download.UsePort("COM2:", "9600");  // as saved in the file
         // COM4 and 19200, then Save & Exit.
         console.PushKeys({kHome, kDown, kDown, kDown, kEnter, kDown, kEnter, kDown, kDown, kEnter});
         ConfigureComPort(download);
@@ -192,11 +189,11 @@ TEST_F(PortConfig, AFailedSaveKeepsTheSettingsForTheRunAndSaysWhyBackInTheMenu) 
         EXPECT_EQ(console.RowText(22), message);
         // The next download and the next visit of the menu keep the run's settings.
         ReadPortConfig(download);
-        EXPECT_EQ(download.port.portName, "COM4:");
-        EXPECT_EQ(download.port.baudText, "19200");
+        EXPECT_EQ(download.port().portName, "COM4:");
+        EXPECT_EQ(download.port().baudText, "19200");
         console.PushKeys({kEsc});
         ConfigureComPort(download);
-        EXPECT_EQ(download.port.portName, "COM4:");
+        EXPECT_EQ(download.port().portName, "COM4:");
         console.lineLog.clear();
     }
     // Once a save succeeds, the file is what the settings come from again.
@@ -207,7 +204,7 @@ TEST_F(PortConfig, AFailedSaveKeepsTheSettingsForTheRunAndSaysWhyBackInTheMenu) 
     EXPECT_EQ(console.RowText(22), "");
     files.files[kConfig] = "COM1:,9600\r\n";
     ReadPortConfig(download);
-    EXPECT_EQ(download.port.portName, "COM1:");
+    EXPECT_EQ(download.port().portName, "COM1:");
 }
 
 }  // namespace

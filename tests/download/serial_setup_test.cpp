@@ -27,17 +27,15 @@ TEST_F(SerialSetup, DeviceStringAndPortNumberFollowTheSettings) {
                           {"COM4:", "19200", "19200,N,8,1,CS0,DS0,CD0", 4},
                           {"COM5:", "9600", "9600,N,8,1,CS0,DS0,CD0", 0}};
     for (const auto& c : cases) {
-        download.port.portName = c.port;
-        download.port.baudText = c.baud;
-        EXPECT_EQ(BuildSerialOptions(download.port), c.options) << c.port;
-        EXPECT_EQ(download.port.portNumber(), c.number) << c.port;
+        download.UsePort(c.port, c.baud);
+        EXPECT_EQ(BuildSerialOptions(download.port()), c.options) << c.port;
+        EXPECT_EQ(download.port().portNumber(), c.number) << c.port;
     }
 }
 
 TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
     SetEnvironment("TARVEX_COM2", "/tmp/monitor-pty");
-    download.port.portName = "COM2:";
-    download.port.baudText = "9600";
+    download.UsePort("COM2:", "9600");
     OpenSerialPort(download);
     UnsetEnvironment("TARVEX_COM2");
     ASSERT_EQ(serial.openedPaths.size(), 1U);
@@ -45,7 +43,7 @@ TEST_F(SerialSetup, OpensTheOverriddenDeviceAtTheChosenSpeed) {
     EXPECT_EQ(serial.openedBauds[0], 9600);
     EXPECT_EQ(BindPort(2, {}).devicePath, DefaultSerialDevice(2));
     EXPECT_TRUE(serial.IsOpen());  // what arrives is taken whenever the port is open
-    EXPECT_TRUE(download.events.tickDueMs.has_value());
+    EXPECT_TRUE(download.ticking());
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ TEST_F(OddNames, DownloadNamingPassesOverANameThatExistsInAnyForm) {
     for (Kind kind : kKinds) Make(std::string("R031231") + NameSuffix(int(kind)) + ".DAT", kind);
     AS_ORDINARY_USER();
     CreateDownloadFile(ps.download);
-    EXPECT_EQ(ps.download.run.newDataFileName, "R031231C.DAT");
-    EXPECT_TRUE(ps.download.run.downloadFileOpen);
+    EXPECT_EQ(ps.download.newDataFileName(), "R031231C.DAT");
+    EXPECT_TRUE(ps.download.dataFileOpen());
     EXPECT_TRUE(fs::is_directory("R031231.DAT"));
     EXPECT_TRUE(fs::is_fifo("R031231A.DAT"));
     EXPECT_EQ(fs::file_size("R031231B.DAT"), 16U);
@@ -134,12 +134,11 @@ TEST_F(OddNames, AnUnusableSettingsFileKeepsTheSettingsAndSaysSo) {
         Remove("TARVEX.CFG");
         Make("TARVEX.CFG", kind);
         AS_ORDINARY_USER();
-        ps.download.port.portName = "COM3:";
-        ps.download.port.baudText = "19200";
+        ps.download.UsePort("COM3:", "19200");
         console.Clear();
         ReadPortConfig(ps.download);
-        EXPECT_EQ(ps.download.port.portName, "COM3:");
-        EXPECT_EQ(ps.download.port.baudText, "19200");
+        EXPECT_EQ(ps.download.port().portName, "COM3:");
+        EXPECT_EQ(ps.download.port().baudText, "19200");
         EXPECT_EQ(console.RowText(23),
                   std::string("TARVEX.CFG not used (") + ReasonFor(kind) + "): settings kept");
     }

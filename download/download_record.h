@@ -1,9 +1,11 @@
-// The download object: the port settings, the run state of a download and its events. The
-// shell holds one for the whole run and hands it to the port menu and to the download.
+// Inside the download: the port settings, the run state of a download and its events, and the
+// procedures of download/ that work on them across its files. A Download (download/download.h)
+// keeps its record private: only download/'s procedures reach it.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,8 +35,7 @@ inline constexpr std::array<std::string_view, 4> kPortNames{"COM1:", "COM2:", "C
 struct PortSettings {
     std::string portName;
     std::string baudText;
-    std::string serialOptions;  // made from portName and baudText when a download starts
-    std::string devicePath;     // the device the configured port stands for
+    std::string devicePath;  // the device the configured port stands for
     // The settings chosen in the menu could not be saved: they stay in force for the rest of
     // the run, over what the configuration file still says.
     bool settingsUnsaved = false;
@@ -56,7 +57,6 @@ struct DownloadState {
     std::string portTroubleText;              // why the port is not open, for the status row
 
     std::uint8_t downloadState = ComIdle;
-    std::array<std::string, 4> stateTexts{};
     std::string receiveBuffer;
     // A download may pass 2 GiB: a narrower count would turn negative and the file would be
     // deleted as too short.
@@ -82,16 +82,14 @@ struct DownloadEvents {
     std::optional<std::int64_t> reopenDueMs;
 };
 
-struct Download {
+struct DownloadRecord {
     // NOLINTBEGIN(readability-identifier-naming)
     static constexpr std::int64_t timerSeconds = 1;
     // Quiet for longer than this, an active download has ended; bytes within it start one.
     static constexpr std::int32_t downloadQuietSeconds = 4;
     // NOLINTEND(readability-identifier-naming)
 
-    explicit Download(Session& services) : session(services) {}
-    Download(const Download&) = delete;
-    Download& operator=(const Download&) = delete;
+    explicit DownloadRecord(Session& services) : session(services) {}
 
     Session& session;
     PortSettings port;
@@ -104,5 +102,30 @@ struct Download {
     SerialPort& serial() { return session.serial(); }
     Waiter& waiter() { return session.waiter(); }
 };
+
+// The procedures one file of download/ hands to another. Those the shell and the tests call
+// are also offered on a Download, in download/'s other headers, where they are described.
+void ReadPortConfig(DownloadRecord& dl);
+void OpenSerialPort(DownloadRecord& dl);
+void CreateDownloadFile(DownloadRecord& dl);
+void DrawDownloadStatus(DownloadRecord& dl);
+std::size_t OnSerialData(DownloadRecord& dl);
+void OnDownloadTick(DownloadRecord& dl);
+// Finds the machine's serial ports and binds portNumber to its device (BindPort): sets
+// foundPorts, devicePath, deviceOrigin and deviceLabel.
+void SetStandardComBases(DownloadRecord& dl);
+// Closes and opens the port again. When the open fails, the next attempt is made no sooner
+// than a second later.
+void ReopenSerialPort(DownloadRecord& dl);
+// The length cell of row 4: the bytes written to the data file so far.
+void DrawDownloadLength(DownloadRecord& dl);
+// Waits ms milliseconds on the monotonic clock, servicing events meanwhile; keys typed
+// meanwhile are dropped, and a resize is drawn at once.
+void PauseWithEvents(DownloadRecord& dl, int ms);
+// Appends receiveBuffer to the data file and shows the new length.
+void FlushReceiveBuffer(DownloadRecord& dl);
+// Runs what is due: a pending reopening of the port, the bytes that arrived, the tick. Called
+// between foreground steps only. Returns how many bytes the port held (0 when none came).
+std::size_t ServiceDownloadEvents(DownloadRecord& dl);
 
 }  // namespace tarvex
