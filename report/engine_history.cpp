@@ -420,6 +420,7 @@ void AppendHistoryTable(std::string& out, const std::vector<const FlightSummary*
         "<th>EGT spread</th><th>Oil min&#8211;max</th><th>Oil pressure min</th>"
         "<th>Fuel used</th><th class=\"l\">Beyond limits</th><th>Notes</th></tr></thead><tbody>\n";
     for (const FlightSummary* f : flights) {
+        if (!f->listed) continue;
         const DataFileReport& file = files[f->fileIndex];
         AppendHistoryRow(out, *f, file.info.fileName, cylinders, twin, file.LimitsUnverified());
     }
@@ -431,6 +432,7 @@ void AppendAllNotes(std::string& out, const std::vector<const FlightSummary*>& f
                     const std::vector<DataFileReport>& files) {
     std::string items;
     for (const FlightSummary* f : flights) {
+        if (!f->listed) continue;
         for (const FlightNote& note : f->notes) {
             items += "<li>" + FlightLink(*f) + " <small>" +
                      Escape(files[f->fileIndex].info.fileName) + " " +
@@ -617,6 +619,14 @@ void AppendAircraftHistory(std::string& out, std::size_t index, const AircraftHi
     AppendExceedances(out, aircraft, files, SidesOf(flights).size() > 1);
     AppendTotals(out, aircraft, files);
     AppendHistoryCharts(out, flights);
+    if (aircraft.unlisted > 0) {
+        out += "<p class=\"left-out\">The notes and tables below show the " +
+               std::to_string(flights.size() - aircraft.unlisted) + " most recent of the " +
+               std::to_string(flights.size()) + " flights; the " +
+               Plural(aircraft.unlisted, "earlier one is", "earlier ones are") +
+               " in the charts above, the totals and the table file (<code>tarvex-report --table "
+               "FILE</code>).</p>\n";
+    }
     AppendAllNotes(out, flights, files);
     if (!flights.empty()) {
         out += "<h3>Every flight</h3>\n";

@@ -62,7 +62,8 @@ void NoteErratic(const FlightSamples& flight, std::size_t c, std::vector<FlightN
     int biggest = 0;
     bool have = false;
     std::int32_t before = 0;
-    for (std::size_t s = 0; s < flight.SampleCount(); ++s) {
+    const std::size_t n = flight.SampleCount();
+    for (std::size_t s = 0; s < n; ++s) {
         if (!flight.Available(s, c)) {
             have = false;  // a gap is a dropout, not a jump
             continue;

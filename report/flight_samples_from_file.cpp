@@ -1,6 +1,7 @@
 #include "report/flight_samples_from_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -10,13 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "decoding/tarvex_decoding.h"
 #include "platform/utf8_path.h"
 #include "report/column_kinds.h"
+#include "report/slot_workers.h"
 
 namespace tarvex::report {
 
@@ -188,10 +189,24 @@ void TakeFlightStart(const FlightHeader& header, FlightSamples& flight) {
     flight.oatUnit = *header.OatTempUnit();
 }
 
-// FNV-1a: enough to tell two downloads of one flight from two flights.
+// Enough to tell two downloads of one flight from two flights. Four independent lanes of
+// eight bytes each, so that hashing keeps up with decoding (a byte at a time took as long as
+// the decoding itself); the length is compared beside it.
 std::uint64_t HashOf(std::span<const std::uint8_t> bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ULL;
+    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+    std::array<std::uint64_t, 4> lanes = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL,
+                                          0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL};
+    std::size_t at = 0;
+    for (; at + 32 <= bytes.size(); at += 32) {
+        for (std::size_t l = 0; l < lanes.size(); ++l) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at + 8 * l, sizeof word);
+            lanes[l] = (lanes[l] ^ word) * kPrime;
+            lanes[l] ^= lanes[l] >> 29;
+        }
+    }
+    std::uint64_t hash = lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
+    for (; at < bytes.size(); ++at) hash = (hash ^ bytes[at]) * kPrime;
     return hash;
 }
 
@@ -275,31 +290,37 @@ void PrepareInSlot(const std::string& path, const DataFileLayout& layout, const 
     sink.PrepareFlight(slot.flight, slotIndex);
 }
 
-// The slots' threads, joined on every way out of the decoding.
-struct SlotThreads {
-    std::vector<std::thread> threads;
-    explicit SlotThreads(std::size_t count) : threads(count) {}
-    ~SlotThreads() {
-        for (std::thread& thread : threads) {
-            if (thread.joinable()) thread.join();
+// Waits for every slot on every way out of the decoding, so that no work outlives what it uses.
+struct SlotsAwaited {
+    SlotWorkers& workers;
+    explicit SlotsAwaited(SlotWorkers& w) : workers(w) {}
+    ~SlotsAwaited() {
+        for (std::size_t j = 0; j < workers.Slots(); ++j) {
+            try {
+                workers.Wait(j);
+            } catch (...) {
+                // already on the way out with the failure that stopped the decoding
+            }
         }
     }
-    SlotThreads(const SlotThreads&) = delete;
-    SlotThreads& operator=(const SlotThreads&) = delete;
+    SlotsAwaited(const SlotsAwaited&) = delete;
+    SlotsAwaited& operator=(const SlotsAwaited&) = delete;
 };
 
 }  // namespace
 
 struct DataFileDecoder::Slots {
+    Slots(unsigned count, ThreadStarter* threads)
+        : slots(std::max(1U, count)),
+          workers(slots.size(), threads != nullptr ? *threads : systemThreads) {}
     std::vector<Slot> slots;
     SystemThreadStarter systemThreads;
+    // Last, so that its threads are joined before the slots they fill go.
+    SlotWorkers workers;
 };
 
 DataFileDecoder::DataFileDecoder(unsigned workers, ThreadStarter* threads)
-    : slots_(std::make_unique<Slots>()) {
-    slots_->slots.resize(std::max(1U, workers));
-    threads_ = threads != nullptr ? threads : &slots_->systemThreads;
-}
+    : slots_(std::make_unique<Slots>(workers, threads)) {}
 
 DataFileDecoder::~DataFileDecoder() = default;
 
@@ -330,11 +351,12 @@ DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink
             failures[j] = std::current_exception();
         }
     };
-    // After everything the threads use, so that it is joined before any of that goes.
-    SlotThreads running(slots.size());
+    // After everything the work uses, so that it is done before any of that goes.
+    SlotWorkers& workers = slots_->workers;
+    const SlotsAwaited awaited(workers);
     auto takeFrom = [&](std::size_t j) {
         if (filled[j] == 0) return;
-        if (running.threads[j].joinable()) running.threads[j].join();
+        workers.Wait(j);
         filled[j] = 0;
         if (failures[j]) std::rethrow_exception(std::exchange(failures[j], nullptr));
         sink.TakeFlight(slots[j].flight, j);
@@ -349,8 +371,7 @@ DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink
         takeFrom(j);
         inSlot[j] = i;
         filled[j] = 1;
-        running.threads[j] = threads_->Start([&prepare, j] { prepare(j); });
-        if (!running.threads[j].joinable()) prepare(j);
+        workers.Run(j, [&prepare, j] { prepare(j); });
     }
     for (std::size_t n = 0; n < slots.size(); ++n) takeFrom((k + n) % slots.size());
     for (Slot& slot : slots) slot.reader.reset();

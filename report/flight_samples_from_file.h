@@ -39,8 +39,8 @@ struct DecodeOptions {
 
 // Decodes data files one after the other into sinks, `workers` flights side by side, each in
 // a slot whose room (the flight's bytes and samples) is kept from file to file, so that many
-// files take no more memory than one. The threads come from `threads` (null: the system's);
-// a flight whose thread is refused is decoded on the calling thread.
+// files take no more memory than one. Each slot has one thread for the decoder's life, from
+// `threads` (null: the system's); a slot whose thread is refused decodes on the calling thread.
 class DataFileDecoder {
   public:
     explicit DataFileDecoder(unsigned workers = 1, ThreadStarter* threads = nullptr);
@@ -53,7 +53,6 @@ class DataFileDecoder {
   private:
     struct Slots;
     std::unique_ptr<Slots> slots_;
-    ThreadStarter* threads_;
 };
 
 // Reads the data file at path into sink, holding `workers` flights' bytes and samples at a time

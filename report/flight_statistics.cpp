@@ -162,6 +162,7 @@ EngineStatistics* EngineOfColumn(const ColumnInfo& column, std::vector<EngineSta
 }
 
 void Count(std::array<std::size_t, kAlarmLimitCount>& counts, std::uint8_t flags) {
+    if (flags == 0) return;  // most samples of most flights
     for (std::size_t a = 0; a < counts.size(); ++a) counts[a] += (flags >> a) & 1U;
 }
 
@@ -198,13 +199,21 @@ FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const Alar
             PlanLimits(plan, column, limits);
         }
     }
+    // Only the columns with peaks or limits are looked at, sample after sample.
+    std::vector<std::size_t> planned;
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        if (plans[c].flags != nullptr) planned.push_back(c);
+    }
     const std::size_t columns = flight.columns.size();
-    for (std::size_t s = 0; s < flight.SampleCount(); ++s) {
+    const std::size_t samples = flight.SampleCount();
+    for (std::size_t s = 0; s < samples; ++s) {
         std::fill(engineFlags.begin(), engineFlags.end(), 0);
         aircraftFlags = 0;
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (plans[c].flags == nullptr || !flight.Available(s, c)) continue;
-            TakeValue(plans[c], flight.columns[c], flight.Value(s, c), s);
+        const std::int32_t* values = flight.values.data() + s * columns;
+        const std::uint8_t* notAvailable = flight.notAvailable.data() + s * columns;
+        for (const std::size_t c : planned) {
+            if (notAvailable[c] != 0) continue;
+            TakeValue(plans[c], flight.columns[c], values[c], s);
         }
         // Per limit, a sample counts once however many channels of it were beyond.
         std::uint8_t sampleFlags = aircraftFlags;

@@ -230,7 +230,23 @@ void AppendFlightRows(std::string& out, const DataFileReport& file, const Flight
     }
 }
 
-void AppendFlightsTable(std::string& out, const DataFileReport& file) {
+// The line that says which of the file's flights the table leaves out, and where they are.
+void AppendUnlisted(std::string& out, std::size_t unlisted, std::size_t rowsListed) {
+    out += "<p class=\"left-out\">" + Plural(unlisted, "earlier flight", "earlier flights") +
+           " of this data file " + (unlisted == 1 ? "is" : "are") +
+           " not in this table: the tables show the aircraft's " + std::to_string(rowsListed) +
+           " most recent flights. Every flight is in the table file (<code>tarvex-report --table "
+           "FILE</code>).</p>\n";
+}
+
+void AppendFlightsTable(std::string& out, const DataFileReport& file, std::size_t rowsListed) {
+    std::size_t unlisted = 0;
+    for (const FlightSummary& f : file.flights) unlisted += f.listed ? 0 : 1;
+    if (unlisted == file.flights.size()) {
+        out += "<h2>Flights</h2>\n";
+        AppendUnlisted(out, unlisted, rowsListed);
+        return;
+    }
     out +=
         "<h2>Flights</h2>\n<div class=\"scroll\"><table class=\"flights\"><thead><tr>"
         "<th>Flight</th><th>Start</th><th>Duration</th>";
@@ -245,6 +261,7 @@ void AppendFlightsTable(std::string& out, const DataFileReport& file) {
     if (file.info.twinEngine) out += "<th class=\"l\">Volts beyond limits</th>";
     out += "</tr></thead><tbody>\n";
     for (const FlightSummary& f : file.flights) {
+        if (!f.listed) continue;
         if (f.Counted()) {
             AppendFlightRows(out, file, f);
         } else if (f.HasSamples()) {
@@ -256,6 +273,7 @@ void AppendFlightsTable(std::string& out, const DataFileReport& file) {
         }
     }
     out += "</tbody></table></div>\n";
+    if (unlisted > 0) AppendUnlisted(out, unlisted, rowsListed);
 }
 
 std::vector<std::string> DamageTexts(const FlightSummary& f) {
@@ -622,6 +640,20 @@ void ReportBuilder::ChooseCharted(AircraftHistory& aircraft) {
     }
 }
 
+// Every flight (and copy) that starts before the oldest of the most recent rowsListed counted
+// flights is left out of the tables.
+void ReportBuilder::ChooseListed(AircraftHistory& aircraft) {
+    const auto& flights = aircraft.flights;
+    if (flights.size() <= options_.rowsListed) return;
+    aircraft.unlisted = flights.size() - options_.rowsListed;
+    const FlightSummary& oldest = *flights[aircraft.unlisted];
+    for (std::size_t i : aircraft.files) {
+        for (FlightSummary& f : files_[i].flights) {
+            f.listed = !f.HasSamples() || !StartsBefore(f, oldest, files_);
+        }
+    }
+}
+
 void ReportBuilder::Finish() {
     GroupAircraft();
     for (std::size_t a = 0; a < aircraft_.size(); ++a) {
@@ -629,6 +661,7 @@ void ReportBuilder::Finish() {
         CountEachFlightOnce(aircraft);
         NoteLeaders(aircraft);
         ChooseCharted(aircraft);
+        ChooseListed(aircraft);
         for (std::size_t i : aircraft.files) {
             DataFileReport& file = files_[i];
             file.aircraft = a;
@@ -678,7 +711,7 @@ std::string ReportBuilder::FileStart(std::size_t fileIndex) const {
     std::string out = "<article class=\"data-file\" id=\"a" + std::to_string(file.aircraft) +
                       "-file" + std::to_string(place) + "\">\n";
     AppendHeader(out, file);
-    AppendFlightsTable(out, file);
+    AppendFlightsTable(out, file, options_.rowsListed);
     AppendDamage(out, file);
     return out;
 }

@@ -25,6 +25,9 @@ struct PageOptions {
     int lastCharted = 3;
     int notableCharted = 20;
     std::vector<int> flightsCharted;
+    // The rows of each aircraft's tables and its notes: its most recent rowsListed flights, so
+    // that a folder of years of downloads still opens; every flight is in the table file.
+    std::size_t rowsListed = 200;
     // Only these aircraft (their identification, or the file name of a file without one);
     // empty: every aircraft.
     std::vector<std::string> aircraft;
@@ -51,6 +54,7 @@ struct FlightSummary {
     bool judged = true;    // false: damaged, so nothing is judged against the limits
     std::vector<FlightNote> notes;
     bool charted = false;
+    bool listed = true;  // among the aircraft's most recent rowsListed flights
     std::size_t byteCount = 0;
     std::uint64_t bytesHash = 0;
     LeftOut leftOut = LeftOut::kNo;
@@ -87,6 +91,7 @@ struct AircraftHistory {
     std::vector<std::size_t> files;                   // in the page's order
     std::vector<const FlightSummary*> flights;        // counted, in time order
     std::vector<const FlightSummary*> copiesLeftOut;  // in time order
+    std::size_t unlisted = 0;  // counted flights older than the ones the tables show
 };
 
 // A flight summarised: the work that needs no other flight.
@@ -139,6 +144,7 @@ class ReportBuilder {
     void CountEachFlightOnce(AircraftHistory& aircraft);
     void NoteLeaders(AircraftHistory& aircraft);
     void ChooseCharted(AircraftHistory& aircraft);
+    void ChooseListed(AircraftHistory& aircraft);
     PageOptions options_;
     std::vector<DataFileReport> files_;
     std::vector<AircraftHistory> aircraft_;

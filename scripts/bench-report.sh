@@ -4,12 +4,16 @@
 # default threads) on the same files, in alternating rounds (report, convert, convert,
 # report, ...), best and median; the page's size; and how long headless chromium takes to
 # open it and take a screenshot, against an empty page (the browser's own start).
-#   FILES (10), ROUNDS (3)
+#   FILES (10), ROUNDS (3), PEAKS (the numbers of files whose peak memory is measured: "1 3
+#   FILES"; more files than FILES are generated for it, e.g. PEAKS="1 10 100")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 files=${FILES:-10}
 rounds=${ROUNDS:-3}
+peaks=${PEAKS:-"1 3 $files"}
+made=$files
+for n in $peaks; do (( n > made )) && made=$n; done
 scripts/build-release.sh tarvex-report tarvex-convert tarvex-sample
 bin=$PWD/build/release/tools
 
@@ -17,8 +21,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 names=()
-for seed in $(seq 1 "$files"); do
-    name=$(printf 'R0301%02d.DAT' "$seed")
+for seed in $(seq 1 "$made"); do
+    name=$(printf 'R03%04d.DAT' "$seed")
     "$bin/tarvex-sample" --flights 129 --bytes-per-flight 130000 --seed "$seed" --output "$name"
     names+=("$name")
 done
@@ -27,13 +31,14 @@ echo "data files: $files x $(stat -c %s "${names[0]}") bytes"
 peak() {  # peak resident kB of a command
     /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
 }
-for n in 1 3 "$files"; do
+for n in $peaks; do
     rm -f m.html
     start=$(date +%s.%N)
     kb=$(peak "$bin/tarvex-report" --quiet -o m.html "${names[@]:0:n}")
     echo "tarvex-report, $n file(s): peak $kb kB, $(echo "$(date +%s.%N) - $start" | bc) s"
 done
 
+names=("${names[@]:0:files}")
 seconds() {  # wall seconds of a command
     local start end
     start=$(date +%s.%N)

@@ -282,6 +282,44 @@ TEST_F(DecodeDataFileTest, AFileThatCannotBeOpenedOrIsNoFileIsReported) {
     }
 }
 
+// A folder of many files starts each slot's thread once, not one per flight; a file whose
+// decoding fails midway leaves the threads to decode the next file whole.
+TEST_F(DecodeDataFileTest, OneDecoderKeepsItsThreadsFromFileToFile) {
+    struct FailsOnFlight final : DataFileSink {
+        int failOn;
+        std::vector<int> numbers;
+        explicit FailsOnFlight(int n) : failOn(n) {}
+        void TakeHeader(const DataFileInfo&) override {}
+        void PrepareFlight(const FlightSamples& f, std::size_t) override {
+            if (f.number == failOn) throw DataFileUnreadable("refused by the test");
+        }
+        void TakeFlight(FlightSamples& f, std::size_t) override { numbers.push_back(f.number); }
+    };
+    std::vector<std::string> blocks;
+    for (std::uint16_t n = 1; n <= 9; ++n) {
+        blocks.push_back(Block(false, kSingleConfig, n, std::vector<Sample>(n, Sample{1380, 400})));
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tarvex-report-threads-" + std::to_string(::getpid()) + ".DAT");
+    std::ofstream(path, std::ios::binary) << DataFile(false, blocks);
+    tarvex::testing::LimitedThreads threads(100);
+    DataFileDecoder decoder(3, &threads);
+    for (const int failOn : {0, 5, 0, 0}) {
+        SCOPED_TRACE(failOn);
+        FailsOnFlight sink(failOn);
+        if (failOn != 0) {
+            EXPECT_THROW(decoder.Decode(path.string(), sink), DataFileUnreadable);
+            EXPECT_LT(sink.numbers.size(), 5U);
+            continue;
+        }
+        decoder.Decode(path.string(), sink);
+        EXPECT_EQ(sink.numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+    EXPECT_EQ(threads.Started(), 3U);
+    std::filesystem::remove(path);
+}
+
 // A system that gives fewer threads than there are workers, or none: each flight whose
 // thread is refused is decoded on the caller, and the flights come as one worker gives them.
 TEST_F(DecodeDataFileTest, ThreadsTheSystemRefusesLeaveTheFlightsAsOneWorkerGivesThem) {

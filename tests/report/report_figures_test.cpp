@@ -15,6 +15,7 @@
 #include "report/engine_history.h"
 #include "report/flight_notes.h"
 #include "report/flight_samples_from_file.h"
+#include "report/flight_table_csv.h"
 #include "report/report_page.h"
 #include "report/svg_chart.h"
 
@@ -245,6 +246,61 @@ TEST(AircraftHistory, EachAircraftCountsItsFlightsOnceInTimeOrderWhateverTheFile
     const std::string limited = ReportPage(forward, only);
     EXPECT_EQ(limited.find("N4711K"), std::string::npos);
     EXPECT_NE(limited.find("R030318.DAT"), std::string::npos);
+}
+
+// The text of the page's first element of the class, up to its end tag.
+std::string ElementOf(const std::string& page, const std::string& start, const std::string& end) {
+    const std::size_t at = page.find(start);
+    if (at == std::string::npos) return {};
+    return page.substr(at, page.find(end, at) - at);
+}
+
+// An aircraft of more flights than the tables list: the tables and notes keep its most recent
+// ones in time order whatever the files' order, a file of only older flights says so instead
+// of its table, and the history's totals and the table file still count every flight.
+TEST(AircraftHistory, TheTablesListTheMostRecentFlightsAndSayWhereTheRestAre) {
+    const std::vector<FileFlights> forward = {
+        {FileOf("R030318.DAT", "N4711K"), {Flight(3, 17, 8, 500), Flight(4, 18, 9, 500)}},
+        {FileOf("R030316.DAT", "N4711K"), {Flight(1, 15, 9, 500), Flight(2, 16, 7, 500)}},
+    };
+    const std::vector<FileFlights> backward(forward.rbegin(), forward.rend());
+    PageOptions options;
+    options.rowsListed = 3;
+    for (const auto* files : {&forward, &backward}) {
+        const std::string page = ReportPage(*files, options);
+        const std::string history = ElementOf(page, "class=\"history-table\"", "</table>");
+        EXPECT_EQ(history.find(">1</a>"), std::string::npos);
+        EXPECT_EQ(history.find("<td>1</td>"), std::string::npos);
+        std::size_t rows = 0;
+        for (std::size_t at = history.find("<tr><td"); at != std::string::npos;
+             at = history.find("<tr><td", at + 1)) {
+            ++rows;
+        }
+        EXPECT_EQ(rows, 3U);
+        EXPECT_NE(page.find("show the 3 most recent of the 4 flights"), std::string::npos);
+        EXPECT_NE(page.find("1 earlier flight of this data file is not in this table"),
+                  std::string::npos);
+        EXPECT_NE(ElementOf(page, "class=\"aircraft-list\"", "</table>").find("<td>4</td>"),
+                  std::string::npos);
+    }
+    options.rowsListed = 2;
+    const std::string page = ReportPage(forward, options);
+    const std::string older = ElementOf(page, "R030316.DAT", "</article>");
+    EXPECT_EQ(older.find("<table class=\"flights\""), std::string::npos);
+    EXPECT_NE(older.find("2 earlier flights of this data file are not in this table"),
+              std::string::npos);
+    ReportBuilder builder(options);
+    for (const FileFlights& file : forward) {
+        builder.StartFile(file.info);
+        for (const FlightSamples& f : file.flights) builder.TakeFlight(f);
+        builder.FinishFile(file.info);
+    }
+    builder.Finish();
+    std::string table;
+    for (const DataFileReport& file : builder.Files()) {
+        table += FlightTableCsvRows(file, builder.Files());
+    }
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 4);
 }
 
 TEST(FlightFigures, NoValueIsShownAsADashAndLimitsFollowTheFlightsUnit) {
