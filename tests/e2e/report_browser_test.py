@@ -196,10 +196,11 @@ class ReportProgram(unittest.TestCase):
         self.assertIn("more than 65,000 samples", page)
         self.assertLess(len(page), 300_000, "the charts are thinned")
 
-    def test_a_folder_of_thousands_of_flights_opens_about_as_fast_as_an_empty_page(self):
-        """30 data files of 129 flights each, every fourth crossing a limit: the page stays small
-        and the browser opens and screenshots it in at most 4 times an empty page's time (the
-        best of three each, the machine being shared)."""
+    def test_a_folder_of_thousands_of_flights_gives_a_small_page_the_browser_opens(self):
+        """30 data files of 129 flights each, every fourth crossing a limit: the page stays small,
+        its tables list the most recent flights while the table file keeps them all, and the
+        browser opens and draws it. How long that takes against an empty page is measured by
+        scripts/bench-report.sh, not here."""
         exe = chromium()
         if exe is None:
             self.skipTest("chromium is not installed (scripts/install-deps.sh installs it)")
@@ -221,27 +222,12 @@ class ReportProgram(unittest.TestCase):
         with open(os.path.join(self.folder, "folder.csv"), encoding="utf-8") as f:
             rows = sum(1 for _ in f) - 1
         self.assertGreater(rows, text.count("<tr"), "the table file keeps every flight")
-        empty = os.path.join(self.folder, "empty.html")
-        with open(empty, "w", encoding="utf-8") as f:
-            f.write("<!DOCTYPE html><title>empty</title>\n")
-        profile = os.path.join(self.folder, "profile")
         shot = os.path.join(self.folder, "shot.png")
-
-        def open_seconds(path):
-            start = time.monotonic()
-            opened = run_browser(exe, profile, ["--window-size=1280,1000", "--screenshot=" + shot],
-                                 path)
-            if opened.returncode != 0:
-                self.skipTest("chromium cannot start here (exit status %d)" % opened.returncode)
-            return time.monotonic() - start
-
-        open_seconds(empty)  # the first start sets up the profile
-        empty_best = page_best = float("inf")
-        for _ in range(3):
-            empty_best = min(empty_best, open_seconds(empty))
-            page_best = min(page_best, open_seconds(page))
-        self.assertLessEqual(page_best, 4 * empty_best,
-                             "page %.2f s, empty page %.2f s" % (page_best, empty_best))
+        opened = run_browser(exe, os.path.join(self.folder, "profile"),
+                             ["--window-size=1280,1000", "--screenshot=" + shot], page)
+        if opened.returncode != 0:
+            self.skipTest("chromium cannot start here (exit status %d)" % opened.returncode)
+        self.assertGreater(os.path.getsize(shot), 0)
 
     def test_the_browser_shows_the_charts_and_the_marks(self):
         exe = chromium()
