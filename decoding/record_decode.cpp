@@ -50,9 +50,8 @@ void ApplyLowBytes(const Record& record, FlightColumns& columns, std::uint64_t p
     for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++value) {
         const auto p = static_cast<unsigned>(std::countr_zero(bits));
         CsvColumn& column = EntryAt(columns, columns.positionPlan[p].lowOffset);
-        // The position's sign bit moved to the top and spread over the word: 0 or all ones.
-        const auto negative =
-            static_cast<std::int32_t>(static_cast<std::int64_t>(signs << (63 - p)) >> 63);
+        // 0 or all ones, by the position's sign bit.
+        const std::int32_t negative = -static_cast<std::int32_t>((signs >> p) & 1U);
         const std::int32_t byte = *value;
         column.value += (byte ^ negative) - negative;
         column.notAvailable = byte == 0 ? 255 : 0;
