@@ -97,6 +97,30 @@ constexpr bool RowsFollowPositions(const std::array<ChannelRow, N>& rows) {
 static_assert(RowsFollowPositions(kSingleEngineChannels));
 static_assert(RowsFollowPositions(kTwinEngineChannels));
 
+constexpr bool TakesLowByte(std::uint8_t decodeClass) {
+    return decodeClass <= 19 || decodeClass == 26;
+}
+constexpr bool TakesHighByte(std::uint8_t decodeClass) {
+    return decodeClass == 20 || decodeClass == 21;
+}
+
+// The record decoder applies a record's high bytes after all its low bytes: that is the order
+// of the positions only while no column takes a low byte at two positions.
+template <std::size_t N>
+constexpr bool OneLowBytePerColumn(const std::array<ChannelRow, N>& rows) {
+    for (std::size_t i = 0; i < 64; ++i) {
+        for (std::size_t j = i + 1; j < 64; ++j) {
+            if (rows[i].csvColumn != 255 && rows[i].csvColumn == rows[j].csvColumn &&
+                TakesLowByte(rows[i].decodeClass) && TakesLowByte(rows[j].decodeClass)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(OneLowBytePerColumn(kSingleEngineChannels));
+static_assert(OneLowBytePerColumn(kTwinEngineChannels));
+
 constexpr std::uint8_t kEndOfTable = 255;
 constexpr std::uint8_t kFuelFlowCode = 27;
 constexpr std::uint8_t kLastSensorBit = 31;
@@ -127,13 +151,6 @@ constexpr ChannelTable BuildChannelTable(const std::array<ChannelRow, N>& rows) 
 constexpr ChannelTable kSingleEngineTable = BuildChannelTable(kSingleEngineChannels);
 constexpr ChannelTable kTwinEngineTable = BuildChannelTable(kTwinEngineChannels);
 
-bool TakesLowByte(std::uint8_t decodeClass) {
-    return decodeClass <= 19 || decodeClass == 26;
-}
-bool TakesHighByte(std::uint8_t decodeClass) {
-    return decodeClass == 20 || decodeClass == 21;
-}
-
 std::uint8_t ColumnInUse(const FlightColumns& columns, const ChannelRow& row) {
     if (row.csvColumn >= kCsvColumns || columns.columnTable[row.csvColumn].inUse == 0) {
         return kNoColumn;
@@ -160,12 +177,11 @@ FlightColumns::PositionPlan PlanPosition(const ChannelTable& table, const Flight
     const std::uint8_t column = ColumnInUse(columns, row);
     if (column == kNoColumn) return plan;
     if (TakesLowByte(row.decodeClass)) {
-        plan.column = column;
+        plan.lowOffset = ColumnOffset(column);
         plan.lowPosition = static_cast<std::uint8_t>(p);
     } else if (const std::uint8_t low = LowPositionOf(table, p);
                TakesHighByte(row.decodeClass) && low != kNoColumn) {
-        plan.column = column;
-        plan.high = 1;
+        plan.highColumn = column;
         plan.lowPosition = low;
     }
     return plan;
@@ -184,18 +200,16 @@ void PlanSpreads(const ChannelTable& table, FlightColumns& columns) {
                 .spreadPlan[row.decodeClass == 1 || row.decodeClass == kRightSpreadClass ? 1 : 0];
         if (spread) {
             side.column = c;
-        } else if (side.egtCount < side.egts.size()) {
-            side.egts[side.egtCount++] = c;
+        } else if (side.egtCount < side.egtOffsets.size()) {
+            side.egtOffsets[side.egtCount++] = ColumnOffset(c);
         }
     }
 }
 
-bool IsEgtColumn(const FlightColumns& columns, std::uint8_t c) {
+bool IsEgtEntry(const FlightColumns& columns, std::uint16_t offset) {
     for (const FlightColumns::SpreadPlan& side : columns.spreadPlan) {
-        if (std::find(side.egts.begin(), side.egts.begin() + side.egtCount, c) !=
-            side.egts.begin() + side.egtCount) {
-            return true;
-        }
+        const auto* end = side.egtOffsets.begin() + side.egtCount;
+        if (std::find(side.egtOffsets.begin(), end, offset) != end) return true;
     }
     return false;
 }
@@ -206,8 +220,12 @@ void PlanRecordDecoding(const ChannelTable& table, FlightColumns& columns) {
         columns.positionPlan[p] = p < table.channelCount ? PlanPosition(table, columns, p)
                                                          : FlightColumns::PositionPlan{};
         const FlightColumns::PositionPlan& plan = columns.positionPlan[p];
-        if (plan.column != kCsvColumns && IsEgtColumn(columns, plan.column)) {
-            columns.egtPositions |= std::uint64_t{1} << p;
+        const std::uint64_t bit = std::uint64_t{1} << p;
+        if (plan.highColumn != kCsvColumns) columns.highPositions |= bit;
+        const std::uint16_t changed =
+            plan.highColumn != kCsvColumns ? ColumnOffset(plan.highColumn) : plan.lowOffset;
+        if (changed != FlightColumns::kSpareOffset && IsEgtEntry(columns, changed)) {
+            columns.egtPositions |= bit;
         }
     }
 }

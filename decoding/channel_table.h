@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,22 +38,29 @@ struct CsvColumn {
     std::int32_t value = 0;
 };
 
-// One flight's columns and the decoder's view of them. For each record position: the column in
-// use that its byte changes, whether it is the high byte of the change (high 1) and then the
-// position of the change's low byte, whose sign bit gives the sign of both and without which a
-// high byte changes nothing. For each side: the EGT columns in use and the column of their
-// spread.
+// One flight's columns and the decoder's view of them. For each record position: the entry of
+// the column in use that its byte changes as the low byte of a change, or, for the high byte of
+// a change, its column and the position of the change's low byte, whose sign bit gives the sign
+// of both and without which a high byte changes nothing. For each side: the EGT columns in use
+// and the column of their spread. The decoder finds entries by their byte offsets in the column
+// table: an addition, where an index would need a multiplication by the entry's size.
+constexpr std::uint16_t ColumnOffset(std::size_t column) {
+    return static_cast<std::uint16_t>(column * sizeof(CsvColumn));
+}
+
 struct FlightColumns {
+    // The spare last entry of the column table, changed by the bytes of positions that change
+    // no column in use (and by high bytes, in the decoder's pass over the low ones), so that the
+    // decoder need not test for them.
+    static constexpr std::uint16_t kSpareOffset = ColumnOffset(kCsvColumns);
+
     struct PositionPlan {
-        // A position whose byte changes no column in use changes the spare last entry of the
-        // column table, so the decoder need not test for it.
-        std::uint8_t column = kCsvColumns;
-        std::uint8_t high = 0;
-        std::uint8_t lowPosition = 0;
-        std::uint8_t unused = 0;  // four bytes: a plan is found by a scaled index
+        std::uint16_t lowOffset = kSpareOffset;
+        std::uint8_t highColumn = kCsvColumns;
+        std::uint8_t lowPosition = 0;  // four bytes: a plan is found by a scaled index
     };
     struct SpreadPlan {
-        std::array<std::uint8_t, 16> egts{};
+        std::array<std::uint16_t, 16> egtOffsets{};
         std::uint8_t egtCount = 0;
         std::uint8_t column = kCsvColumns;  // the spare entry when the spread is not shown
     };
@@ -62,6 +70,7 @@ struct FlightColumns {
     std::array<PositionPlan, 64> positionPlan{};
     std::array<SpreadPlan, 2> spreadPlan{};  // left (or the only) side, right side
     std::uint64_t egtPositions = 0;          // bit p: position p changes an EGT in use
+    std::uint64_t highPositions = 0;         // bit p: position p is a high byte of a column in use
 };
 
 extern const std::array<ChannelRow, 68> kSingleEngineChannels;

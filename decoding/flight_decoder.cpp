@@ -31,9 +31,10 @@ namespace {
 // check byte.
 constexpr std::size_t kLongestRecord = 3 + 8 + 6 + 64 + 1;
 
-// The XOR of count (at most 64) bytes, from 64 readable ones: eight words with the bytes past
-// count masked off, so the loop has no exit that depends on the record.
-std::uint8_t XorOfBytes(const std::uint8_t* bytes, std::size_t count) {
+// The bytewise XOR of count (at most 64) bytes, from 64 readable ones, as a word still to be
+// folded: eight words with the bytes past count masked off, so the loop has no exit that
+// depends on the record.
+std::uint64_t XorOfBytes(const std::uint8_t* bytes, std::size_t count) {
     std::uint64_t folded = 0;
     for (std::size_t w = 0; w < 8; ++w) {
         std::uint64_t word = 0;
@@ -43,16 +44,33 @@ std::uint8_t XorOfBytes(const std::uint8_t* bytes, std::size_t count) {
             left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * left)) - 1;
         folded ^= word & mask;
     }
-    folded ^= folded >> 32;
-    folded ^= folded >> 16;
-    folded ^= folded >> 8;
-    return static_cast<std::uint8_t>(folded);
+    return folded;
 }
+
+// The set bits of a word, by adding neighbouring counts in place (no library call where the
+// processor has no instruction for it).
+unsigned BitCount(std::uint64_t word) {
+    word -= (word >> 1) & 0x5555555555555555U;
+    word = (word & 0x3333333333333333U) + ((word >> 2) & 0x3333333333333333U);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+    return static_cast<unsigned>((word * 0x0101010101010101U) >> 56);
+}
+
+std::uint8_t XorOfWord(std::uint64_t word) {
+    word ^= word >> 32;
+    word ^= word >> 16;
+    word ^= word >> 8;
+    return static_cast<std::uint8_t>(word);
+}
+
+// Only groups 0 to 5 have a sign byte.
+constexpr std::uint8_t kSignedGroups = 0x3F;
 
 }  // namespace
 
 // A record with more bytes after it than the longest record has cannot end the flight, so it
-// is read from the flight's bytes in one go: one bounds check for the record, not one a byte.
+// is read from the flight's bytes in one go: one bounds check for the record, not one a byte,
+// and its maps spread out to their groups without a loop over them.
 bool FlightDecoder::ReadRecordAtOnce() {
     const std::span<const std::uint8_t> ahead = reader_.BytesBeforeLast();
     if (ahead.size() < kLongestRecord) return false;
@@ -61,40 +79,26 @@ bool FlightDecoder::ReadRecordAtOnce() {
     record_.recordFlags = flags;
     record_.recordFlagsCopy = p[1];
     record_.repeatCount = p[2];
-    std::uint8_t check = static_cast<std::uint8_t>(p[0] ^ p[1] ^ p[2]);
-    std::size_t at = 3;
-    int count = 0;
-    // The maps are put together in a register and stored whole, so that the decoder's reading
-    // them back as one word is not held up waiting for eight single-byte stores.
-    std::uint64_t presence = 0;
-    for (std::size_t g = 0; g < record_.presenceMap.size(); ++g) {
-        const unsigned present = (flags >> g) & 1U;
-        const std::uint8_t map = static_cast<std::uint8_t>(p[at] & (0U - present));
-        presence |= std::uint64_t{map} << (8 * g);
-        check ^= map;
-        count += kBitCounts[map];
-        at += present;
-    }
+    constexpr std::size_t kFirstMap = 3;
+    const std::size_t signsAt = kFirstMap + kBitCounts[flags];
+    const std::size_t at = signsAt + kBitCounts[flags & kSignedGroups];
+    // Stored whole (the signs as four and two bytes, as the decoder reads them back), so that
+    // reading them back is not held up waiting for single-byte stores.
+    const std::uint64_t presence = SpreadMapBytes(p + kFirstMap, flags);
+    const std::uint64_t signs = SpreadMapBytes(p + signsAt, flags & kSignedGroups);
     std::memcpy(record_.presenceMap.data(), &presence, record_.presenceMap.size());
-    std::uint64_t signs = 0;
-    for (std::size_t g = 0; g < record_.signMap.size(); ++g) {
-        const unsigned present = (flags >> g) & 1U;
-        const std::uint8_t map = static_cast<std::uint8_t>(p[at] & (0U - present));
-        signs |= std::uint64_t{map} << (8 * g);
-        check ^= map;
-        at += present;
-    }
     const auto signsLow = static_cast<std::uint32_t>(signs);
     const auto signsHigh = static_cast<std::uint16_t>(signs >> 32);
     std::memcpy(record_.signMap.data(), &signsLow, sizeof signsLow);
     std::memcpy(record_.signMap.data() + sizeof signsLow, &signsHigh, sizeof signsHigh);
+    const unsigned count = BitCount(presence);
     record_.valueByteCount = static_cast<std::uint8_t>(count);
     std::memcpy(record_.valueBytes.data(), p + at, 64);
-    check ^= XorOfBytes(p + at, static_cast<std::size_t>(count));
-    at += static_cast<std::size_t>(count);
-    check ^= p[at];  // the check byte
+    const std::uint8_t check = static_cast<std::uint8_t>(
+        p[0] ^ p[1] ^ p[2] ^ XorOfWord(presence ^ signs ^ XorOfBytes(p + at, count)) ^
+        p[at + count]);
     reader_.StartCheckValue();
-    reader_.Consume(at + 1, check);
+    reader_.Consume(at + count + 1, check);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
+#include <new>
 
 namespace tarvex {
 
@@ -30,50 +30,64 @@ std::uint64_t SignWord(const Record& record) {
     return low | (std::uint64_t{high} << 32);
 }
 
-// The change stays 0 (the not-available mark) only when its high byte is 0 as well.
-void AddHighByte(CsvColumn& column, std::uint8_t byte, std::uint64_t lowCame,
-                 std::uint64_t negative) {
-    if (lowCame == 0) return;
-    const std::int32_t high = std::int32_t{byte} * 256;
-    column.value += negative != 0 ? -high : high;
-    if (byte != 0) column.notAvailable = 0;
+// An entry of the column table by its byte offset there.
+CsvColumn& EntryAt(FlightColumns& columns, std::uint16_t offset) {
+    auto* const table = reinterpret_cast<unsigned char*>(columns.columnTable.data());
+    return *std::launder(reinterpret_cast<CsvColumn*>(table + offset));
+}
+const CsvColumn& EntryAt(const FlightColumns& columns, std::uint16_t offset) {
+    const auto* const table = reinterpret_cast<const unsigned char*>(columns.columnTable.data());
+    return *std::launder(reinterpret_cast<const CsvColumn*>(table + offset));
 }
 
 // One pass over the present positions, in position order. A low byte is its column's change,
-// signed by its position's sign bit, and is applied at once; a position whose byte changes no
-// column in use does the same to the spare last column, so it needs no test. A high byte
-// (rare: a change of 256 or more) always comes after its low byte and adds 256 times itself
-// to the change, with the low byte's sign; without its low byte it changes nothing. A change
-// of 0 is the not-available mark.
-void ApplyChanges(const Record& record, FlightColumns& columns, std::uint64_t present) {
-    const std::uint64_t signs = SignWord(record);
+// signed by its position's sign bit, and is applied at once; a change of 0 is the not-available
+// mark. A position whose byte changes no column in use, and a high byte, do the same to the
+// spare last entry, so the pass needs no test.
+void ApplyLowBytes(const Record& record, FlightColumns& columns, std::uint64_t present,
+                   std::uint64_t signs) {
     const std::uint8_t* value = record.valueBytes.data();
     for (std::uint64_t bits = present; bits != 0; bits &= bits - 1, ++value) {
         const auto p = static_cast<unsigned>(std::countr_zero(bits));
-        const FlightColumns::PositionPlan& plan = columns.positionPlan[p];
-        CsvColumn& column = columns.columnTable[plan.column];
-        if (plan.high != 0) [[unlikely]] {
-            AddHighByte(column, *value, (present >> plan.lowPosition) & 1U,
-                        (signs >> plan.lowPosition) & 1U);
-            continue;
-        }
-        const auto negative = static_cast<std::int32_t>((signs >> p) & 1U);
-        column.value += (std::int32_t{*value} ^ -negative) + negative;
-        column.notAvailable = *value == 0 ? 255 : 0;
+        CsvColumn& column = EntryAt(columns, columns.positionPlan[p].lowOffset);
+        // 0 or all ones, by the position's sign bit.
+        const std::int32_t negative = -static_cast<std::int32_t>((signs >> p) & 1U);
+        const std::int32_t byte = *value;
+        column.value += (byte ^ negative) - negative;
+        column.notAvailable = byte == 0 ? 255 : 0;
     }
 }
 
-// The widest gap between the available EGTs of a side, 0 when fewer than two are available;
-// a not-available one is masked out (its candidates are the extremes), not branched over.
+// The high bytes (rare: a change of 256 or more), after the low ones: a column takes its low
+// byte at one position only, so no low byte changes a column after its high byte would have in
+// position order. A high byte adds 256 times itself to the change, with the low byte's sign;
+// without its low byte it changes nothing. The change stays 0 (the not-available mark) only
+// when its high byte is 0 as well.
+void ApplyHighBytes(const Record& record, FlightColumns& columns, std::uint64_t present,
+                    std::uint64_t signs) {
+    for (std::uint64_t bits = present & columns.highPositions; bits != 0; bits &= bits - 1) {
+        const auto p = static_cast<unsigned>(std::countr_zero(bits));
+        const FlightColumns::PositionPlan& plan = columns.positionPlan[p];
+        if (((present >> plan.lowPosition) & 1U) == 0) continue;
+        const std::uint64_t before = present & ((std::uint64_t{1} << p) - 1);
+        const std::int32_t byte =
+            record.valueBytes[static_cast<std::size_t>(std::popcount(before))];
+        CsvColumn& column = columns.columnTable[plan.highColumn];
+        column.value += ((signs >> plan.lowPosition) & 1U) != 0 ? -256 * byte : 256 * byte;
+        if (byte != 0) column.notAvailable = 0;
+    }
+}
+
+// The widest gap between the available EGTs of a side, 0 when fewer than two are available.
 std::int32_t SpreadOf(const FlightColumns& columns, const FlightColumns::SpreadPlan& side) {
     std::int32_t low = 9999;
     std::int32_t high = -40;
-    for (std::uint8_t i = 0; i < side.egtCount; ++i) {
-        const CsvColumn& column = columns.columnTable[side.egts[i]];
-        const std::int32_t passed = -static_cast<std::int32_t>(column.notAvailable != 0);
-        const std::int32_t shown = column.value & ~passed;
-        low = std::min(low, shown | (std::numeric_limits<std::int32_t>::max() & passed));
-        high = std::max(high, shown | (std::numeric_limits<std::int32_t>::min() & passed));
+    const std::uint16_t* egt = side.egtOffsets.data();
+    for (const std::uint16_t* end = egt + side.egtCount; egt != end; ++egt) {
+        const CsvColumn& column = EntryAt(columns, *egt);
+        if (column.notAvailable != 0) continue;
+        low = std::min(low, column.value);
+        high = std::max(high, column.value);
     }
     return std::max(high - low, 0);
 }
@@ -106,7 +120,11 @@ void ReadRecordMaps(ByteReader& reader, Record& record) {
 
 void DecodeRecord(const Record& record, FlightColumns& columns) {
     const std::uint64_t present = PresenceWord(record);
-    ApplyChanges(record, columns, present);
+    const std::uint64_t signs = SignWord(record);
+    ApplyLowBytes(record, columns, present, signs);
+    if ((present & columns.highPositions) != 0) [[unlikely]] {
+        ApplyHighBytes(record, columns, present, signs);
+    }
     if ((present & columns.egtPositions) != 0) ComputeSpreads(columns);
 }
 

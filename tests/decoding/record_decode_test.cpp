@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "flight_fixture.h"
 #include "generator/flight_encoder.h"
 
@@ -60,6 +62,51 @@ TEST(ReadRecordMapsTest, ReadsMapsOfFlaggedGroupsAndCountsValueBytes) {
     EXPECT_EQ(reader.BytesConsumed(), 3U + 3U + 2U);  // flags, copy, repeat; 3 presence; 2 sign
 }
 
+TEST(ReadRecordMapsTest, SpreadMapBytesPutsEachPackedByteInItsFlaggedGroup) {
+    const std::uint8_t packed[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    for (unsigned flags = 0; flags < 256; ++flags) {
+        std::uint64_t expected = 0;
+        std::size_t next = 0;
+        for (unsigned g = 0; g < 8; ++g) {
+            if ((flags >> g) & 1U) expected |= std::uint64_t{packed[next++]} << (8 * g);
+        }
+        EXPECT_EQ(SpreadMapBytes(packed, static_cast<std::uint8_t>(flags)), expected) << flags;
+    }
+}
+
+// A record with enough bytes after it is read in one go, the flight's last records byte by
+// byte: for every flag byte, with random maps and values (zero bytes and high bytes among them)
+// and with a good and a bad check byte, both reads leave the same columns.
+TEST(ReadRecordMapsTest, RecordReadAtOnceDecodesAsReadByteByByte) {
+    std::mt19937 random(31);
+    auto byte = [&random] { return static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random()); };
+    const std::string padding(21 * 4, '\0');  // 21 records without changes: 3 zero bytes, check 0
+    for (bool twin : {false, true}) {
+        for (unsigned flags = 0; flags < 256; ++flags) {
+            RawRecord r;
+            for (std::size_t g = 0; g < 8; ++g) {
+                if (((flags >> g) & 1U) == 0) continue;
+                r.presence[g] = g < 6 ? byte() : static_cast<std::uint8_t>(random() | 1U);
+                if (g < 6) r.sign[g] = r.presence[g] == 0 ? 0xFF : byte();
+                for (int b = std::popcount(r.presence[g]); b > 0; --b) r.values.push_back(byte());
+            }
+            for (bool badCheck : {false, true}) {
+                std::string bytes = RecordBytes(r);
+                if (badCheck) bytes.back() = static_cast<char>(bytes.back() ^ 0x40);
+                DecodeFixture last(0xFFFFFFFFU, twin);
+                last.Run(bytes);
+                DecodeFixture atOnce(0xFFFFFFFFU, twin);
+                atOnce.Run(bytes + padding);
+                ASSERT_EQ(atOnce.badRecords, last.badRecords) << flags;
+                for (int c = 0; c < kCsvColumns; ++c) {
+                    EXPECT_EQ(atOnce.Value(c), last.Value(c)) << flags << " column " << c;
+                    EXPECT_EQ(atOnce.NotAvailable(c), last.NotAvailable(c)) << flags << " " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST(DecodeRecordTest, TwoByteChangeTakesItsSignFromTheLowBytePosition) {
     DecodeFixture f(kEgtsChtsOilRpm);
     RawRecord r;  // E1 low (0.0) 255, E1 high (6.0) 4, negative: -1279
@@ -71,9 +118,15 @@ TEST(DecodeRecordTest, TwoByteChangeTakesItsSignFromTheLowBytePosition) {
     rpm.presence[5] = 0x06;
     rpm.sign[5] = 0x04;
     rpm.values = {0x10, 0x08};
-    f.Run({r, rpm});
+    RawRecord e2;  // E2 low (0.1) 0, high (6.1) 1: +256, available despite the zero low byte
+    e2.presence[0] = 0x02;
+    e2.presence[6] = 0x02;
+    e2.values = {0, 1};
+    f.Run({r, rpm, e2});
     EXPECT_EQ(f.Value(2), 240 - 1279);
     EXPECT_EQ(f.Value(31), 240 + 0x0810);
+    EXPECT_EQ(f.Value(3), 240 + 256);
+    EXPECT_FALSE(f.NotAvailable(3));
 }
 
 TEST(DecodeRecordTest, ZeroChangeMarksNotAvailableUntilANonZeroChange) {
