@@ -24,6 +24,8 @@
 #include "platform/clock.h"
 #include "platform/companion_program.h"
 #include "platform/console_stream.h"
+#include "platform/failure_codes.h"
+#include "platform/files.h"
 #include "platform/folder_watch.h"
 #include "platform/interrupts.h"
 #include "platform/program_text.h"
@@ -60,6 +62,8 @@ struct Arguments {
 struct DataFile {
     std::string given;  // as on the command line, for messages
     std::string path;   // what the driver opens (absolute when the directory changes)
+    // --new: its flights, read when the file was checked (so it is opened once for both).
+    std::optional<std::vector<CsvFlightIdentity>> flights;
 };
 
 constexpr const char* kHelp =
@@ -176,17 +180,32 @@ Arguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
+// --new: a file that opens is read for its flights at once, one that does not is refused as
+// any other run refuses it.
+std::string RefusalReadingFlights(FileSystem& files, DataFile& file) {
+    if (files.OpenForReading(Channel::Data, file.given) != failure::kNone) {
+        return tools::DataFileRefusal(file.given);
+    }
+    file.flights = FlightsOfDataFile(files, Channel::Data);
+    IgnoreFailure(files.Close(Channel::Data), "the file was only read");
+    return "";
+}
+
 // Checks each file before anything is written; with an output folder the names are made
 // absolute first, since they are opened after the change of folder.
 std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     std::vector<DataFile> found;
+    const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     for (const std::string& name : args.files) {
-        if (std::string refusal = tools::DataFileRefusal(name); !refusal.empty()) {
+        DataFile file{name, name, std::nullopt};
+        const std::string refusal = args.onlyNew && name != "-"
+                                        ? RefusalReadingFlights(*files, file)
+                                        : tools::DataFileRefusal(name);
+        if (!refusal.empty()) {
             Complain(name, refusal);
             status = kExitFailure;
             continue;
         }
-        DataFile file{name, name};
         if (!args.outputDir.empty()) {
             std::error_code error;
             std::filesystem::path resolved = std::filesystem::absolute(PathFromText(name), error);
@@ -441,7 +460,8 @@ int ConvertNewOf(const DataFile& file, const std::vector<CsvFlightIdentity>& fli
 
 // --new: a file whose flights all have CSV files is passed over with a row saying so.
 int ConvertNewFlights(const DataFile& file, RunContext& run) {
-    const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(file.path);
+    const std::vector<CsvFlightIdentity> flights =
+        file.flights ? *file.flights : FlightsOfDataFile(file.path);
     if (const std::string all = AllConvertedText(flights, *run.converted); !all.empty()) {
         run.Row("Skipped " + file.given + ": " + all);
         return kExitConverted;
@@ -510,7 +530,7 @@ class FolderPage {
 // went.
 void ConvertWatched(const std::filesystem::path& folder, const std::string& name, RunContext& run,
                     FolderPage* page) {
-    DataFile file{name, TextFromPath(folder / PathFromText(name))};
+    DataFile file{name, TextFromPath(folder / PathFromText(name)), std::nullopt};
     const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(file.path);
     if (page != nullptr) page->Note(name, !flights.empty());
     std::string row = TimeText() + "  " + name + ": ";
