@@ -1,4 +1,5 @@
 // tarvex-convert --watch as a user runs it, on a real folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -208,8 +209,9 @@ void GiveToNobodyIfRoot(const fs::path& path) {
 }
 
 // With -q the watch prints its one row per file and nothing else. A file that is not a data
-// file, a truncated one and one that cannot be opened each get a row saying so, and the watch
-// goes on; a file with nothing new gets one row; a folder that goes ends it with exit 2.
+// file, a truncated one, one that cannot be opened and a FIFO (which is never waited on) each
+// get a row saying so, and the watch goes on; a file with nothing new gets one row; a folder that
+// goes ends it with exit 2.
 TEST(ConvertWatch, BadFilesGetTheirRowAndTheWatchGoesOn) {
     TempDir dir;
     const fs::path in = dir.path / "in";
@@ -225,23 +227,30 @@ TEST(ConvertWatch, BadFilesGetTheirRowAndTheWatchGoesOn) {
     WriteFile(dir.path / "R3.DAT", Download(1, 20));
     fs::permissions(dir.path / "R3.DAT", fs::perms::none);
     fs::rename(dir.path / "R3.DAT", in / "R3.DAT");
+    ASSERT_EQ(::mkfifo((in / "R5.DAT").c_str(), 0644), 0);
+    const int fifo = ::open((in / "R5.DAT").c_str(), O_RDWR);  // a writer that closes it
+    ASSERT_GE(fifo, 0);
+    ::close(fifo);
     WriteFile(in / "R4.DAT", Download(2, 1));
-    ASSERT_TRUE(watch.Logged("R4.DAT:")) << watch.Err();
+    ASSERT_TRUE(watch.Logged("R5.DAT:")) << watch.Err();
     WriteFile(in / "R4.DAT", Download(2, 1));  // the same download again
     ASSERT_TRUE(watch.Logged("skipped")) << watch.Log();
     fs::remove_all(in);
     EXPECT_EQ(watch.End(), 2);
-    EXPECT_EQ(WatchRows(watch.Log()),
-              (std::vector<std::string>{"R1.DAT: 0 new flights converted, failed, as shown above",
-                                        "R2.DAT: 2 new flights converted, faults, as shown above",
-                                        "R3.DAT: 0 new flights converted, failed, as shown above",
-                                        "R4.DAT: 2 new flights converted, no faults",
-                                        "R4.DAT: skipped, all 2 flights have CSV files already"}));
+    EXPECT_EQ(
+        WatchRows(watch.Log()),
+        (std::vector<std::string>{"R1.DAT: 0 new flights converted, failed, as shown above",
+                                  "R2.DAT: 2 new flights converted, faults, as shown above",
+                                  "R3.DAT: 0 new flights converted, failed, as shown above",
+                                  "R4.DAT: 2 new flights converted, no faults",
+                                  "R4.DAT: skipped, all 2 flights have CSV files already",
+                                  "R5.DAT: 0 new flights converted, failed, as shown above"}));
     const std::string err = watch.Err();
     EXPECT_NE(err.find("R1.DAT: not a data file\n"), std::string::npos) << err;
     EXPECT_NE(err.find("R2.DAT: 1 flight cut short, the file is incomplete\n"), std::string::npos)
         << err;
     EXPECT_NE(err.find("R3.DAT: cannot be opened"), std::string::npos) << err;
+    EXPECT_NE(err.find("R5.DAT: cannot be opened"), std::string::npos) << err;
     EXPECT_NE(err.find("in: the folder is gone: the watch has ended\n"), std::string::npos) << err;
     EXPECT_EQ(CsvFiles(dir.path / "out"),
               (std::vector<std::string>{"F00001.CSV", "F00002.CSV", "F00010.CSV", "F00011.CSV"}));
