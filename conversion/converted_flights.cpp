@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <span>
 
 #include "decoding/csv_line.h"
 #include "decoding/csv_texts.h"
 #include "decoding/data_file.h"
 #include "decoding/flight_decoder.h"
+#include "platform/failure_codes.h"
+#include "platform/system.h"
 #include "platform/utf8_path.h"
 
 namespace tarvex {
@@ -63,13 +67,59 @@ bool IsCsvFileName(const std::string& name) {
     return extension == ".CSV";
 }
 
+// The stream reads without a buffer of its own, so that the system is asked for just the bytes
+// wanted: a folder of hundreds of CSV files is checked by reading their first bytes only.
 std::string FileHead(const std::filesystem::path& path) {
     std::string head(kCsvHeadBytes, '\0');
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(path, std::ios::binary);
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
     return head;
 }
+
+// A data file read by position, each read for just the bytes wanted (no block read ahead,
+// which would cost more than a short file): its first bytes at once, which hold its header lines
+// and the first flight's header, then each later flight's header on its own.
+class DataFileBytes {
+  public:
+    DataFileBytes(FileSystem& files, Channel channel) : files_(files), channel_(channel) {
+        head_.resize(kDataFileProbeBytes);
+        std::size_t got = 0;
+        if (files_.ReadAt(channel_, 0, head_.data(), head_.size(), got) != failure::kNone) got = 0;
+        whole_ = got < head_.size();
+        head_.resize(got);
+    }
+    std::span<const std::uint8_t> Head() const { return head_; }
+
+    // The bytes from offset on into the front of into; how many there were (0 on a failure).
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+        std::size_t got = 0;
+        if (offset + into.size() <= head_.size() || whole_) {
+            got = offset < head_.size() ? std::min<std::size_t>(into.size(), head_.size() - offset)
+                                        : 0;
+            std::copy_n(head_.data() + offset, got, into.data());
+        } else if (files_.ReadAt(channel_, offset, into.data(), into.size(), got) !=
+                   failure::kNone) {
+            got = 0;
+        }
+        return got;
+    }
+    // The layout's reader: the file from its start on.
+    std::size_t Next(std::span<std::uint8_t> into) {
+        const std::size_t got = ReadAt(next_, into);
+        next_ += got;
+        return got;
+    }
+
+  private:
+    FileSystem& files_;
+    Channel channel_;
+    std::vector<std::uint8_t> head_;
+    std::uint64_t next_ = 0;
+    bool whole_ = false;  // the head is the whole file (or all a failed read gave)
+};
 
 }  // namespace
 
@@ -111,35 +161,31 @@ ConvertedFlights ConvertedFlights::OfFolder(const std::string& folder) {
     return converted;
 }
 
-std::vector<CsvFlightIdentity> FlightsOfDataFile(const std::string& path) {
-    std::ifstream in(PathFromText(path), std::ios::binary);
-    if (!in) return {};
-    std::array<std::uint8_t, kDataFileProbeBytes> probe{};
-    in.read(reinterpret_cast<char*>(probe.data()), probe.size());
-    if (!LooksLikeDataFile(std::span(probe.data(), static_cast<std::size_t>(in.gcount())))) {
-        return {};
-    }
-    in.clear();
-    in.seekg(0);
-    const DataFileLayout layout = ReadDataFileLayout([&in](std::span<std::uint8_t> into) {
-        in.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
-        return static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount()));
-    });
+std::vector<CsvFlightIdentity> FlightsOfDataFile(FileSystem& files, Channel channel) {
+    DataFileBytes file(files, channel);
+    if (!LooksLikeDataFile(file.Head())) return {};
+    const DataFileLayout layout =
+        ReadDataFileLayout([&file](std::span<std::uint8_t> into) { return file.Next(into); });
     std::vector<CsvFlightIdentity> flights;
     for (const FlightBlock& flight : layout.flights) {
         if (flight.flightLength == 0) continue;
         // The header and the byte after it: a header is whole only where the flight goes on.
         std::array<std::uint8_t, kFlightHeaderBytes + 1> bytes{};
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(flight.start));
-        in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount()));
+        const std::size_t got = file.ReadAt(flight.start, bytes);
         FlightDecoder decoder(std::span<const std::uint8_t>(bytes.data(), got),
                               flight.flightLength);
         if (decoder.ReadHeader() && decoder.Header().xorChecksum == 0) {
             flights.push_back(IdentityOf(layout.values, decoder.Header()));
         }
     }
+    return flights;
+}
+
+std::vector<CsvFlightIdentity> FlightsOfDataFile(const std::string& path) {
+    const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+    if (files->OpenForReading(Channel::Data, path) != failure::kNone) return {};
+    std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(*files, Channel::Data);
+    IgnoreFailure(files->Close(Channel::Data), "the file was only read");
     return flights;
 }
 

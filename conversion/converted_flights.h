@@ -13,6 +13,7 @@
 
 #include "decoding/flight_header.h"
 #include "decoding/header_lines.h"
+#include "platform/files.h"
 
 namespace tarvex {
 
@@ -56,7 +57,11 @@ class ConvertedFlights {
 };
 
 // The flights of a data file whose headers pass their check, in directory order; none for a
-// file that is not a data file or cannot be read (the run says which).
+// file that is not a data file or cannot be read (the run says which). Its first bytes are read
+// at once, and a flight header beyond them on its own.
+std::vector<CsvFlightIdentity> FlightsOfDataFile(FileSystem& files, Channel channel);
+// The same for the file at path, opened for it; anything but a regular file (a folder, a FIFO
+// that a download names *.DAT) is none, and never waited on.
 std::vector<CsvFlightIdentity> FlightsOfDataFile(const std::string& path);
 
 }  // namespace tarvex

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/error_handler.h"
@@ -20,7 +23,10 @@
 #include "conversion/flight_pool.h"
 #include "conversion/tidy_table.h"
 #include "platform/clock.h"
+#include "platform/companion_program.h"
 #include "platform/console_stream.h"
+#include "platform/failure_codes.h"
+#include "platform/files.h"
 #include "platform/folder_watch.h"
 #include "platform/interrupts.h"
 #include "platform/program_text.h"
@@ -47,8 +53,9 @@ struct Arguments {
     bool quiet = false;
     int jobs = 0;  // 0: DefaultFlightJobs of the CPUs this process may run on
     bool onlyNew = false;
-    bool watch = false;  // files holds the one folder to watch
-    std::string tidy;    // the one table of every flight, instead of the CSV files
+    bool watch = false;      // files holds the one folder to watch
+    std::string reportPage;  // --watch: the folder's page, made again after each file
+    std::string tidy;        // the one table of every flight, instead of the CSV files
     TidyOptions tidyOptions;
     std::vector<std::string> files;
 };
@@ -56,21 +63,26 @@ struct Arguments {
 struct DataFile {
     std::string given;  // as on the command line, for messages
     std::string path;   // what the driver opens (absolute when the directory changes)
+    // --new: its flights, read when the file was checked (so it is opened once for both).
+    std::optional<std::vector<CsvFlightIdentity>> flights;
 };
 
 constexpr const char* kHelp =
     "Usage: tarvex-convert [OPTION]... FILE...\n"
-    "       tarvex-convert --watch [OPTION]... FOLDER\n"
+    "       tarvex-convert --watch [--report PAGE] [OPTION]... FOLDER\n"
     "De-compresses each data FILE into one CSV file per flight, named as the interactive\n"
     "program names them, and prints the rows that program shows while it works.\n"
     "\n"
     "  -o, --output-dir DIR  create the CSV files in DIR (default: the current directory)\n"
-    "  -q, --quiet           print no rows, only failures\n"
+    "  -q, --quiet           print no rows, only failures (with --watch: only the one row\n"
+    "                        per file)\n"
     "  -n, --new             convert only the flights that have no CSV file in the output\n"
     "                        folder yet (known by aircraft, flight number, date and time)\n"
     "  -w, --watch           wait for data files that land in FOLDER and convert the new\n"
     "                        flights of each (as --new) once it is closed after writing,\n"
     "                        with one row per file; Ctrl+C or SIGTERM ends it (exit 0)\n"
+    "      --report PAGE     with --watch: have tarvex-report make PAGE, the page of the\n"
+    "                        folder's data files, again after each file taken\n"
     "  -j, --jobs N          decode N flights side by side (default: one fewer than the\n"
     "                        CPUs this process may run on, at most 16); the output is the\n"
     "                        same for every N\n"
@@ -111,8 +123,9 @@ std::string OutputDir(const char* value) {
     return value;
 }
 
-std::string TidyName(const char* value) {
-    if (*value == '\0') tools::UsageError(kTexts, "--tidy needs a file name, not \"\"");
+std::string FileName(const char* option, const char* value) {
+    if (*value == '\0')
+        tools::UsageError(kTexts, std::string(option) + " needs a file name, not \"\"");
     return value;
 }
 
@@ -138,6 +151,7 @@ Arguments ParseArguments(int argc, char** argv) {
         {"tidy", required_argument, nullptr, 't'},
         {"decimal-comma", no_argument, nullptr, ','},
         {"crlf", no_argument, nullptr, 'r'},
+        {"report", required_argument, nullptr, 'P'},
         {nullptr, 0, nullptr, 0},
     };
     Arguments args;
@@ -148,11 +162,15 @@ Arguments ParseArguments(int argc, char** argv) {
                                         if (c == 'j') args.jobs = ParseJobs(value);
                                         if (c == 'n') args.onlyNew = true;
                                         if (c == 'w') args.watch = args.onlyNew = true;
-                                        if (c == 't') args.tidy = TidyName(value);
+                                        if (c == 't') args.tidy = FileName("--tidy", value);
+                                        if (c == 'P') args.reportPage = FileName("--report", value);
                                         if (c == ',') args.tidyOptions.decimalComma = true;
                                         if (c == 'r') args.tidyOptions.crlf = true;
                                     });
     CheckTidyOptions(args);
+    if (!args.reportPage.empty() && !args.watch) {
+        tools::UsageError(kTexts, "--report goes with --watch");
+    }
     if (args.watch) {
         if (argc - first != 1) tools::UsageError(kTexts, "--watch needs one folder");
         args.files = {argv[first]};
@@ -163,17 +181,32 @@ Arguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
+// --new: a file that opens is read for its flights at once, one that does not is refused as
+// any other run refuses it.
+std::string RefusalReadingFlights(FileSystem& files, DataFile& file) {
+    if (files.OpenForReading(Channel::Data, file.given) != failure::kNone) {
+        return tools::DataFileRefusal(file.given);
+    }
+    file.flights = FlightsOfDataFile(files, Channel::Data);
+    IgnoreFailure(files.Close(Channel::Data), "the file was only read");
+    return "";
+}
+
 // Checks each file before anything is written; with an output folder the names are made
 // absolute first, since they are opened after the change of folder.
 std::vector<DataFile> ResolveDataFiles(const Arguments& args, int& status) {
     std::vector<DataFile> found;
+    const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     for (const std::string& name : args.files) {
-        if (std::string refusal = tools::DataFileRefusal(name); !refusal.empty()) {
+        DataFile file{name, name, std::nullopt};
+        const std::string refusal = args.onlyNew && name != "-"
+                                        ? RefusalReadingFlights(*files, file)
+                                        : tools::DataFileRefusal(name);
+        if (!refusal.empty()) {
             Complain(name, refusal);
             status = kExitFailure;
             continue;
         }
-        DataFile file{name, name};
         if (!args.outputDir.empty()) {
             std::error_code error;
             std::filesystem::path resolved = std::filesystem::absolute(PathFromText(name), error);
@@ -269,7 +302,11 @@ class RowPrinter {
     explicit RowPrinter(bool quiet) : quiet_(quiet) {}
 
     void Print(std::string_view row) {
-        if (quiet_ || failed_) return;
+        if (!quiet_) PrintAlways(row);
+    }
+    // A row -q leaves: the watch's one row per file.
+    void PrintAlways(std::string_view row) {
+        if (failed_) return;
         if (!WriteText(stdout, std::string(row) + "\n") || std::ferror(stdout)) Fail();
     }
     // Returns false (having said why on standard error) when a row could not be printed.
@@ -314,6 +351,11 @@ struct RunContext {
     void Row(std::string_view row) {
         progress.Erase();
         rows.Print(row);
+        progress.Restore();
+    }
+    void WatchRow(std::string_view row) {
+        progress.Erase();
+        rows.PrintAlways(row);
         progress.Restore();
     }
     void Complaint(const std::string& file, const std::string& message) {
@@ -389,26 +431,45 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     return status;
 }
 
-// --new: a file whose flights all have CSV files is passed over with a row saying so; the
-// others convert their new flights only, which then count as converted for the files after.
-int ConvertNewFlights(const DataFile& file, RunContext& run) {
-    const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(file.path);
-    const bool allConverted =
-        !flights.empty() && std::all_of(flights.begin(), flights.end(),
-                                        [&run](const auto& f) { return run.converted->Has(f); });
-    if (allConverted) {
-        run.Row("Skipped " + file.given + ": " +
-                (flights.size() == 1
-                     ? std::string("its flight has a CSV file")
-                     : "all " + std::to_string(flights.size()) + " flights have CSV files") +
-                " already");
-        return kExitConverted;
-    }
+// How many of flights have no CSV file yet.
+std::size_t NewCount(const std::vector<CsvFlightIdentity>& flights,
+                     const ConvertedFlights& converted) {
+    return static_cast<std::size_t>(std::count_if(
+        flights.begin(), flights.end(), [&converted](const auto& f) { return !converted.Has(f); }));
+}
+
+// --new: why a file is passed over, when each of its flights has a CSV file; "" otherwise.
+std::string AllConvertedText(const std::vector<CsvFlightIdentity>& flights,
+                             const ConvertedFlights& converted) {
+    if (flights.empty() || NewCount(flights, converted) != 0) return "";
+    return flights.size() == 1
+               ? std::string("its flight has a CSV file already")
+               : "all " + std::to_string(flights.size()) + " flights have CSV files already";
+}
+
+// Converts the new flights among flights, which then count as converted for the files after.
+// A run that could not write leaves the flights it gave no CSV file new, for the next file or
+// change to try again: the folder, the record, is read again.
+int ConvertNewOf(const DataFile& file, const std::vector<CsvFlightIdentity>& flights,
+                 RunContext& run) {
     const int status = ConvertFile(file, run);
-    // A run that could not write leaves its flights new, for the next file or watch to try.
-    if (status == kExitFailure) return status;
+    if (status == kExitFailure) {
+        *run.converted = ConvertedFlights::OfFolder(".");
+        return status;
+    }
     for (const CsvFlightIdentity& flight : flights) run.converted->Add(flight);
     return status;
+}
+
+// --new: a file whose flights all have CSV files is passed over with a row saying so.
+int ConvertNewFlights(const DataFile& file, RunContext& run) {
+    const std::vector<CsvFlightIdentity> flights =
+        file.flights ? *file.flights : FlightsOfDataFile(file.path);
+    if (const std::string all = AllConvertedText(flights, *run.converted); !all.empty()) {
+        run.Row("Skipped " + file.given + ": " + all);
+        return kExitConverted;
+    }
+    return ConvertNewOf(file, flights, run);
 }
 
 int ConvertOne(const DataFile& file, RunContext& run) {
@@ -422,17 +483,72 @@ std::string TimeText() {
     return text;
 }
 
-// One row per file the watch took: when, which, how many flights were new, how it went.
-void ConvertWatched(const std::filesystem::path& folder, const std::string& name, RunContext& run) {
-    DataFile file{name, TextFromPath(folder / PathFromText(name))};
-    const std::size_t before = run.converted->Size();
-    const int status = ConvertNewFlights(file, run);
-    const std::size_t added = run.converted->Size() - before;
-    const char* how = status == kExitConverted    ? "no faults"
-                      : status == kExitDataFaults ? "faults, as shown above"
-                                                  : "failed, as shown above";
-    run.Row(TimeText() + "  " + name + ": " + Counted(added, "new flight", "new flights") +
-            " converted, " + how);
+// --report: the page of the data files the watch has taken, made again by tarvex-report after
+// each round of files. With --force it writes the page under a temporary name and renames it
+// over the old one once whole, so the page a browser reloads is never half written, and a
+// page that fails leaves the one before.
+class FolderPage {
+  public:
+    FolderPage(std::string program, std::string page, std::filesystem::path folder)
+        : program_(std::move(program)), page_(std::move(page)), folder_(std::move(folder)) {}
+
+    // A data file taken; one that holds no flight the page could show is left off it.
+    void Note(const std::string& name, bool holdsFlights) {
+        if (holdsFlights) {
+            names_.insert(name);
+        } else {
+            names_.erase(name);
+        }
+    }
+    void Update(RunContext& run) const {
+        std::vector<std::string> args{"--quiet", "--force", "--output", page_, "--"};
+        const std::size_t options = args.size();
+        for (const std::string& name : names_) {
+            std::error_code error;
+            const std::filesystem::path path = folder_ / PathFromText(name);
+            if (std::filesystem::is_regular_file(path, error)) args.push_back(TextFromPath(path));
+        }
+        if (args.size() == options) return;
+        const CompanionEnd end =
+            RunCompanion(program_, args, [&run] { run.interrupts.ThrowIfPending(); });
+        if (!end.started) {
+            run.Complaint(page_, "not made: " + program_ + ": " + end.failure);
+        } else if (end.exitStatus != 0 && end.exitStatus != 1) {
+            run.Complaint(page_,
+                          "not made again (tarvex-report: " +
+                              (end.exitStatus < 0 ? std::string("stopped")
+                                                  : "exit " + std::to_string(end.exitStatus)) +
+                              "); the page before stays");
+        }
+    }
+
+  private:
+    std::string program_;
+    std::string page_;
+    std::filesystem::path folder_;
+    std::set<std::string> names_;
+};
+
+// One row per file the watch took, -q or not: when, which, how many flights were new, how it
+// went.
+void ConvertWatched(const std::filesystem::path& folder, const std::string& name, RunContext& run,
+                    FolderPage* page) {
+    DataFile file{name, TextFromPath(folder / PathFromText(name)), std::nullopt};
+    const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(file.path);
+    if (page != nullptr) page->Note(name, !flights.empty());
+    std::string row = TimeText() + "  " + name + ": ";
+    if (const std::string all = AllConvertedText(flights, *run.converted); !all.empty()) {
+        row += "skipped, " + all;
+    } else {
+        const std::size_t before = NewCount(flights, *run.converted);
+        const int status = ConvertNewOf(file, flights, run);
+        const std::size_t added = before - NewCount(flights, *run.converted);
+        row += Counted(added, "new flight", "new flights") + " converted, " +
+               (status == kExitConverted    ? "no faults"
+                : status == kExitDataFaults ? "faults, as shown above"
+                                            : "failed, as shown above");
+    }
+    run.WatchRow(row);
     std::fflush(stdout);
 }
 
@@ -446,6 +562,26 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
     return names;
 }
 
+// The page's maker and its name, made absolute before the change to the output folder; none,
+// having said why, when tarvex-report is not beside this program.
+std::optional<FolderPage> PageOf(const Arguments& args, const std::filesystem::path& folder) {
+    const std::string program = ProgramBeside("tarvex-report");
+    std::error_code error;
+    if (program.empty() || !std::filesystem::is_regular_file(PathFromText(program), error)) {
+        Complain("--report " + args.reportPage,
+                 "tarvex-report is not beside this program" +
+                     (program.empty() ? std::string() : " (" + program + ")"));
+        return std::nullopt;
+    }
+    const std::filesystem::path page =
+        std::filesystem::absolute(PathFromText(args.reportPage), error);
+    if (error) {
+        Complain("--report " + args.reportPage, error.message());
+        return std::nullopt;
+    }
+    return FolderPage(program, TextFromPath(page), folder);
+}
+
 int Watch(const Arguments& args, InterruptWatch& interrupts) {
     std::error_code error;
     const std::filesystem::path folder =
@@ -457,6 +593,8 @@ int Watch(const Arguments& args, InterruptWatch& interrupts) {
         Complain(args.files[0], "cannot be watched: " + (error ? error.message() : failure));
         return kExitFailure;
     }
+    std::optional<FolderPage> page;
+    if (!args.reportPage.empty() && !(page = PageOf(args, folder))) return kExitFailure;
     if (!args.outputDir.empty()) {
         std::filesystem::current_path(PathFromText(args.outputDir), error);
         if (error) {
@@ -470,9 +608,13 @@ int Watch(const Arguments& args, InterruptWatch& interrupts) {
     FlightPool workers(FlightThreadsFor(args.jobs), nullptr);
     RunContext run{rows, progress, interrupts, workers, args.jobs, args.quiet, &converted, true};
     SystemClock clock;
-    WatchHooks hooks{[&](const std::string& name) { ConvertWatched(folder, name, run); },
+    FolderPage* const shown = page ? &*page : nullptr;
+    WatchHooks hooks{[&](const std::string& name) { ConvertWatched(folder, name, run, shown); },
                      [&clock] { return clock.MonotonicMs(); },
-                     [&interrupts] { interrupts.ThrowIfPending(); }};
+                     [&interrupts] { interrupts.ThrowIfPending(); },
+                     [&run, shown] {
+                         if (shown != nullptr) shown->Update(run);
+                     }};
     try {
         RunWatch(*watch, FilesIn(folder), WatchTimes{}, hooks);
     } catch (const InterruptRequested& interrupt) {

@@ -28,8 +28,10 @@ void Note(const FolderWatch& watch, const FolderEvent& event, std::int64_t now,
     }
 }
 
-void ConvertDue(FolderWatch& watch, const WatchTimes& times, const WatchHooks& hooks,
+// Whether a file was converted.
+bool ConvertDue(FolderWatch& watch, const WatchTimes& times, const WatchHooks& hooks,
                 Pending& pending) {
+    bool converted = false;
     const std::int64_t now = hooks.nowMs();
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->second > now) {
@@ -42,8 +44,14 @@ void ConvertDue(FolderWatch& watch, const WatchTimes& times, const WatchHooks& h
             it = pending.erase(it);
             hooks.checkStop();
             hooks.convert(name);
+            converted = true;
         }
     }
+    return converted;
+}
+
+void AfterFiles(const WatchHooks& hooks) {
+    if (hooks.afterFiles) hooks.afterFiles();
 }
 
 }  // namespace
@@ -58,11 +66,14 @@ bool IsDataFileName(const std::string& name) {
 
 WatchEnd RunWatch(FolderWatch& watch, const std::vector<std::string>& existing,
                   const WatchTimes& times, const WatchHooks& hooks) {
+    bool converted = false;
     for (const std::string& name : existing) {
         if (!IsDataFileName(name)) continue;
         hooks.checkStop();
         hooks.convert(name);
+        converted = true;
     }
+    if (converted) AfterFiles(hooks);
     Pending pending;
     for (;;) {
         hooks.checkStop();
@@ -70,7 +81,7 @@ WatchEnd RunWatch(FolderWatch& watch, const std::vector<std::string>& existing,
         if (changes.folderGone) return WatchEnd::FolderGone;
         const std::int64_t now = hooks.nowMs();
         for (const FolderEvent& event : changes.files) Note(watch, event, now, times, pending);
-        ConvertDue(watch, times, hooks, pending);
+        if (ConvertDue(watch, times, hooks, pending)) AfterFiles(hooks);
     }
 }
 

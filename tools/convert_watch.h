@@ -26,6 +26,9 @@ struct WatchHooks {
     std::function<void(const std::string& name)> convert;  // a data file of the folder, by name
     std::function<std::int64_t()> nowMs;                   // a clock that never jumps
     std::function<void()> checkStop;                       // throws InterruptRequested
+    // After the files present at the start, and after each round of files that landed: once
+    // per round, not per file, so that a folder of many files is not summed up again each time.
+    std::function<void()> afterFiles;
 };
 
 // Whether a name is a data file's (*.DAT in either case); other files are left alone.

@@ -3,10 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
+
+#include "decoding/data_file.h"
+#include "decoding/flight_decoder.h"
+#include "generator/data_file_generator.h"
 
 namespace tarvex {
+
+void PrintTo(const CsvFlightIdentity& flight, std::ostream* out) {
+    *out << flight.aircraft << " #" << flight.number << " " << flight.start;
+}
+
 namespace {
 
 std::string Head(const std::string& aircraft, const std::string& flight,
@@ -59,6 +72,59 @@ TEST(ConvertedFlights, AFlightInADataFileHasTheIdentityItsCsvFileGives) {
     header.flightMinute = 30;
     header.flightSecond = 28;
     EXPECT_EQ(IdentityOf(values, header), IdentityFromCsvHead(Head(kAircraft, kFlight, kFinished)));
+}
+
+// The flights a whole file in memory gives, each header read from the flight's loaded bytes.
+std::vector<CsvFlightIdentity> FlightsInMemory(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const DataFileLayout layout = ReadDataFileLayout(std::span(data, bytes.size()));
+    std::vector<CsvFlightIdentity> flights;
+    for (const FlightBlock& flight : layout.flights) {
+        FlightDecoder decoder(flight.loaded, flight.flightLength);
+        if (flight.flightLength != 0 && decoder.ReadHeader() && decoder.Header().xorChecksum == 0) {
+            flights.push_back(IdentityOf(layout.values, decoder.Header()));
+        }
+    }
+    return flights;
+}
+
+// The file is read in bounded pieces: its start at once, and a flight header past that on its
+// own. Whichever way a header is reached, the flights are those of the whole file in memory,
+// also in a file cut inside a flight or a flight's header.
+TEST(ConvertedFlights, ADataFileGivesTheFlightsOfItsWholeBytes) {
+    struct Case {
+        const char* what;
+        int flights;
+        std::size_t bytesPerFlight;
+        std::size_t cutTo;       // 0: whole
+        int cutInHeaderOf = -1;  // the flight 5 bytes into whose header the file ends
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"every header in the first bytes", 6, 300, 0, -1, 6},
+        {"headers beyond the first bytes", 4, 20000, 0, -1, 4},
+        {"cut inside the third flight", 4, 20000, 50000, -1, 3},
+        {"cut inside the third flight's header", 4, 20000, 0, 2, 2},
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "tarvex-converted-flights-test.DAT";
+    for (const Case& c : cases) {
+        sample::GeneratorOptions options;
+        options.flights = c.flights;
+        options.bytesPerFlight = c.bytesPerFlight;
+        std::string bytes = sample::GenerateDataFile(options);
+        if (c.cutTo != 0) bytes.resize(c.cutTo);
+        if (c.cutInHeaderOf >= 0) {
+            const DataFileLayout layout = ReadDataFileLayout(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            bytes.resize(layout.flights[static_cast<std::size_t>(c.cutInHeaderOf)].start + 5);
+        }
+        std::ofstream(path, std::ios::binary) << bytes;
+        const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(path.string());
+        EXPECT_EQ(flights.size(), c.expected) << c.what;
+        EXPECT_EQ(flights, FlightsInMemory(bytes)) << c.what;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

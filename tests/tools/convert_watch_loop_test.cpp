@@ -38,11 +38,13 @@ class ScriptedFolder final : public FolderWatch {
     bool tellsOfClosing_;
 };
 
+// The files converted, in order, with "|" where a round of them ended (the page made again).
 std::vector<std::string> Watched(ScriptedFolder& folder,
                                  const std::vector<std::string>& existing = {}) {
     std::vector<std::string> converted;
     WatchHooks hooks{[&](const std::string& name) { converted.push_back(name); },
-                     [&folder] { return folder.now; }, [] {}};
+                     [&folder] { return folder.now; }, [] {},
+                     [&converted] { converted.emplace_back("|"); }};
     try {
         EXPECT_EQ(RunWatch(folder, existing, WatchTimes{}, hooks), WatchEnd::FolderGone);
     } catch (const InterruptRequested&) {
@@ -66,7 +68,7 @@ TEST(ConvertWatchLoop, ConvertsAClosedDataFileOnceAfterItsLastWrite) {
                      kNothing};
     // Written, closed, written again before the settling time: only the last closing counts.
     EXPECT_EQ(Watched(folder, {"R0.DAT", "F00001.CSV"}),
-              (std::vector<std::string>{"R0.DAT", "R1.DAT"}));
+              (std::vector<std::string>{"R0.DAT", "|", "R1.DAT", "|"}));
     EXPECT_EQ(folder.waits.front(), WatchTimes{}.idleWaitMs);
     // Nothing waits a second with a closed file due sooner.
     EXPECT_NE(std::find(folder.waits.begin(), folder.waits.end(), WatchTimes{}.settleMs),
@@ -80,7 +82,7 @@ TEST(ConvertWatchLoop, WithoutClosingNewsAFileWaitsUntilQuietAndFree) {
     EXPECT_TRUE(Watched(folder).empty());  // held by its writer all along
     ScriptedFolder freed(false);
     freed.script = {Changed("R1.DAT", false), kNothing, kNothing};
-    EXPECT_EQ(Watched(freed), std::vector<std::string>{"R1.DAT"});
+    EXPECT_EQ(Watched(freed), (std::vector<std::string>{"R1.DAT", "|"}));
     EXPECT_GE(freed.now, WatchTimes{}.quietMs);
 }
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <charconv>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/windows/companion_command_line.h"
+#include "platform/windows/win32_text.h"
 #include "tarvex_version.h"
 
 namespace tarvex {
@@ -52,6 +56,34 @@ TEST(Win32Wildcards, PatternsBecomeTheirMatchesInNameOrderAndTheRestStay) {
 }
 
 // Explorer's Properties and installers read the version from the resource: it is project()'s.
+// The command line a companion program is started with gives back, through the parse every
+// program's arguments go through, the very arguments it was made of.
+TEST(Win32CompanionCommandLine, TheProgramReadsBackItsArguments) {
+    const std::vector<std::string> args{"C:\\Program Files\\Tarvex\\tarvex-report.exe",
+                                        "--output",
+                                        "C:\\Hangar folder\\page.html",
+                                        "",
+                                        "say \"hi\"",
+                                        "trailing\\",
+                                        "two \\\\\"",
+                                        "C:\\Hangar\\R1.DAT",
+                                        "Donn\xC3\xA9"
+                                        "es"};
+    std::wstring line;
+    ASSERT_TRUE(win32::QuotedCommandLine(args, line));
+    int count = 0;
+    wchar_t** parsed = ::CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(parsed, nullptr);
+    std::vector<std::string> back;
+    for (int i = 0; i < count; ++i) {
+        std::string arg;
+        EXPECT_TRUE(win32::FromWide(parsed[i], arg));
+        back.push_back(arg);
+    }
+    ::LocalFree(parsed);
+    EXPECT_EQ(back, args);
+}
+
 TEST(Win32VersionResource, EveryProgramCarriesTheProjectVersion) {
     wchar_t self[MAX_PATH];
     ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
