@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/flight_charts.h"
+#include "report/number_text.h"
 #include "report/svg_chart.h"
 
 namespace tarvex::report {
@@ -140,6 +141,41 @@ TEST(ChartLabels, KeepTheLinesOrderFromTopToBottom) {
     EXPECT_GT(top[1], 0);
     EXPECT_LT(top[3], top[1]);
     EXPECT_LT(top[1], top[2]);
+}
+
+// A history chart from 03/15/03 09:00 over `days`: the dates its time axis is ticked at.
+std::vector<std::string> DateTicks(long days) {
+    Chart chart = ChartOf({{"1", {400}}});
+    const long span = days * 1440;
+    chart.series[0].runs[0].push_back({static_cast<std::size_t>(span), 410});
+    chart.sampleCount = static_cast<std::size_t>(span) + 1;
+    chart.acrossFlights = true;
+    chart.startDay = DayNumber(103, 3, 15);
+    chart.startMinute = 540;
+    std::string svg;
+    AppendChartSvg(svg, chart);
+    std::vector<std::string> ticks;
+    const std::regex tick("<text class=\"tick\" x=\"[0-9.]+\" y=\"200\"[^>]*>([^<]*)</text>");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), tick), end; m != end; ++m)
+        ticks.push_back((*m)[1]);
+    return ticks;
+}
+
+TEST(HistoryChart, TicksDaysWeeksOrMonthsAsTheSpanAsks) {
+    struct Case {
+        long days;
+        std::vector<std::string> ticks;
+    };
+    const std::vector<Case> cases = {
+        {3, {"03/16/03", "03/17/03", "03/18/03"}},
+        {10, {"03/16/03", "03/18/03", "03/20/03", "03/22/03", "03/24/03"}},
+        {30, {"03/16/03", "03/23/03", "03/30/03", "04/06/03", "04/13/03"}},
+        {120, {"04/01/03", "05/01/03", "06/01/03", "07/01/03"}},
+        {400,
+         {"04/01/03", "07/01/03", "10/01/03", "01/01/04", "04/01/04"}},  // quarters: at most six
+        {800, {"07/01/03", "01/01/04", "07/01/04", "01/01/05"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DateTicks(c.days), c.ticks) << c.days << " days";
 }
 
 }  // namespace
