@@ -378,6 +378,7 @@ void AppendHistoryCharts(std::string& out, const std::vector<const FlightSummary
     const std::vector<EngineSide> sides = SidesOf(flights);
     for (int kind = 0; kind < 3; ++kind) {
         std::vector<Chart> row;
+        row.reserve(sides.size());
         for (EngineSide side : sides) {
             row.push_back(kind == 2 ? OilChart(flights, axis, side, unit)
                                     : PeakChart(flights, axis, side, kind == 0, cylinders, unit));
