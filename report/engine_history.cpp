@@ -1,6 +1,7 @@
 #include "report/engine_history.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -321,10 +322,45 @@ Chart OilChart(const std::vector<const FlightSummary*>& flights, const TimeAxis&
 }
 
 void AppendFigure(std::string& out, const Chart& chart) {
-    if (chart.series.empty()) return;
     out += "<figure><figcaption>" + chart.title + "</figcaption>";
     AppendChartSvg(out, chart);
     out += "</figure>\n";
+}
+
+void TakeRange(const Chart& chart, double& low, double& high) {
+    auto take = [&](std::int32_t v) {
+        low = std::min(low, static_cast<double>(v));
+        high = std::max(high, static_cast<double>(v));
+    };
+    for (const ChartSeries& series : chart.series) {
+        for (const ChartRun& run : series.runs) {
+            for (const ChartPoint& p : run) take(p.raw);
+        }
+        for (const ChartBand& band : series.bands) {
+            take(band.low);
+            take(band.high);
+        }
+        for (const ChartPoint& p : series.hollow) take(p.raw);
+    }
+}
+
+// A twin's engines come side by side, left then right, on one scale, so the two compare at a
+// glance; an engine without values for the quantity keeps its place in the row.
+void AppendChartRow(std::string& out, std::vector<Chart> charts) {
+    const bool any =
+        std::any_of(charts.begin(), charts.end(), [](const Chart& c) { return !c.series.empty(); });
+    if (!any) return;
+    if (charts.size() > 1) {
+        double low = std::numeric_limits<double>::max();
+        double high = std::numeric_limits<double>::lowest();
+        for (const Chart& chart : charts) TakeRange(chart, low, high);
+        for (Chart& chart : charts) {
+            chart.hasSharedRange = true;
+            chart.sharedLow = low;
+            chart.sharedHigh = high;
+        }
+    }
+    for (const Chart& chart : charts) AppendFigure(out, chart);
 }
 
 // The charts take the flights in the unit of the first; flights in another unit are left out
@@ -339,10 +375,15 @@ void AppendHistoryCharts(std::string& out, const std::vector<const FlightSummary
     const int cylinders = CylinderCount(flights);
     const TimeAxis axis = TimeAxisOf(flights);
     out += "<div class=\"charts history\">\n";
-    for (EngineSide side : SidesOf(flights)) {
-        AppendFigure(out, PeakChart(flights, axis, side, true, cylinders, unit));
-        AppendFigure(out, PeakChart(flights, axis, side, false, cylinders, unit));
-        AppendFigure(out, OilChart(flights, axis, side, unit));
+    const std::vector<EngineSide> sides = SidesOf(flights);
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<Chart> row;
+        row.reserve(sides.size());
+        for (EngineSide side : sides) {
+            row.push_back(kind == 2 ? OilChart(flights, axis, side, unit)
+                                    : PeakChart(flights, axis, side, kind == 0, cylinders, unit));
+        }
+        AppendChartRow(out, std::move(row));
     }
     out += "</div>\n";
     if (flights.size() < all.size()) {

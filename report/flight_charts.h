@@ -11,8 +11,9 @@
 
 namespace tarvex::report {
 
-// Pixel columns of a chart's plot area: the thinning target.
-inline constexpr int kPlotWidth = 420;
+// Pixel columns of a chart's plot area: the thinning target. The chart is 480 wide; right of
+// the plot stays room for the lines' names.
+inline constexpr int kPlotWidth = 398;
 
 // Across many flights, the values of one pixel column: a bar from the lowest to the highest.
 struct ChartBand {

@@ -14,12 +14,30 @@ namespace tarvex::report {
 
 namespace {
 
-constexpr int kWidth = 480;
 constexpr int kHeight = 214;
 constexpr int kLeft = 48;
 constexpr int kTop = 28;
 constexpr int kBottom = 186;
 constexpr int kPlotHeight = kBottom - kTop;
+constexpr int kPlotRight = kLeft + kPlotWidth;
+// The sizes the page's style sheet gives the labels (.direct, .limit-label).
+constexpr double kDirectFont = 11;
+constexpr double kLimitFont = 11.5;
+// Line names stand right of the plot, in a margin every chart keeps for three characters so
+// charts side by side share one size; a longer name widens its chart.
+constexpr double kLabelGap = 4;
+constexpr int kMinWidth = kPlotRight + 34;
+
+// A text's width at a font size, judged from its characters: wide letters count more, so the
+// guess errs on the wide side for the bold sans-serif the page uses.
+double TextWidth(std::string_view text, double fontSize) {
+    double ems = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;  // inside a UTF-8 sequence
+        ems += std::string_view("mwMW").find(c) != std::string_view::npos ? 1.05 : 0.70;
+    }
+    return ems * fontSize;
+}
 
 // Okabe and Ito's colours, which stay apart under the common colour-vision deficiencies, each
 // with its own dash pattern, so cylinders are told apart without colour too; red is kept for
@@ -246,6 +264,17 @@ void AppendBeyondSpans(std::string& out, const Chart& chart, const Scale& scale)
     }
 }
 
+// A limit's name sits on the side of its line away from the values it guards, unless that
+// would take it out of the plot, onto the tick labels or the legend: then on the other side.
+double LimitLabelY(double lineY, bool high) {
+    const double above = lineY - 3;
+    const double below = lineY + kLimitFont;
+    const bool aboveFits = above - kLimitFont * 0.75 >= kTop;
+    const bool belowFits = below + kLimitFont * 0.25 <= kBottom;
+    if (high) return aboveFits || !belowFits ? std::max(above, kTop + kLimitFont * 0.75) : below;
+    return belowFits || !aboveFits ? std::min(below, kBottom - kLimitFont * 0.25) : above;
+}
+
 void AppendLimitLines(std::string& out, const Chart& chart, const Scale& scale, const Range& data) {
     for (std::size_t l = 0; l < chart.limits.size(); ++l) {
         if (!ShowsLimit(chart, data, l)) continue;
@@ -255,7 +284,7 @@ void AppendLimitLines(std::string& out, const Chart& chart, const Scale& scale, 
                std::to_string(kLeft) + "\" x2=\"" + std::to_string(kLeft + kPlotWidth) +
                "\" y1=\"" + Fixed(y, 1) + "\" y2=\"" + Fixed(y, 1) +
                "\"/><text class=\"limit-label\" x=\"" + std::to_string(kLeft + kPlotWidth - 2) +
-               "\" y=\"" + Fixed(line.high ? y - 3 : y + 11, 1) + "\" text-anchor=\"end\">" +
+               "\" y=\"" + Fixed(LimitLabelY(y, line.high), 1) + "\" text-anchor=\"end\">" +
                line.label + "</text>";
     }
 }
@@ -328,22 +357,63 @@ void AppendSeries(std::string& out, const Chart& chart, const ChartSeries& serie
     }
 }
 
-// Each line of a chart of several is named at its last point, so no colour has to be matched
-// with a legend.
-void AppendDirectLabel(std::string& out, const Chart& chart, const ChartSeries& series,
-                       const Scale& scale) {
-    if (chart.series.size() < 2) return;
-    for (auto run = series.runs.rbegin(); run != series.runs.rend(); ++run) {
-        if (run->empty()) continue;
-        const ChartPoint& p = run->back();
-        const double x =
-            std::min(X(chart, p.sample) + 3,
-                     static_cast<double>(kWidth - 2 - 7 * static_cast<int>(series.name.size())));
+// Each line of a chart of several is named beside the plot at the height of its last point,
+// so no colour has to be matched with a legend.
+struct DirectLabel {
+    const ChartSeries* series = nullptr;
+    double y = 0;  // the baseline
+};
+
+std::vector<DirectLabel> DirectLabels(const Chart& chart, const Scale& scale) {
+    std::vector<DirectLabel> labels;
+    if (chart.series.size() < 2) return labels;
+    for (const ChartSeries& series : chart.series) {
+        for (auto run = series.runs.rbegin(); run != series.runs.rend(); ++run) {
+            if (run->empty()) continue;
+            labels.push_back({&series, scale.Y(Shown(run->back().raw, series.tenths)) + 4});
+            break;
+        }
+    }
+    return labels;
+}
+
+// Labels keep their order by height and move apart just enough not to overlap, all within
+// the plot's height; the baseline sits a quarter of the font above the box's foot.
+void SpreadLabels(std::vector<DirectLabel>& labels) {
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const DirectLabel& a, const DirectLabel& b) { return a.y < b.y; });
+    const double highest = kTop + kDirectFont * 0.75;
+    const double lowest = kBottom - kDirectFont * 0.25;
+    const double room =
+        labels.size() > 1 ? (lowest - highest) / static_cast<double>(labels.size() - 1) : 0;
+    const double step = std::min(kDirectFont + 1, room);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const double floor = i == 0 ? highest : labels[i - 1].y + step;
+        labels[i].y = std::max(std::clamp(labels[i].y, highest, lowest), floor);
+    }
+    for (std::size_t i = labels.size(); i-- > 0;) {
+        const double ceiling = i + 1 == labels.size() ? lowest : labels[i + 1].y - step;
+        labels[i].y = std::min(labels[i].y, ceiling);
+    }
+}
+
+int ChartWidth(const Chart& chart) {
+    double widest = 0;
+    if (chart.series.size() > 1) {
+        for (const ChartSeries& series : chart.series)
+            widest = std::max(widest, TextWidth(series.name, kDirectFont));
+    }
+    return std::max(kMinWidth, static_cast<int>(std::ceil(kPlotRight + kLabelGap + widest + 2)));
+}
+
+void AppendDirectLabels(std::string& out, const Chart& chart, const Scale& scale) {
+    std::vector<DirectLabel> labels = DirectLabels(chart, scale);
+    SpreadLabels(labels);
+    for (const DirectLabel& label : labels) {
         out += "<text class=\"direct\" fill=\"";
-        out += ColourOf(series);
-        out += "\" x=\"" + Fixed(x, 1) + "\" y=\"" +
-               Fixed(scale.Y(Shown(p.raw, series.tenths)) + 4, 1) + "\">" + series.name + "</text>";
-        return;
+        out += ColourOf(*label.series);
+        out += "\" x=\"" + Fixed(kPlotRight + kLabelGap, 1) + "\" y=\"" + Fixed(label.y, 1) +
+               "\">" + label.series->name + "</text>";
     }
 }
 
@@ -371,7 +441,7 @@ void AppendLegend(std::string& out, const Chart& chart) {
 
 void AppendChartSvg(std::string& out, const Chart& chart) {
     const Range data = DataRange(chart);
-    out += "<svg class=\"chart\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
+    out += "<svg class=\"chart\" viewBox=\"0 0 " + std::to_string(ChartWidth(chart)) + " " +
            std::to_string(kHeight) + "\" role=\"img\" aria-label=\"" + chart.title + "\">";
     out += "<text class=\"unit\" x=\"4\" y=\"16\">" + chart.unit + "</text>";
     if (chart.limitsUnverified) {
@@ -394,7 +464,7 @@ void AppendChartSvg(std::string& out, const Chart& chart) {
            std::to_string(kPlotHeight) + "\"/>";
     AppendLimitLines(out, chart, scale, data);
     for (const ChartSeries& series : chart.series) AppendSeries(out, chart, series, scale);
-    for (const ChartSeries& series : chart.series) AppendDirectLabel(out, chart, series, scale);
+    AppendDirectLabels(out, chart, scale);
     AppendMarks(out, chart);
     out += "</svg>";
 }

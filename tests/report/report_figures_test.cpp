@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 
 #include "built_flight.h"
 #include "encoded_file.h"
@@ -253,6 +254,87 @@ std::string ElementOf(const std::string& page, const std::string& start, const s
     const std::size_t at = page.find(start);
     if (at == std::string::npos) return {};
     return page.substr(at, page.find(end, at) - at);
+}
+
+FlightSamples TwinFlight(int number, int day, int rightCht) {
+    FlightSamples f = testing::BuiltFlight(
+        {{"LE1", 2}, {"LC1", 11}, {"LOIL", 20}, {"RE1", 2}, {"RC1", 11}, {"ROIL", 20}},
+        {{1400, 350, 180, 1300, rightCht, 170}, {1410, 360, 181, 1310, rightCht, 171}}, true);
+    f.number = number;
+    f.day = day;
+    f.start = {9, 0, 0};
+    f.bytesHash = 2000 + static_cast<std::uint64_t>(number);
+    return f;
+}
+
+std::vector<std::string> Captions(const std::string& html) {
+    std::vector<std::string> captions;
+    const std::regex caption("<figcaption>([^<]*)");
+    for (std::sregex_iterator m(html.begin(), html.end(), caption), end; m != end; ++m)
+        captions.push_back((*m)[1]);
+    return captions;
+}
+
+// The value ticks of each chart of the page, in order.
+std::vector<std::vector<std::string>> ValueTicks(const std::string& html) {
+    std::vector<std::vector<std::string>> charts;
+    const std::regex tick("<text class=\"tick\" x=\"44\"[^>]*>([^<]*)</text>");
+    for (std::size_t at = html.find("<svg"); at != std::string::npos;
+         at = html.find("<svg", at + 1)) {
+        const std::string svg = html.substr(at, html.find("</svg>", at) - at);
+        charts.emplace_back();
+        for (std::sregex_iterator m(svg.begin(), svg.end(), tick), end; m != end; ++m)
+            charts.back().push_back((*m)[1]);
+    }
+    return charts;
+}
+
+// A twin's history: each quantity's left and right engine charts side by side (the grid's
+// two columns), on the same value scale though the right engine runs far hotter.
+TEST(AircraftHistory, ATwinsEnginesStandSideBySideOnOneScale) {
+    DataFileInfo info = FileOf("R030316.DAT", "N4711K");
+    info.twinEngine = true;
+    const std::string page = ReportPage({{info, {TwinFlight(1, 15, 300), TwinFlight(2, 16, 460)}}});
+    const std::string history = ElementOf(page, "<div class=\"charts history\"", "</div>");
+    EXPECT_EQ(Captions(history),
+              (std::vector<std::string>{
+                  "Peak CHT by cylinder, left engine", "Peak CHT by cylinder, right engine",
+                  "Peak EGT by cylinder, left engine", "Peak EGT by cylinder, right engine",
+                  "Oil temperature min and max, left engine",
+                  "Oil temperature min and max, right engine"}));
+    const auto ticks = ValueTicks(history);
+    ASSERT_EQ(ticks.size(), 6U);
+    for (std::size_t pair = 0; pair < 6; pair += 2) {
+        EXPECT_FALSE(ticks[pair].empty());
+        EXPECT_EQ(ticks[pair], ticks[pair + 1]) << Captions(history)[pair];
+    }
+    // The left CHT (360 at most) is drawn on the scale the right engine's 460 needs.
+    EXPECT_EQ(ticks[0].back(), "500");
+}
+
+// A damaged flight's peaks are hollow points beside the history's lines, one per line it
+// would be on; its sound neighbours stay joined.
+TEST(AircraftHistory, ADamagedFlightIsDrawnHollow) {
+    FlightSamples cutShort = Flight(2, 16, 7, 400);
+    cutShort.damage.endedInsideRecord = true;
+    const std::vector<FileFlights> files = {
+        {FileOf("R030316.DAT", "N4711K"), {Flight(1, 15, 9, 500), cutShort, Flight(3, 17, 8, 500)}},
+    };
+    const std::string history =
+        ElementOf(ReportPage(files), "<div class=\"charts history\"", "</div>");
+    // CHT, EGT, oil min and oil max.
+    std::size_t hollow = 0;
+    for (std::size_t at = history.find("class=\"damaged\""); at != std::string::npos;
+         at = history.find("class=\"damaged\"", at + 1))
+        ++hollow;
+    EXPECT_EQ(hollow, 4U);
+    // The CHT line joins flights 1 and 3 directly: one move and one step.
+    const std::regex line("<path class=\"series\"[^>]* d=\"M[-0-9.]+ [-0-9.]+l[-0-9.]+ [-0-9.]+\"");
+    EXPECT_TRUE(std::regex_search(history, line));
+
+    const std::vector<FileFlights> sound = {
+        {FileOf("R030316.DAT", "N4711K"), {Flight(1, 15, 9, 500), Flight(3, 17, 8, 500)}}};
+    EXPECT_EQ(ReportPage(sound).find("class=\"damaged\""), std::string::npos);
 }
 
 // An aircraft of more flights than the tables list: the tables and notes keep its most recent
