@@ -21,10 +21,14 @@ JOBS = [2, 3, 8, None]  # None: the default, one per usable CPU
 
 def generate(path, flights, size, seed, twin=False):
     # The output named in its own folder: a program run through Wine takes no POSIX path.
-    command = RUNNER + [SAMPLE, "--flights", str(flights), "--bytes-per-flight", str(size),
+    runner = RUNNER if SAMPLE.endswith(".exe") else []
+    command = runner + [SAMPLE, "--flights", str(flights), "--bytes-per-flight", str(size),
                         "--seed", str(seed), "--output", os.path.basename(path), "--force"]
-    subprocess.run(command + (["--twin"] if twin else []), check=True, capture_output=True,
-                   cwd=os.path.dirname(path))
+    made = subprocess.run(command + (["--twin"] if twin else []), capture_output=True,
+                          cwd=os.path.dirname(path))
+    if made.returncode != 0:
+        raise AssertionError("%s: status %d: %s" % (" ".join(command), made.returncode,
+                                                    made.stderr.decode(errors="replace")))
     with open(path, "rb") as f:
         return f.read()
 
