@@ -97,15 +97,14 @@ void MarkClimbAndDescent(FlightPhases& phases, const Series& level) {
     const std::optional<double> median = MedianOf(level, of);
     const auto first = static_cast<std::size_t>(firstCruise - of.begin());
     const std::size_t last = of.size() - static_cast<std::size_t>(lastCruise - of.rbegin());
+    auto climbing = [&](std::size_t s) {
+        if (phases.HasCruise() && s < first) return true;
+        if (phases.HasCruise() && s >= last) return false;
+        return median && level[s] && !WithinBand(level[s], *median) && *level[s] > *median;
+    };
     for (std::size_t s = 0; s < of.size(); ++s) {
-        if (of[s] != FlightPhase::kDescent) continue;  // ground and cruise are found already
-        if (phases.HasCruise() && s < first) {
-            of[s] = FlightPhase::kClimb;
-        } else if (phases.HasCruise() && s >= last) {
-            of[s] = FlightPhase::kDescent;
-        } else if (median && level[s] && !WithinBand(level[s], *median) && *level[s] > *median) {
-            of[s] = FlightPhase::kClimb;
-        }
+        // Ground and cruise are found already; the rest starts as descent.
+        if (of[s] == FlightPhase::kDescent && climbing(s)) of[s] = FlightPhase::kClimb;
     }
 }
 
