@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "decoding/csv_line.h"
+#include "report/cruise_trends.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/svg_chart.h"
@@ -601,6 +602,24 @@ std::string AircraftAnchor(std::size_t index) {
 }
 
 // Warnings that belong at the top of the aircraft: a file named by itself, limits unverified.
+// The drifts of the cruise values, with the rule that found them; nothing before any cruise.
+void AppendCruiseTrends(std::string& out, const std::vector<const FlightSummary*>& flights) {
+    const bool anyCruise = std::any_of(flights.begin(), flights.end(), [](const FlightSummary* f) {
+        return f->stats.cruiseSamples > 0;
+    });
+    if (!anyCruise) return;
+    out += "<h3>Cruise trends</h3>\n<p class=\"rules\">" +
+           Escape(CruiseTrendRulesText(flights.back()->engineUnit)) + "</p>\n";
+    const std::vector<CruiseTrend> trends = CruiseTrends(flights);
+    if (trends.empty()) {
+        out += "<p>No cruise value drifts beyond that.</p>\n";
+        return;
+    }
+    out += "<ul class=\"trends\">\n";
+    for (const CruiseTrend& t : trends) out += "<li>" + Escape(t.text) + "</li>\n";
+    out += "</ul>\n";
+}
+
 void AppendAircraftWarnings(std::string& out, const AircraftHistory& aircraft,
                             const std::vector<DataFileReport>& files) {
     if (!aircraft.unnamedBecause.empty()) {
@@ -660,6 +679,7 @@ void AppendAircraftHistory(std::string& out, std::size_t index, const AircraftHi
     AppendExceedances(out, aircraft, files, SidesOf(flights).size() > 1);
     AppendTotals(out, aircraft, files);
     AppendHistoryCharts(out, flights);
+    AppendCruiseTrends(out, flights);
     if (aircraft.unlisted > 0) {
         out += "<p class=\"left-out\">The notes and tables below show the " +
                std::to_string(flights.size() - aircraft.unlisted) + " most recent of the " +

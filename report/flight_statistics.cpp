@@ -224,6 +224,11 @@ FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const Alar
         Count(stats.samplesBeyond, sampleFlags);
     }
     for (EngineStatistics& engine : stats.engines) DropSpreadWithoutEgt(engine);
+    const FlightPhases phases = FindFlightPhases(flight);
+    stats.phaseBasis = phases.basis;
+    stats.cruiseSamples = phases.cruiseSamples;
+    for (EngineStatistics& engine : stats.engines)
+        engine.cruise = CruiseValuesOf(flight, phases, engine.side);
     return stats;
 }
 

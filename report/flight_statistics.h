@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "report/flight_phases.h"
 #include "report/flight_samples.h"
 
 namespace tarvex::report {
@@ -31,6 +32,7 @@ struct EngineStatistics {
     std::array<Peak, kMaxCylinders> egtByCylinder{}, chtByCylinder{};
     // Samples beyond each limit that this engine's channels crossed (not Vhi and Vlo).
     std::array<std::size_t, kAlarmLimitCount> samplesBeyond{};
+    CruiseValues cruise;  // over the flight's cruise; none present without one
 };
 
 struct FlightStatistics {
@@ -38,6 +40,8 @@ struct FlightStatistics {
     std::vector<EngineStatistics> engines;  // one, or left and right for a twin
     // Per limit, the samples in which any channel was beyond it, each sample counted once.
     std::array<std::size_t, kAlarmLimitCount> samplesBeyond{};
+    PhaseBasis phaseBasis = PhaseBasis::kNothing;
+    std::size_t cruiseSamples = 0;
 };
 
 // The time a count of samples stands for within a flight of sampleCount samples: six seconds

@@ -29,6 +29,20 @@ const char* SideName(EngineSide side) {
     return side == EngineSide::kLeft ? "left" : side == EngineSide::kRight ? "right" : "";
 }
 
+std::string MeanField(const MeanValue& mean, int decimals) {
+    return mean.present ? Fixed(mean.value, decimals) : "";
+}
+
+// The cruise's length and the engine's means over it; a flight without a cruise has its
+// minutes (0) and no means.
+std::string CruiseFields(const FlightSummary& f, const CruiseValues& v) {
+    std::string out = "," + Fixed(MinutesOf(f.stats.cruiseSamples, f.sampleCount), 1);
+    for (const MeanValue& m : v.cht) out += "," + MeanField(m, 1);
+    for (const MeanValue& m : v.egt) out += "," + MeanField(m, 1);
+    return out + "," + MeanField(v.oil, 1) + "," + MeanField(v.oilPressure, 1) + "," +
+           MeanField(v.fuelFlow, 2) + "," + MeanField(v.rpm, 0) + "," + MeanField(v.map, 2);
+}
+
 std::string NotesField(const FlightSummary& f) {
     std::string text;
     for (const FlightNote& note : f.notes) text += (text.empty() ? "" : " | ") + note.text;
@@ -57,6 +71,7 @@ std::string Row(const DataFileReport& file, const FlightSummary& f, const Engine
            (e.fuelUsed.present
                 ? (tenthsFuel ? Fixed(e.fuelUsed.value, 1) : PeakField(e.fuelUsed, false))
                 : "");
+    row += CruiseFields(f, e.cruise);
     for (int a = 0; a < kAlarmLimitCount; ++a) {
         const bool aircraft = a == kVhi || a == kVlo;
         std::size_t n = aircraft ? f.stats.samplesBeyond[static_cast<std::size_t>(a)]
@@ -82,6 +97,10 @@ std::string FlightTableCsvHeading() {
     for (int c = 1; c <= kMaxCylinders; ++c) h += ",\"egt" + std::to_string(c) + "_max\"";
     h += ",\"tit_max\",\"oil_min\",\"oil_max\",\"oil_pressure_min\",\"cdt_max\",\"iat_max\","
          "\"volts_min\",\"volts_max\",\"egt_spread_max\",\"cht_cooling_max\",\"fuel_used\"";
+    h += ",\"cruise_minutes\"";
+    for (int c = 1; c <= kCruiseCylinders; ++c) h += ",\"cruise_cht" + std::to_string(c) + "\"";
+    for (int c = 1; c <= kCruiseCylinders; ++c) h += ",\"cruise_egt" + std::to_string(c) + "\"";
+    h += ",\"cruise_oil\",\"cruise_oil_pressure\",\"cruise_ff\",\"cruise_rpm\",\"cruise_map\"";
     for (const LimitName& name : kLimitNames)
         h += ",\"samples_beyond_" + std::string(name.code) + "\"";
     h += ",\"damaged\",\"cut_short\",\"copy_used_from\",\"notes\"\r\n";

@@ -8,6 +8,7 @@
 
 #include "decoding/csv_line.h"
 #include "report/engine_history.h"
+#include "report/flight_phases.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/svg_chart.h"
@@ -175,6 +176,19 @@ std::string FlightCellText(const FlightSummary& f) {
     return text;
 }
 
+// The cruise's length, or why there is none; a cruise found from the temperatures says so.
+std::string CruiseCellText(const FlightSummary& f) {
+    const FlightStatistics& st = f.stats;
+    if (st.phaseBasis == PhaseBasis::kNothing) {
+        return "no cruise <small>no RPM, MAP, EGT or CHT recorded</small>";
+    }
+    const std::string from = st.phaseBasis == PhaseBasis::kEgtAndCht
+                                 ? " <small>no RPM and MAP: from EGT and CHT</small>"
+                                 : "";
+    if (st.cruiseSamples == 0) return "no cruise" + from;
+    return Fixed(MinutesOf(st.cruiseSamples, f.sampleCount), 0) + "&#8239;min" + from;
+}
+
 void AppendFlightRows(std::string& out, const DataFileReport& file, const FlightSummary& f) {
     const std::string deg = Degrees(f.engineUnit);
     const Judgement judgement = JudgementOf(f, file);
@@ -190,6 +204,7 @@ void AppendFlightRows(std::string& out, const DataFileReport& file, const Flight
                    HourMinuteText(f.start) + "</td>";
             out += "<td" + span + ">" + DurationText(f.durationHours) +
                    (f.CutShort() ? ", cut short" : "") + "</td>";
+            out += "<td" + span + ">" + CruiseCellText(f) + "</td>";
         }
         if (file.info.twinEngine)
             out += std::string("<td class=\"l\">") + EngineName(e.side) + "</td>";
@@ -249,7 +264,7 @@ void AppendFlightsTable(std::string& out, const DataFileReport& file, std::size_
     }
     out +=
         "<h2>Flights</h2>\n<div class=\"scroll\"><table class=\"flights\"><thead><tr>"
-        "<th>Flight</th><th>Start</th><th>Duration</th>";
+        "<th>Flight</th><th>Start</th><th>Duration</th><th>Cruise</th>";
     if (file.info.twinEngine) out += "<th class=\"l\">Engine</th>";
     out += "<th>EGT max</th><th>CHT max</th>";
     if (HasTit(file)) out += "<th>TIT max</th>";
@@ -273,6 +288,7 @@ void AppendFlightsTable(std::string& out, const DataFileReport& file, std::size_
         }
     }
     out += "</tbody></table></div>\n";
+    out += "<p class=\"rules\">Flight phases. " + Escape(PhaseRulesText()) + "</p>\n";
     if (unlisted > 0) AppendUnlisted(out, unlisted, rowsListed);
 }
 

@@ -1,0 +1,126 @@
+#include "report/cruise_trends.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "report/number_text.h"
+#include "report/page_text.h"
+
+namespace tarvex::report {
+
+namespace {
+
+// The slope of the straight line fitted by least squares to the values against their place.
+double SlopeOf(const std::vector<double>& values) {
+    const auto n = static_cast<double>(values.size());
+    const double meanX = (n - 1) / 2;
+    double meanY = 0;
+    for (const double v : values) meanY += v / n;
+    double sxy = 0, sxx = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double dx = static_cast<double>(i) - meanX;
+        sxy += dx * (values[i] - meanY);
+        sxx += dx * dx;
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+double InUnit(double degrees, char from, char to) {
+    if (from == to) return degrees;
+    return to == 'C' ? (degrees - 32) * 5 / 9 : degrees * 9 / 5 + 32;
+}
+
+const EngineStatistics* EngineOf(const FlightSummary& f, EngineSide side) {
+    for (const EngineStatistics& e : f.stats.engines) {
+        if (e.side == side) return &e;
+    }
+    return nullptr;
+}
+
+using ValueOf = std::function<const MeanValue*(const EngineStatistics&)>;
+
+// The last kTrendFlights values of one quantity, oldest first; temperatures in `unit`.
+std::vector<double> RecentValues(const std::vector<const FlightSummary*>& flights, EngineSide side,
+                                 const ValueOf& valueOf, bool temperature, char unit) {
+    std::vector<double> out;
+    for (auto f = flights.rbegin(); f != flights.rend() && out.size() < kTrendFlights; ++f) {
+        const EngineStatistics* e = EngineOf(**f, side);
+        const MeanValue* v = e != nullptr ? valueOf(*e) : nullptr;
+        if (v == nullptr || !v->present) continue;
+        out.push_back(temperature ? InUnit(v->value, (*f)->engineUnit, unit) : v->value);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::string Signed(double v, int decimals) {
+    return (v >= 0 ? "+" : "-") + Fixed(std::abs(v), decimals);
+}
+
+struct TrendedValue {
+    std::string name;  // "cyl 3 cruise CHT"
+    ValueOf valueOf;
+    bool temperature;
+};
+
+void NoteTrend(std::vector<CruiseTrend>& notes, const std::vector<double>& values,
+               const TrendedValue& q, const std::string& engine, char unit) {
+    if (values.size() < kTrendFewestFlights) return;
+    const double slope = SlopeOf(values);
+    const double threshold = q.temperature
+                                 ? (unit == 'C' ? kChtTrendPerFlightF * 5 / 9 : kChtTrendPerFlightF)
+                                 : kOilPressureTrendPerFlight;
+    if (std::abs(slope) <= threshold) return;
+    const std::string u = q.temperature ? std::string("\u00B0") + unit : "psi";
+    const int decimals = q.temperature ? 1 : 2;
+    const double change = slope * static_cast<double>(values.size() - 1);
+    notes.push_back({engine + q.name + (slope > 0 ? " rising " : " falling ") +
+                     Fixed(std::abs(slope), decimals) + " " + u + " a flight over the last " +
+                     std::to_string(values.size()) + " flights (" +
+                     Signed(change, q.temperature ? 0 : 1) + " " + u + ")"});
+}
+
+}  // namespace
+
+std::vector<CruiseTrend> CruiseTrends(const std::vector<const FlightSummary*>& flights) {
+    std::vector<CruiseTrend> notes;
+    if (flights.empty()) return notes;
+    const char unit = flights.back()->engineUnit;
+    std::vector<EngineSide> sides;
+    for (const FlightSummary* f : flights) {
+        for (const EngineStatistics& e : f->stats.engines) {
+            if (std::find(sides.begin(), sides.end(), e.side) == sides.end())
+                sides.push_back(e.side);
+        }
+    }
+    std::sort(sides.begin(), sides.end());
+    std::vector<TrendedValue> quantities;
+    for (std::size_t c = 0; c < kCruiseCylinders; ++c) {
+        quantities.push_back({"cyl " + std::to_string(c + 1) + " cruise CHT",
+                              [c](const EngineStatistics& e) { return &e.cruise.cht[c]; }, true});
+    }
+    quantities.push_back({"cruise oil pressure",
+                          [](const EngineStatistics& e) { return &e.cruise.oilPressure; }, false});
+    for (const EngineSide side : sides) {
+        const std::string engine = side == EngineSide::kLeft    ? "left engine: "
+                                   : side == EngineSide::kRight ? "right engine: "
+                                                                : "";
+        for (const TrendedValue& q : quantities) {
+            NoteTrend(notes, RecentValues(flights, side, q.valueOf, q.temperature, unit), q, engine,
+                      unit);
+        }
+    }
+    return notes;
+}
+
+std::string CruiseTrendRulesText(char unit) {
+    const double cht = unit == 'C' ? kChtTrendPerFlightF * 5 / 9 : kChtTrendPerFlightF;
+    return "A straight line is fitted by least squares to each cylinder's cruise CHT and to the "
+           "cruise oil pressure over the last " +
+           std::to_string(kTrendFlights) + " flights with a cruise (at least " +
+           std::to_string(kTrendFewestFlights) + "); a slope beyond " + Fixed(cht, 1) + " \u00B0" +
+           unit + " or " + Fixed(kOilPressureTrendPerFlight, 2) + " psi a flight is noted.";
+}
+
+}  // namespace tarvex::report
