@@ -579,10 +579,11 @@ void ReportBuilder::CountEachFlightOnce(AircraftHistory& aircraft) {
             if (f.HasSamples()) all.push_back(&f);
         }
     }
+    auto keyOf = [](const FlightSummary& f) {
+        return Key{f.number, f.year, f.month, f.day, f.start.hour, f.start.minute, f.start.second};
+    };
     for (FlightSummary* f : all) {
-        const Key key{f->number,     f->year,         f->month,       f->day,
-                      f->start.hour, f->start.minute, f->start.second};
-        auto [at, isNew] = used.try_emplace(key, f);
+        auto [at, isNew] = used.try_emplace(keyOf(*f), f);
         if (isNew) continue;
         FlightSummary*& best = at->second;
         if (CopyRank(*f, files_[f->fileIndex]) < CopyRank(*best, files_[best->fileIndex])) {
@@ -593,9 +594,7 @@ void ReportBuilder::CountEachFlightOnce(AircraftHistory& aircraft) {
     }
     for (FlightSummary* f : all) {
         if (f->leftOut != LeftOut::kNo) {
-            const Key key{f->number,     f->year,         f->month,       f->day,
-                          f->start.hour, f->start.minute, f->start.second};
-            f->usedFile = static_cast<int>(used[key]->fileIndex);
+            f->usedFile = static_cast<int>(used.at(keyOf(*f))->fileIndex);
             aircraft.copiesLeftOut.push_back(f);
         } else {
             aircraft.flights.push_back(f);
