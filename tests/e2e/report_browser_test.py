@@ -285,14 +285,14 @@ class ReportProgram(unittest.TestCase):
         probe = os.path.join(self.folder, "probe.html")
         with open(probe, "w", encoding="utf-8") as f:
             f.write('<!DOCTYPE html><html><head><title>-</title></head><body style="margin:0">'
-                    '<iframe id="f" src="history.html" style="width:400px;height:1400px;'
+                    '<iframe id="f" src="history.html" style="width:400px;height:2600px;'
                     'border:0"></iframe><script>document.getElementById("f").onload = '
                     'function () { var d = this.contentDocument.documentElement; '
                     'document.title = "width " + d.scrollWidth + " of " + '
                     'this.contentWindow.innerWidth; };</script></body></html>')
         profile = os.path.join(self.folder, "profile")
         frames = ["--allow-file-access-from-files", "--virtual-time-budget=5000"]
-        dom = run_browser(exe, profile, frames + ["--window-size=600,1400", "--dump-dom"], probe)
+        dom = run_browser(exe, profile, frames + ["--window-size=600,2600", "--dump-dom"], probe)
         if dom.returncode != 0 or b"<html" not in dom.stdout:
             self.skipTest("chromium cannot start here (exit status %d)" % dom.returncode)
         title = re.search(r"<title>width (\d+) of (\d+)</title>", dom.stdout.decode())
@@ -317,13 +317,13 @@ class ReportProgram(unittest.TestCase):
         self.assertEqual(starts, sorted(starts))
         self.assertNotEqual([number for _, number in rows], ["4", "5", "1", "2", "3"])
         shot = os.path.join(self.folder, "narrow.png")
-        result = run_browser(exe, profile, frames + ["--window-size=600,1400",
+        result = run_browser(exe, profile, frames + ["--window-size=600,2600",
                                                      "--screenshot=" + shot], probe)
         self.assertEqual(result.returncode, 0)
         if os.access(".", os.W_OK):
             shutil.copy(shot, "report_history_400px.png")
         image = read_png(shot)
-        self.assertGreater(count_near(image, CYLINDER_COLOURS[0], 20, (0, 0, 400, 1400)), 150,
+        self.assertGreater(count_near(image, CYLINDER_COLOURS[0], 20, (0, 0, 400, 2600)), 150,
                            "the history's charts are drawn at 400 px")
 
 
