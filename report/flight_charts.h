@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/flight_phases.h"
 #include "report/flight_samples.h"
 #include "report/series_thinning.h"
 
@@ -45,6 +46,12 @@ struct SampleSpan {
     std::size_t first = 0, last = 0;
 };
 
+// A stretch of a flight in one phase, shaded behind its lines (ground is not shaded).
+struct PhaseSpan {
+    FlightPhase phase = FlightPhase::kCruise;
+    std::size_t first = 0, last = 0;  // samples
+};
+
 struct Chart {
     std::string title;  // "EGT, left engine"
     std::string unit;   // "°F", "GPH", "V"
@@ -54,6 +61,7 @@ struct Chart {
     std::vector<ChartSeries> series;
     std::vector<LimitLine> limits;
     std::vector<SampleSpan> beyond;
+    std::vector<PhaseSpan> phases;
     // Values the scale must take in besides the chart's own: a twin's left and right charts
     // of a quantity share one scale, so the engines compare at a glance.
     bool hasSharedRange = false;
@@ -78,9 +86,13 @@ struct ChartOptions {
     bool limitsUnverified = false;
 };
 
+// The flight's stretches of take-off and climb, cruise and descent, in time order.
+std::vector<PhaseSpan> PhaseSpansOf(const FlightPhases& phases);
+
 // Every recorded channel: EGT and CHT per cylinder, TIT, oil temperature and pressure, CDT,
 // IAT, head cooling, then RPM, MAP, HP, fuel flow and used, voltage and OAT where the flight
-// has them; a twin's engine charts come left then right, chart by chart.
+// has them; a twin's engine charts come left then right, chart by chart. Each is shaded by
+// the flight's phases.
 std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const ChartOptions& options);
 
 }  // namespace tarvex::report

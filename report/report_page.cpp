@@ -70,7 +70,12 @@ text.unverified{font-size:11.5px;fill:#a30000}
 .aircraft{border-top:3px solid #1f5fa8;margin-top:24px}
 .limit{stroke:#c62828;stroke-width:1.2;stroke-dasharray:6 3}
 .limit-label{font-size:11.5px;fill:#c62828}
-.beyond{fill:#e53935;fill-opacity:.2}
+.beyond{fill:#fbd7d7}
+.ph-climb{fill:#fcebd3;background:#fcebd3}
+.ph-cruise{fill:#e1edf9;background:#e1edf9}
+.ph-descent{fill:#ebe6f3;background:#ebe6f3}
+.swatch{display:inline-block;width:1.6em;height:.9em;vertical-align:-1px;border:1px solid #bbb;margin:0 3px 0 10px}
+.phase-key{font-size:12px;color:#444;margin:2px 0 6px}
 .mark-event line{stroke:#1d1d1d;stroke-width:1.2}
 .mark-event text{font-size:10px;fill:#1d1d1d}
 a{color:#1f5fa8}
@@ -396,6 +401,25 @@ std::string SectionHead(const FlightSummary& f) {
     return out;
 }
 
+// What the shades behind a flight's charts stand for; a flight without a cruise says so.
+std::string PhaseKey(const FlightSummary& f) {
+    const PhaseBasis basis = f.stats.phaseBasis;
+    if (basis == PhaseBasis::kNothing) {
+        return "<p class=\"phase-key\">No flight phases: the flight records neither RPM and MAP "
+               "nor EGT and CHT.</p>\n";
+    }
+    std::string out = "<p class=\"phase-key\">Shaded by phase:";
+    out += "<span class=\"swatch ph-climb\"></span>take-off and climb";
+    out += "<span class=\"swatch ph-cruise\"></span>cruise";
+    out += "<span class=\"swatch ph-descent\"></span>descent; ground unshaded";
+    if (basis == PhaseBasis::kEgtAndCht) out += " (found from EGT and CHT: no RPM and MAP)";
+    out += ".";
+    if (f.stats.cruiseSamples == 0) {
+        out += " <b>No cruise</b> in this flight (the phase rules are under the flights table).";
+    }
+    return out + "</p>\n";
+}
+
 std::string SectionCharts(const std::vector<Chart>& charts) {
     std::string out = "<div class=\"charts\">\n";
     for (const Chart& chart : charts) {
@@ -698,6 +722,7 @@ std::string ReportBuilder::FlightSection(const FlightSummary& s,
                                     file.LimitsUnverified()};
     std::string section = SectionHead(s);
     AppendNotes(section, s);
+    section += PhaseKey(s);
     section += SectionCharts(BuildFlightCharts(flight, chartOptions));
     return section;
 }

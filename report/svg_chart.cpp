@@ -248,6 +248,30 @@ void AppendTimeAxis(std::string& out, const Chart& chart) {
     }
 }
 
+const char* PhaseClass(FlightPhase phase) {
+    switch (phase) {
+        case FlightPhase::kClimb:
+            return "ph-climb";
+        case FlightPhase::kCruise:
+            return "ph-cruise";
+        default:
+            return "ph-descent";
+    }
+}
+
+// Each phase is one rect the plot's height, from its first sample to the next phase's first,
+// so the phases meet without a seam; drawn first, everything else lies over it.
+void AppendPhaseShading(std::string& out, const Chart& chart) {
+    for (const PhaseSpan& span : chart.phases) {
+        const double x0 = X(chart, span.first);
+        const double x1 =
+            span.last + 1 < chart.sampleCount ? X(chart, span.last + 1) : X(chart, span.last);
+        out += std::string("<rect class=\"") + PhaseClass(span.phase) + "\" x=\"" + Fixed(x0, 1) +
+               "\" y=\"" + std::to_string(kTop) + "\" width=\"" + Fixed(std::max(x1 - x0, 0.5), 1) +
+               "\" height=\"" + std::to_string(kPlotHeight) + "\"/>";
+    }
+}
+
 // The zone beyond a limit is shaded for as long as the values were in it.
 void AppendBeyondSpans(std::string& out, const Chart& chart, const Scale& scale) {
     for (const SampleSpan& span : chart.beyond) {
@@ -456,6 +480,7 @@ void AppendChartSvg(std::string& out, const Chart& chart) {
         return;
     }
     const Scale scale = ValueScale(chart, data);
+    AppendPhaseShading(out, chart);
     AppendBeyondSpans(out, chart, scale);
     AppendYAxis(out, scale);
     AppendTimeAxis(out, chart);
