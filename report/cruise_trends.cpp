@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "report/history_units.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 
@@ -26,11 +27,6 @@ double SlopeOf(const std::vector<double>& values) {
     return sxx > 0 ? sxy / sxx : 0;
 }
 
-double InUnit(double degrees, char from, char to) {
-    if (from == to) return degrees;
-    return to == 'C' ? (degrees - 32) * 5 / 9 : degrees * 9 / 5 + 32;
-}
-
 const EngineStatistics* EngineOf(const FlightSummary& f, EngineSide side) {
     for (const EngineStatistics& e : f.stats.engines) {
         if (e.side == side) return &e;
@@ -48,7 +44,7 @@ std::vector<double> RecentValues(const std::vector<const FlightSummary*>& flight
         const EngineStatistics* e = EngineOf(**f, side);
         const MeanValue* v = e != nullptr ? valueOf(*e) : nullptr;
         if (v == nullptr || !v->present) continue;
-        out.push_back(temperature ? InUnit(v->value, (*f)->engineUnit, unit) : v->value);
+        out.push_back(temperature ? DegreesIn(v->value, (*f)->engineUnit, unit) : v->value);
     }
     std::reverse(out.begin(), out.end());
     return out;
@@ -86,7 +82,7 @@ void NoteTrend(std::vector<CruiseTrend>& notes, const std::vector<double>& value
 std::vector<CruiseTrend> CruiseTrends(const std::vector<const FlightSummary*>& flights) {
     std::vector<CruiseTrend> notes;
     if (flights.empty()) return notes;
-    const char unit = flights.back()->engineUnit;
+    const char unit = HistoryEngineUnit(flights);
     std::vector<EngineSide> sides;
     for (const FlightSummary* f : flights) {
         for (const EngineStatistics& e : f->stats.engines) {

@@ -22,7 +22,7 @@ struct CruiseTrend {
 
 // A note for each cylinder's cruise CHT and each engine's cruise oil pressure whose
 // least-squares slope over the last flights (with that value, in time order) is beyond its
-// threshold. Temperatures are taken in the unit of the most recent flight.
+// threshold. Temperatures are taken in the history's unit (HistoryEngineUnit).
 std::vector<CruiseTrend> CruiseTrends(const std::vector<const FlightSummary*>& flights);
 
 std::string CruiseTrendRulesText(char unit);

@@ -1,12 +1,17 @@
 #include "report/engine_history.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "decoding/csv_line.h"
+#include "report/cruise_standouts.h"
 #include "report/cruise_trends.h"
+#include "report/history_units.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/svg_chart.h"
@@ -70,7 +75,8 @@ struct Totals {
     bool anyFuel = false;
     std::array<double, kAlarmLimitCount> minutesBeyond{};
 
-    void Take(const FlightSummary& f) {
+    // fuelFactor turns the flight's fuel into the history's unit; none: it cannot be.
+    void Take(const FlightSummary& f, std::optional<double> fuelFactor) {
         if (!f.HasSamples()) return;
         if (!f.Counted()) {
             ++repeats;
@@ -79,7 +85,7 @@ struct Totals {
         ++flights;
         hours += f.durationHours;
         if (f.CutShort()) cutShortHours += f.durationHours;
-        fuel += FuelUsed(f, anyFuel);
+        if (fuelFactor) fuel += FuelUsed(f, anyFuel) * *fuelFactor;
         flightsBeyond += f.AnyBeyond() ? 1 : 0;
         withNotes += f.notes.empty() ? 0 : 1;
         if (!f.judged) return;
@@ -112,10 +118,19 @@ void AppendTotalsRow(std::string& out, const std::string& name, const Totals& t,
     out += (beyond.empty() ? "none" : beyond) + "</td></tr>\n";
 }
 
-std::string FuelUsedUnitOf(const AircraftHistory& aircraft,
-                           const std::vector<DataFileReport>& files) {
-    const std::string flow =
-        aircraft.files.empty() ? "GPH" : files[aircraft.files.front()].info.fuelUnit;
+// The fuel flow unit of the data files holding most of the aircraft's flights.
+std::string HistoryFuelUnit(const AircraftHistory& aircraft,
+                            const std::vector<DataFileReport>& files) {
+    std::map<std::string, std::size_t> count;
+    for (const FlightSummary* f : aircraft.flights) ++count[files[f->fileIndex].info.fuelUnit];
+    std::string unit = aircraft.files.empty() ? "GPH" : files[aircraft.files.front()].info.fuelUnit;
+    for (const auto& [u, n] : count) {
+        if (n > count[unit]) unit = u;
+    }
+    return unit;
+}
+
+std::string FuelUsedUnitOf(const std::string& flow) {
     if (flow == "GPH") return "gal";
     if (flow == "LPH") return "l";
     if (flow == "PPH") return "lb";
@@ -123,25 +138,48 @@ std::string FuelUsedUnitOf(const AircraftHistory& aircraft,
     return "";
 }
 
+// Flights whose fuel is counted in another unit than the history's: converted, or, between a
+// volume and a mass, left out of the fuel totals.
+void AppendFuelUnitNote(std::string& out, const std::map<std::string, std::size_t>& converted,
+                        const std::map<std::string, std::size_t>& leftOut,
+                        const std::string& flow) {
+    std::string text;
+    for (const auto& [unit, n] : converted) {
+        text += "The fuel of " + Plural(n, "flight", "flights") + " recorded in " + Escape(unit) +
+                " is shown in " + FuelUsedUnitOf(flow) + ", converted. ";
+    }
+    for (const auto& [unit, n] : leftOut) {
+        text += "The fuel of " + Plural(n, "flight", "flights") + " recorded in " + Escape(unit) +
+                " does not convert to " + Escape(flow) + " and is left out of the fuel used. ";
+    }
+    if (!text.empty()) out += "<p><small>" + text + "</small></p>\n";
+}
+
 void AppendTotals(std::string& out, const AircraftHistory& aircraft,
                   const std::vector<DataFileReport>& files) {
-    const std::string fuelUnit = FuelUsedUnitOf(aircraft, files);
+    const std::string flow = HistoryFuelUnit(aircraft, files);
+    const std::string fuelUnit = FuelUsedUnitOf(flow);
     out +=
         "<h3>Totals</h3><div class=\"scroll\"><table class=\"totals\"><thead><tr>"
         "<th class=\"l\">Data file</th><th>Flights</th><th>Copies left out</th><th>Engine "
         "time</th><th>Fuel used</th><th>Flights beyond limits</th><th>Flights with notes</th>"
         "<th class=\"l\">Time beyond limits</th></tr></thead><tbody>\n";
     Totals all;
+    std::map<std::string, std::size_t> converted, leftOut;
     for (std::size_t i : aircraft.files) {
+        const std::string& own = files[i].info.fuelUnit;
+        const std::optional<double> factor = FuelIn(1, own, flow);
         Totals t;
         for (const FlightSummary& f : files[i].flights) {
-            t.Take(f);
-            all.Take(f);
+            t.Take(f, factor);
+            all.Take(f, factor);
         }
+        if (own != flow && t.flights > 0) (factor ? converted : leftOut)[own] += t.flights;
         AppendTotalsRow(out, Escape(files[i].info.fileName), t, fuelUnit);
     }
     if (aircraft.files.size() > 1) AppendTotalsRow(out, "<b>All files</b>", all, fuelUnit);
     out += "</tbody></table></div>\n";
+    AppendFuelUnitNote(out, converted, leftOut, flow);
 }
 
 const char* LeftOutText(LeftOut why) {
@@ -228,16 +266,25 @@ bool Damaged(const FlightSummary& f) {
     return f.damage.Any();
 }
 
-// One line across the flights: the peak `pick` takes from the engine of each, a gap where a
-// flight has none; a damaged flight's point is drawn hollow. More flights than the chart has
-// room for go in per pixel column as the lowest, the median and the highest.
-template <typename Pick>
+// A flight's value for one line of a history chart, in the chart's unit; none when the flight
+// has no such value.
+using PickAcross =
+    std::function<std::optional<double>(const FlightSummary&, const EngineStatistics&)>;
+
+// What a line does where a flight has no value: break (a peak not recorded), or join the
+// flights either side (a flight without a cruise is left out of the cruise charts).
+enum class Missing : std::uint8_t { kGap, kLeftOut };
+
+// One line across the flights: the value `pick` takes from the engine of each; a damaged
+// flight's point is drawn hollow. More flights than the chart has room for go in per pixel
+// column as the lowest, the median and the highest.
 void AddSeriesAcross(Chart& chart, const std::vector<const FlightSummary*>& flights,
                      const TimeAxis& axis, EngineSide side, std::string name, int style,
-                     Pick pick) {
+                     const PickAcross& pick, bool tenths = false, Missing missing = Missing::kGap) {
     ChartSeries series;
     series.name = std::move(name);
     series.cylinder = style;
+    series.tenths = tenths;
     const bool grouped = flights.size() > kFlightsDrawnOneByOne;
     ChartRun run;
     std::vector<std::int32_t> column;
@@ -251,26 +298,28 @@ void AddSeriesAcross(Chart& chart, const std::vector<const FlightSummary*>& flig
     };
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const EngineStatistics* e = EngineOf(*flights[i], side);
-        const Peak* p = e == nullptr ? nullptr : &pick(*e);
-        if (p == nullptr || !p->present) {
+        const std::optional<double> v = e == nullptr ? std::nullopt : pick(*flights[i], *e);
+        if (!v) {
+            if (missing == Missing::kLeftOut) continue;
             closeColumn();
             if (!run.empty()) series.runs.push_back(std::move(run));
             run.clear();
             continue;
         }
+        const auto raw = static_cast<std::int32_t>(std::lround(*v * (tenths ? 10 : 1)));
         if (Damaged(*flights[i])) {
-            series.hollow.push_back({axis.at[i], p->raw});
+            series.hollow.push_back({axis.at[i], raw});
             continue;
         }
         if (!grouped) {
-            run.push_back({axis.at[i], p->raw});
+            run.push_back({axis.at[i], raw});
             continue;
         }
         const std::size_t pixel = axis.at[i] * static_cast<std::size_t>(kPlotWidth) / axis.span;
         const std::size_t at = (pixel * axis.span + axis.span / 2) / kPlotWidth;
         if (!column.empty() && at != columnAt) closeColumn();
         columnAt = at;
-        column.push_back(p->raw);
+        column.push_back(raw);
     }
     closeColumn();
     if (!run.empty()) series.runs.push_back(std::move(run));
@@ -278,13 +327,13 @@ void AddSeriesAcross(Chart& chart, const std::vector<const FlightSummary*>& flig
 }
 
 Chart ChartAcross(const std::vector<const FlightSummary*>& flights, const TimeAxis& axis,
-                  EngineSide side, const std::string& title, char unit) {
+                  EngineSide side, const std::string& title, const std::string& unit) {
     Chart chart;
     chart.title = title + SideTitle(side) +
                   (flights.size() > kFlightsDrawnOneByOne
                        ? " <small>(per pixel column: lowest, median and highest)</small>"
                        : "");
-    chart.unit = std::string("\u00B0") + unit;
+    chart.unit = unit;
     chart.side = side;
     chart.sampleCount = axis.span;
     chart.acrossFlights = true;
@@ -293,32 +342,89 @@ Chart ChartAcross(const std::vector<const FlightSummary*>& flights, const TimeAx
     return chart;
 }
 
+// A peak's value in the chart's unit.
+PickAcross PeakIn(char unit, std::function<const Peak&(const EngineStatistics&)> peak) {
+    return
+        [unit, peak](const FlightSummary& f, const EngineStatistics& e) -> std::optional<double> {
+            const Peak& p = peak(e);
+            if (!p.present) return std::nullopt;
+            return DegreesIn(p.raw, f.engineUnit, unit);
+        };
+}
+
+// A cruise mean in the chart's unit (temperatures converted, pressures as they are).
+PickAcross CruiseIn(char unit, bool temperature,
+                    std::function<const MeanValue&(const CruiseValues&)> mean) {
+    return [=](const FlightSummary& f, const EngineStatistics& e) -> std::optional<double> {
+        const MeanValue& v = mean(e.cruise);
+        if (!v.present) return std::nullopt;
+        return temperature ? DegreesIn(v.value, f.engineUnit, unit) : v.value;
+    };
+}
+
 // Each cylinder's peak CHT or EGT across the flights of one engine, on one scale.
 Chart PeakChart(const std::vector<const FlightSummary*>& flights, const TimeAxis& axis,
                 EngineSide side, bool cht, int cylinders, char unit) {
-    Chart chart = ChartAcross(flights, axis, side,
-                              std::string("Peak ") + (cht ? "CHT" : "EGT") + " by cylinder", unit);
+    Chart chart =
+        ChartAcross(flights, axis, side,
+                    std::string("Peak ") + (cht ? "CHT" : "EGT") + " by cylinder", Degrees(unit));
     for (int c = 0; c < cylinders; ++c) {
         const auto at = static_cast<std::size_t>(c);
         AddSeriesAcross(chart, flights, axis, side, std::to_string(c + 1), c + 1,
-                        [cht, at](const EngineStatistics& e) -> const Peak& {
+                        PeakIn(unit, [cht, at](const EngineStatistics& e) -> const Peak& {
                             return (cht ? e.chtByCylinder : e.egtByCylinder)[at];
-                        });
+                        }));
     }
     if (cht && !flights.empty()) {
-        const std::int32_t limit = flights.back()->limits[kChi];
+        const FlightSummary& last = *flights.back();
+        const auto limit = static_cast<std::int32_t>(
+            std::lround(DegreesIn(last.limits[kChi], last.engineUnit, unit)));
         chart.limits.push_back({kChi, "CHT limit " + std::to_string(limit), limit, true, true});
     }
     return chart;
 }
 
+// Each cylinder's mean CHT or EGT over the cruise, across the flights with one.
+Chart CruiseCylinderChart(const std::vector<const FlightSummary*>& flights, const TimeAxis& axis,
+                          EngineSide side, bool cht, int cylinders, char unit) {
+    Chart chart =
+        ChartAcross(flights, axis, side,
+                    std::string("Cruise ") + (cht ? "CHT" : "EGT") + " by cylinder", Degrees(unit));
+    for (int c = 0; c < cylinders; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        AddSeriesAcross(chart, flights, axis, side, std::to_string(c + 1), c + 1,
+                        CruiseIn(unit, true,
+                                 [cht, at](const CruiseValues& v) -> const MeanValue& {
+                                     return (cht ? v.cht : v.egt)[at];
+                                 }),
+                        true, Missing::kLeftOut);
+    }
+    return chart;
+}
+
+Chart CruiseOilChart(const std::vector<const FlightSummary*>& flights, const TimeAxis& axis,
+                     EngineSide side, bool pressure, char unit) {
+    Chart chart = ChartAcross(flights, axis, side,
+                              pressure ? "Cruise oil pressure" : "Cruise oil temperature",
+                              pressure ? std::string("psi") : Degrees(unit));
+    AddSeriesAcross(chart, flights, axis, side, pressure ? "oil pressure" : "oil", 0,
+                    CruiseIn(unit, !pressure,
+                             [pressure](const CruiseValues& v) -> const MeanValue& {
+                                 return pressure ? v.oilPressure : v.oil;
+                             }),
+                    true, Missing::kLeftOut);
+    return chart;
+}
+
 Chart OilChart(const std::vector<const FlightSummary*>& flights, const TimeAxis& axis,
                EngineSide side, char unit) {
-    Chart chart = ChartAcross(flights, axis, side, "Oil temperature min and max", unit);
-    AddSeriesAcross(chart, flights, axis, side, "min", 1,
-                    [](const EngineStatistics& e) -> const Peak& { return e.oilLow; });
-    AddSeriesAcross(chart, flights, axis, side, "max", 2,
-                    [](const EngineStatistics& e) -> const Peak& { return e.oilHigh; });
+    Chart chart = ChartAcross(flights, axis, side, "Oil temperature min and max", Degrees(unit));
+    AddSeriesAcross(
+        chart, flights, axis, side, "min", 1,
+        PeakIn(unit, [](const EngineStatistics& e) -> const Peak& { return e.oilLow; }));
+    AddSeriesAcross(
+        chart, flights, axis, side, "max", 2,
+        PeakIn(unit, [](const EngineStatistics& e) -> const Peak& { return e.oilHigh; }));
     return chart;
 }
 
@@ -329,11 +435,12 @@ void AppendFigure(std::string& out, const Chart& chart) {
 }
 
 void TakeRange(const Chart& chart, double& low, double& high) {
-    auto take = [&](std::int32_t v) {
-        low = std::min(low, static_cast<double>(v));
-        high = std::max(high, static_cast<double>(v));
-    };
     for (const ChartSeries& series : chart.series) {
+        auto take = [&](std::int32_t raw) {
+            const double v = series.tenths ? raw / 10.0 : raw;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        };
         for (const ChartRun& run : series.runs) {
             for (const ChartPoint& p : run) take(p.raw);
         }
@@ -364,34 +471,57 @@ void AppendChartRow(std::string& out, std::vector<Chart> charts) {
     for (const Chart& chart : charts) AppendFigure(out, chart);
 }
 
-// The charts take the flights in the unit of the first; flights in another unit are left out
-// of them (and said to be).
-void AppendHistoryCharts(std::string& out, const std::vector<const FlightSummary*>& all) {
-    if (all.size() < 2) return;
-    const char unit = all.front()->engineUnit;
-    std::vector<const FlightSummary*> flights;
-    for (const FlightSummary* f : all) {
-        if (f->engineUnit == unit) flights.push_back(f);
+// Under the charts: the flights shown in a unit they were not recorded in, and those the
+// cruise charts leave out.
+void AppendHistoryChartNotes(std::string& out, const std::vector<const FlightSummary*>& flights,
+                             char unit) {
+    std::map<char, std::size_t> otherUnit;
+    std::size_t withoutCruise = 0;
+    for (const FlightSummary* f : flights) {
+        if (f->engineUnit != unit) ++otherUnit[f->engineUnit];
+        withoutCruise += f->stats.cruiseSamples == 0 ? 1 : 0;
     }
+    std::string text;
+    for (const auto& [other, n] : otherUnit) {
+        text += Plural(n, "flight", "flights") + " recorded in " + Degrees(other) +
+                (n == 1 ? " is" : " are") + " shown in " + Degrees(unit) + ", converted. ";
+    }
+    if (withoutCruise == flights.size()) {
+        text += "No flight has a cruise: no cruise charts.";
+    } else if (withoutCruise > 0) {
+        text += Plural(withoutCruise, "flight", "flights") + " without a cruise " +
+                (withoutCruise == 1 ? "is" : "are") + " left out of the cruise charts.";
+    }
+    if (!text.empty()) out += "<p class=\"chart-notes\"><small>" + text + "</small></p>\n";
+}
+
+// Each peak chart stands beside the same quantity's cruise chart. Every flight is charted in
+// the history's unit, converted where it was recorded in another.
+void AppendHistoryCharts(std::string& out, const std::vector<const FlightSummary*>& flights) {
+    if (flights.size() < 2) return;
+    const char unit = HistoryEngineUnit(flights);
     const int cylinders = CylinderCount(flights);
     const TimeAxis axis = TimeAxisOf(flights);
+    using Build = std::function<Chart(EngineSide)>;
+    const std::vector<Build> rows = {
+        [&](EngineSide s) { return PeakChart(flights, axis, s, true, cylinders, unit); },
+        [&](EngineSide s) { return CruiseCylinderChart(flights, axis, s, true, cylinders, unit); },
+        [&](EngineSide s) { return PeakChart(flights, axis, s, false, cylinders, unit); },
+        [&](EngineSide s) { return CruiseCylinderChart(flights, axis, s, false, cylinders, unit); },
+        [&](EngineSide s) { return OilChart(flights, axis, s, unit); },
+        [&](EngineSide s) { return CruiseOilChart(flights, axis, s, false, unit); },
+        [&](EngineSide s) { return CruiseOilChart(flights, axis, s, true, unit); },
+    };
     out += "<div class=\"charts history\">\n";
     const std::vector<EngineSide> sides = SidesOf(flights);
-    for (int kind = 0; kind < 3; ++kind) {
+    for (const Build& build : rows) {
         std::vector<Chart> row;
         row.reserve(sides.size());
-        for (EngineSide side : sides) {
-            row.push_back(kind == 2 ? OilChart(flights, axis, side, unit)
-                                    : PeakChart(flights, axis, side, kind == 0, cylinders, unit));
-        }
+        for (EngineSide side : sides) row.push_back(build(side));
         AppendChartRow(out, std::move(row));
     }
     out += "</div>\n";
-    if (flights.size() < all.size()) {
-        out += "<p><small>" + Plural(all.size() - flights.size(), "flight", "flights") +
-               " recorded in another unit than &#176;" + std::string(1, unit) +
-               " are in the table but not in these charts.</small></p>\n";
-    }
+    AppendHistoryChartNotes(out, flights, unit);
 }
 
 std::string OilPressureText(const EngineStatistics& e) {
@@ -601,25 +731,42 @@ std::string AircraftAnchor(std::size_t index) {
     return "aircraft" + std::to_string(index);
 }
 
-// Warnings that belong at the top of the aircraft: a file named by itself, limits unverified.
-// The drifts of the cruise values, with the rule that found them; nothing before any cruise.
+// The rule for a flight standing out in cruise, and how many do (their notes are the
+// flights' own, listed with the others).
+void AppendStandOutCount(std::string& out, const std::vector<const FlightSummary*>& flights,
+                         char unit) {
+    std::size_t standing = 0;
+    for (const std::vector<FlightNote>& notes : CruiseStandOuts(flights, unit))
+        standing += notes.empty() ? 0 : 1;
+    out += "<p class=\"rules\">" + Escape(CruiseStandOutRulesText(unit)) + "</p>\n<p>" +
+           (standing == 0 ? std::string("No flight stands out so.")
+                          : Plural(standing, "flight stands", "flights stand") +
+                                " out so; each has a note.") +
+           "</p>\n";
+}
+
+// The drifts of the cruise values, with the rule that found them, and the flights standing
+// out; nothing before any cruise.
 void AppendCruiseTrends(std::string& out, const std::vector<const FlightSummary*>& flights) {
     const bool anyCruise = std::any_of(flights.begin(), flights.end(), [](const FlightSummary* f) {
         return f->stats.cruiseSamples > 0;
     });
     if (!anyCruise) return;
-    out += "<h3>Cruise trends</h3>\n<p class=\"rules\">" +
-           Escape(CruiseTrendRulesText(flights.back()->engineUnit)) + "</p>\n";
+    const char unit = HistoryEngineUnit(flights);
+    out += "<h3>Cruise trends</h3>\n<p class=\"rules\">" + Escape(CruiseTrendRulesText(unit)) +
+           "</p>\n";
     const std::vector<CruiseTrend> trends = CruiseTrends(flights);
     if (trends.empty()) {
         out += "<p>No cruise value drifts beyond that.</p>\n";
-        return;
+    } else {
+        out += "<ul class=\"trends\">\n";
+        for (const CruiseTrend& t : trends) out += "<li>" + Escape(t.text) + "</li>\n";
+        out += "</ul>\n";
     }
-    out += "<ul class=\"trends\">\n";
-    for (const CruiseTrend& t : trends) out += "<li>" + Escape(t.text) + "</li>\n";
-    out += "</ul>\n";
+    AppendStandOutCount(out, flights, unit);
 }
 
+// Warnings that belong at the top of the aircraft: a file named by itself, limits unverified.
 void AppendAircraftWarnings(std::string& out, const AircraftHistory& aircraft,
                             const std::vector<DataFileReport>& files) {
     if (!aircraft.unnamedBecause.empty()) {

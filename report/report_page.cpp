@@ -7,8 +7,10 @@
 #include <tuple>
 
 #include "decoding/csv_line.h"
+#include "report/cruise_standouts.h"
 #include "report/engine_history.h"
 #include "report/flight_phases.h"
+#include "report/history_units.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/svg_chart.h"
@@ -479,6 +481,16 @@ LeftOut WhyLeftOut(const FlightSummary& left, const FlightSummary& used) {
     return left.damage.Any() && !used.damage.Any() ? LeftOut::kDamaged : LeftOut::kShorter;
 }
 
+// A flight whose cruise stands out from the aircraft's usual gets a note, and so its charts.
+void NoteCruiseStandOuts(const AircraftHistory& aircraft) {
+    const std::vector<std::vector<FlightNote>> notes =
+        CruiseStandOuts(aircraft.flights, HistoryEngineUnit(aircraft.flights));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        auto* f = const_cast<FlightSummary*>(aircraft.flights[i]);
+        f->notes.insert(f->notes.end(), notes[i].begin(), notes[i].end());
+    }
+}
+
 bool Notable(const FlightSummary& f) {
     return f.AnyBeyond() || !f.notes.empty() || f.damage.Any();
 }
@@ -699,6 +711,7 @@ void ReportBuilder::Finish() {
         AircraftHistory& aircraft = aircraft_[a];
         CountEachFlightOnce(aircraft);
         NoteLeaders(aircraft);
+        NoteCruiseStandOuts(aircraft);
         ChooseCharted(aircraft);
         ChooseListed(aircraft);
         for (std::size_t i : aircraft.files) {
