@@ -232,18 +232,6 @@ bool HasSide(const FlightSamples& flight, EngineSide side) {
 
 }  // namespace
 
-std::vector<PhaseSpan> PhaseSpansOf(const FlightPhases& phases) {
-    std::vector<PhaseSpan> spans;
-    const std::vector<FlightPhase>& of = phases.ofSample;
-    for (std::size_t s = 0; s < of.size();) {
-        std::size_t end = s + 1;
-        while (end < of.size() && of[end] == of[s]) ++end;
-        if (of[s] != FlightPhase::kGround) spans.push_back({of[s], s, end - 1});
-        s = end;
-    }
-    return spans;
-}
-
 std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const ChartOptions& options) {
     std::vector<Chart> charts;
     const bool twin = HasSide(flight, EngineSide::kLeft) || HasSide(flight, EngineSide::kRight);
@@ -260,10 +248,9 @@ std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const ChartOpt
         }
     }
     const std::vector<std::size_t> marks = MarkSamples(flight);
-    const std::vector<PhaseSpan> phases = PhaseSpansOf(FindFlightPhases(flight));
     for (Chart& chart : charts) {
         chart.marks = marks;
-        chart.phases = phases;
+        chart.phases = options.phases;
     }
     return charts;
 }

@@ -46,12 +46,6 @@ struct SampleSpan {
     std::size_t first = 0, last = 0;
 };
 
-// A stretch of a flight in one phase, shaded behind its lines (ground is not shaded).
-struct PhaseSpan {
-    FlightPhase phase = FlightPhase::kCruise;
-    std::size_t first = 0, last = 0;  // samples
-};
-
 struct Chart {
     std::string title;  // "EGT, left engine"
     std::string unit;   // "°F", "GPH", "V"
@@ -84,15 +78,13 @@ struct ChartOptions {
     std::string fuelUnit = "GPH";
     bool judged = true;
     bool limitsUnverified = false;
+    std::vector<PhaseSpan> phases;  // shaded behind every chart
 };
-
-// The flight's stretches of take-off and climb, cruise and descent, in time order.
-std::vector<PhaseSpan> PhaseSpansOf(const FlightPhases& phases);
 
 // Every recorded channel: EGT and CHT per cylinder, TIT, oil temperature and pressure, CDT,
 // IAT, head cooling, then RPM, MAP, HP, fuel flow and used, voltage and OAT where the flight
 // has them; a twin's engine charts come left then right, chart by chart. Each is shaded by
-// the flight's phases.
+// the flight's phases (options.phases).
 std::vector<Chart> BuildFlightCharts(const FlightSamples& flight, const ChartOptions& options);
 
 }  // namespace tarvex::report

@@ -205,6 +205,18 @@ CruiseValues CruiseValuesOf(const FlightSamples& flight, const FlightPhases& pha
     return out;
 }
 
+std::vector<PhaseSpan> PhaseSpansOf(const FlightPhases& phases) {
+    std::vector<PhaseSpan> spans;
+    const std::vector<FlightPhase>& of = phases.ofSample;
+    for (std::size_t s = 0; s < of.size();) {
+        std::size_t end = s + 1;
+        while (end < of.size() && of[end] == of[s]) ++end;
+        if (of[s] != FlightPhase::kGround) spans.push_back({of[s], s, end - 1});
+        s = end;
+    }
+    return spans;
+}
+
 std::string PhaseRulesText() {
     const std::string band = Fixed(kCruiseBandPercent, 0) + " %";
     const std::string minutes = std::to_string(kCruiseMinimumMinutes) + " minutes";

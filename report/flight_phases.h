@@ -32,6 +32,15 @@ struct FlightPhases {
     bool HasCruise() const { return cruiseSamples > 0; }
 };
 
+// A stretch of a flight in one phase, as its charts shade it (ground is not shaded).
+struct PhaseSpan {
+    FlightPhase phase = FlightPhase::kCruise;
+    std::size_t first = 0, last = 0;  // samples
+};
+
+// The flight's stretches of take-off and climb, cruise and descent, in time order.
+std::vector<PhaseSpan> PhaseSpansOf(const FlightPhases& phases);
+
 // The phases of a flight's samples, from its first engine's columns (a twin's left engine).
 FlightPhases FindFlightPhases(const FlightSamples& flight);
 

@@ -227,6 +227,7 @@ FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const Alar
     const FlightPhases phases = FindFlightPhases(flight);
     stats.phaseBasis = phases.basis;
     stats.cruiseSamples = phases.cruiseSamples;
+    stats.phaseSpans = PhaseSpansOf(phases);
     for (EngineStatistics& engine : stats.engines)
         engine.cruise = CruiseValuesOf(flight, phases, engine.side);
     return stats;

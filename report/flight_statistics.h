@@ -42,6 +42,7 @@ struct FlightStatistics {
     std::array<std::size_t, kAlarmLimitCount> samplesBeyond{};
     PhaseBasis phaseBasis = PhaseBasis::kNothing;
     std::size_t cruiseSamples = 0;
+    std::vector<PhaseSpan> phaseSpans;  // kept for the flight's charts
 };
 
 // The time a count of samples stands for within a flight of sampleCount samples: six seconds

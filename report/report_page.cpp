@@ -731,8 +731,8 @@ void ReportBuilder::Finish() {
 std::string ReportBuilder::FlightSection(const FlightSummary& s,
                                          const FlightSamples& flight) const {
     const DataFileReport& file = files_[s.fileIndex];
-    const ChartOptions chartOptions{s.limits, file.info.fuelUnit, s.judged,
-                                    file.LimitsUnverified()};
+    const ChartOptions chartOptions{s.limits, file.info.fuelUnit, s.judged, file.LimitsUnverified(),
+                                    s.stats.phaseSpans};
     std::string section = SectionHead(s);
     AppendNotes(section, s);
     section += PhaseKey(s);

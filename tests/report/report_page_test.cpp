@@ -171,7 +171,7 @@ TEST(FlightCharts, ATwinShowsEachEngineSideBySideOnOneScale) {
         testing::BuiltFlight({{"LE1", 2}, {"LC1", 11}, {"RE1", 2}, {"RC1", 11}, {"BAT", 0}},
                              {{1400, 300, 1300, 380, 140}, {1410, 310, 1310, 430, 141}}, true);
     const std::vector<Chart> charts =
-        BuildFlightCharts(twin, {testing::kLimits, "GPH", true, false});
+        BuildFlightCharts(twin, {testing::kLimits, "GPH", true, false, {}});
     std::vector<std::string> titles;
     for (const Chart& c : charts) titles.push_back(c.title);
     EXPECT_EQ(titles,
