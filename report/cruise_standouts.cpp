@@ -78,6 +78,7 @@ Usual UsualOf(const std::deque<double>& previous) {
     Usual u;
     u.median = MedianOf(values);
     std::vector<double> deviations;
+    deviations.reserve(values.size());
     for (const double v : values) deviations.push_back(std::abs(v - u.median));
     u.spread = MedianOf(deviations);
     return u;

@@ -343,7 +343,7 @@ Chart ChartAcross(const std::vector<const FlightSummary*>& flights, const TimeAx
 }
 
 // A peak's value in the chart's unit.
-PickAcross PeakIn(char unit, std::function<const Peak&(const EngineStatistics&)> peak) {
+PickAcross PeakIn(char unit, const std::function<const Peak&(const EngineStatistics&)>& peak) {
     return
         [unit, peak](const FlightSummary& f, const EngineStatistics& e) -> std::optional<double> {
             const Peak& p = peak(e);
@@ -354,7 +354,7 @@ PickAcross PeakIn(char unit, std::function<const Peak&(const EngineStatistics&)>
 
 // A cruise mean in the chart's unit (temperatures converted, pressures as they are).
 PickAcross CruiseIn(char unit, bool temperature,
-                    std::function<const MeanValue&(const CruiseValues&)> mean) {
+                    const std::function<const MeanValue&(const CruiseValues&)>& mean) {
     return [=](const FlightSummary& f, const EngineStatistics& e) -> std::optional<double> {
         const MeanValue& v = mean(e.cruise);
         if (!v.present) return std::nullopt;
