@@ -733,11 +733,7 @@ std::string AircraftAnchor(std::size_t index) {
 
 // The rule for a flight standing out in cruise, and how many do (their notes are the
 // flights' own, listed with the others).
-void AppendStandOutCount(std::string& out, const std::vector<const FlightSummary*>& flights,
-                         char unit) {
-    std::size_t standing = 0;
-    for (const std::vector<FlightNote>& notes : CruiseStandOuts(flights, unit))
-        standing += notes.empty() ? 0 : 1;
+void AppendStandOutCount(std::string& out, std::size_t standing, char unit) {
     out += "<p class=\"rules\">" + Escape(CruiseStandOutRulesText(unit)) + "</p>\n<p>" +
            (standing == 0 ? std::string("No flight stands out so.")
                           : Plural(standing, "flight stands", "flights stand") +
@@ -747,7 +743,8 @@ void AppendStandOutCount(std::string& out, const std::vector<const FlightSummary
 
 // The drifts of the cruise values, with the rule that found them, and the flights standing
 // out; nothing before any cruise.
-void AppendCruiseTrends(std::string& out, const std::vector<const FlightSummary*>& flights) {
+void AppendCruiseTrends(std::string& out, const AircraftHistory& aircraft) {
+    const std::vector<const FlightSummary*>& flights = aircraft.flights;
     const bool anyCruise = std::any_of(flights.begin(), flights.end(), [](const FlightSummary* f) {
         return f->stats.cruiseSamples > 0;
     });
@@ -763,7 +760,7 @@ void AppendCruiseTrends(std::string& out, const std::vector<const FlightSummary*
         for (const CruiseTrend& t : trends) out += "<li>" + Escape(t.text) + "</li>\n";
         out += "</ul>\n";
     }
-    AppendStandOutCount(out, flights, unit);
+    AppendStandOutCount(out, aircraft.standingOut, unit);
 }
 
 // Warnings that belong at the top of the aircraft: a file named by itself, limits unverified.
@@ -826,7 +823,7 @@ void AppendAircraftHistory(std::string& out, std::size_t index, const AircraftHi
     AppendExceedances(out, aircraft, files, SidesOf(flights).size() > 1);
     AppendTotals(out, aircraft, files);
     AppendHistoryCharts(out, flights);
-    AppendCruiseTrends(out, flights);
+    AppendCruiseTrends(out, aircraft);
     if (aircraft.unlisted > 0) {
         out += "<p class=\"left-out\">The notes and tables below show the " +
                std::to_string(flights.size() - aircraft.unlisted) + " most recent of the " +

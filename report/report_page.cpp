@@ -482,12 +482,13 @@ LeftOut WhyLeftOut(const FlightSummary& left, const FlightSummary& used) {
 }
 
 // A flight whose cruise stands out from the aircraft's usual gets a note, and so its charts.
-void NoteCruiseStandOuts(const AircraftHistory& aircraft) {
+void NoteCruiseStandOuts(AircraftHistory& aircraft) {
     const std::vector<std::vector<FlightNote>> notes =
         CruiseStandOuts(aircraft.flights, HistoryEngineUnit(aircraft.flights));
     for (std::size_t i = 0; i < notes.size(); ++i) {
         auto* f = const_cast<FlightSummary*>(aircraft.flights[i]);
         f->notes.insert(f->notes.end(), notes[i].begin(), notes[i].end());
+        aircraft.standingOut += notes[i].empty() ? 0 : 1;
     }
 }
 

@@ -91,7 +91,8 @@ struct AircraftHistory {
     std::vector<std::size_t> files;                   // in the page's order
     std::vector<const FlightSummary*> flights;        // counted, in time order
     std::vector<const FlightSummary*> copiesLeftOut;  // in time order
-    std::size_t unlisted = 0;  // counted flights older than the ones the tables show
+    std::size_t unlisted = 0;     // counted flights older than the ones the tables show
+    std::size_t standingOut = 0;  // flights whose cruise stands out from the ones before
 };
 
 // A flight summarised: the work that needs no other flight.
