@@ -47,16 +47,48 @@ std::optional<std::string_view> Quoted(std::string_view line, std::string_view l
     return line.substr(label.size(), line.size() - label.size() - 1);
 }
 
+// Two digits at text's front, removed from it.
+bool TakeTwoDigits(std::string_view& text, std::uint8_t& into) {
+    if (text.size() < 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') {
+        return false;
+    }
+    into = static_cast<std::uint8_t>((text[0] - '0') * 10 + (text[1] - '0'));
+    text.remove_prefix(2);
+    return true;
+}
+
+// "03/15/99  14:02:36", wholly.
+bool ReadStartText(std::string_view text, FlightIdentity& into) {
+    auto separator = [&text](std::string_view wanted) {
+        if (text.substr(0, wanted.size()) != wanted) return false;
+        text.remove_prefix(wanted.size());
+        return true;
+    };
+    return TakeTwoDigits(text, into.month) && separator("/") && TakeTwoDigits(text, into.day) &&
+           separator("/") && TakeTwoDigits(text, into.year) && separator("  ") &&
+           TakeTwoDigits(text, into.hour) && separator(":") && TakeTwoDigits(text, into.minute) &&
+           separator(":") && TakeTwoDigits(text, into.second) && text.empty();
+}
+
 // "123AB  03/15/99  14:02:36": the number, the suffix letters, then the start.
-bool ReadFlightText(std::string_view text, CsvFlightIdentity& into) {
+bool ReadFlightText(std::string_view text, FlightIdentity& into) {
     const char* end = text.data() + text.size();
     auto [rest, error] = std::from_chars(text.data(), end, into.number);
     if (error != std::errc() || rest == text.data()) return false;
     while (rest != end && *rest >= 'A' && *rest <= 'Z') ++rest;
     std::string_view start(rest, static_cast<std::size_t>(end - rest));
-    if (start.substr(0, 2) != "  " || start.size() <= 2) return false;
-    into.start = std::string(start.substr(2));
-    return true;
+    if (start.substr(0, 2) != "  ") return false;
+    return ReadStartText(start.substr(2), into);
+}
+
+// The aircraft line's text as the data file gives it: the CSV file doubles its quotes.
+std::string Unquoted(std::string_view field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        text.push_back(field[i]);
+        if (field[i] == '"' && i + 1 < field.size() && field[i + 1] == '"') ++i;
+    }
+    return text;
 }
 
 bool IsCsvFileName(const std::string& name) {
@@ -123,13 +155,7 @@ class DataFileBytes {
 
 }  // namespace
 
-CsvFlightIdentity IdentityOf(const HeaderValues& values, const FlightHeader& header) {
-    return {values.aircraftId, header.flightNumber,
-            DateText(header.flightMonth, header.flightDay, header.flightYear) + "  " +
-                TimeText(header.flightHour, header.flightMinute, header.flightSecond)};
-}
-
-std::optional<CsvFlightIdentity> IdentityFromCsvHead(std::string_view head) {
+std::optional<FlightIdentity> IdentityFromCsvHead(std::string_view head) {
     const std::vector<std::string_view> lines = HeadLines(head, kDurationLine + 1);
     if (lines.size() <= kDurationLine) return std::nullopt;
     const auto aircraft = Quoted(lines[kAircraftLine], kHeaderAircraft);
@@ -139,8 +165,8 @@ std::optional<CsvFlightIdentity> IdentityFromCsvHead(std::string_view head) {
     // A finished duration reads "  1.50 Hours"; the placeholder is blank, a stopped run's says
     // "Interrupted".
     if (duration->find(" Hours") == std::string_view::npos) return std::nullopt;
-    CsvFlightIdentity identity;
-    identity.aircraft = std::string(*aircraft);
+    FlightIdentity identity;
+    identity.aircraft = Unquoted(*aircraft);
     if (!ReadFlightText(*flight, identity)) return std::nullopt;
     return identity;
 }
@@ -161,12 +187,12 @@ ConvertedFlights ConvertedFlights::OfFolder(const std::string& folder) {
     return converted;
 }
 
-std::vector<CsvFlightIdentity> FlightsOfDataFile(FileSystem& files, Channel channel) {
+std::vector<FlightIdentity> FlightsOfDataFile(FileSystem& files, Channel channel) {
     DataFileBytes file(files, channel);
     if (!LooksLikeDataFile(file.Head())) return {};
     const DataFileLayout layout =
         ReadDataFileLayout([&file](std::span<std::uint8_t> into) { return file.Next(into); });
-    std::vector<CsvFlightIdentity> flights;
+    std::vector<FlightIdentity> flights;
     for (const FlightBlock& flight : layout.flights) {
         if (flight.flightLength == 0) continue;
         // The header and the byte after it: a header is whole only where the flight goes on.
@@ -181,10 +207,10 @@ std::vector<CsvFlightIdentity> FlightsOfDataFile(FileSystem& files, Channel chan
     return flights;
 }
 
-std::vector<CsvFlightIdentity> FlightsOfDataFile(const std::string& path) {
+std::vector<FlightIdentity> FlightsOfDataFile(const std::string& path) {
     const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
     if (files->OpenForReading(Channel::Data, path) != failure::kNone) return {};
-    std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(*files, Channel::Data);
+    std::vector<FlightIdentity> flights = FlightsOfDataFile(*files, Channel::Data);
     IgnoreFailure(files->Close(Channel::Data), "the file was only read");
     return flights;
 }

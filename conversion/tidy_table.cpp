@@ -72,8 +72,8 @@ TidySurvey TidyTable::Survey(const std::string& dataFileName, std::span<const st
             const bool own = EngineOfHeading(channel.heading, source.twin) != 0;
             AddChannel(own ? channel.heading.substr(1) : channel.heading);
         }
-        copies_.push_back(
-            {IdentityOf(source.aircraft, flight.header), flight.Sound(), flight.SampleCount()});
+        copies_.push_back({IdentityOf(source.aircraft, flight.header), flight.Sound(),
+                           flight.SampleCount(), layout.flights[i].loaded.size(), source.name});
         places_.push_back({sources_.size(), i});
     }
     sources_.push_back(source);

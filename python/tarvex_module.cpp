@@ -128,13 +128,16 @@ py::dict ReadDataFile(const std::string& path) {
             py::gil_scoped_release unlocked;  // other Python threads run while a flight decodes
             flight = DecodeFlightValues(v, layout.flights[i], i);
         }
-        flights.append(FlightDict(std::move(flight)));
+        py::dict fd = FlightDict(std::move(flight));
+        fd["bytes"] = layout.flights[i].loaded.size();
+        flights.append(fd);
     }
     d["flights"] = flights;
     return d;
 }
 
-// copies: (aircraft, number, (year, month, day), (hour, minute, second), sound, samples).
+// copies: (aircraft, number, (year, month, day), (hour, minute, second), sound, samples, bytes,
+// data file name), in the order found.
 std::vector<std::size_t> CountedOnce(const std::vector<py::tuple>& copies) {
     std::vector<FlightCopy> found;
     for (const py::tuple& c : copies) {
@@ -151,6 +154,8 @@ std::vector<std::size_t> CountedOnce(const std::vector<py::tuple>& copies) {
                          static_cast<std::uint8_t>(clock[2])};
         copy.sound = c[4].cast<bool>();
         copy.samples = c[5].cast<std::size_t>();
+        copy.bytes = c[6].cast<std::size_t>();
+        copy.fileName = c[7].cast<std::string>();
         found.push_back(std::move(copy));
     }
     return CopiesCountedOnce(found);

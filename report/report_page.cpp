@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "decoding/csv_line.h"
+#include "decoding/repeated_flights.h"
 #include "report/cruise_standouts.h"
 #include "report/engine_history.h"
 #include "report/flight_phases.h"
@@ -467,11 +468,22 @@ const char* LeaderEngineName(EngineSide side) {
                                         : "";
 }
 
-// Which of two copies of one flight is used: a sound one, else the longer, else the one of
-// the first file by name, so that the order the files were given in does not matter.
-auto CopyRank(const FlightSummary& f, const DataFileReport& file) {
-    return std::make_tuple(f.damage.Any(), std::size_t(0) - f.sampleCount,
-                           std::size_t(0) - f.byteCount, file.info.fileName, f.fileIndex, f.index);
+// A copy of a flight for the copy rule, which every program that counts flights shares.
+FlightCopy CopyOf(const FlightSummary& f, const std::string& aircraft, const DataFileReport& file) {
+    FlightCopy copy;
+    copy.identity = {aircraft,
+                     static_cast<std::uint16_t>(f.number),
+                     static_cast<std::uint8_t>(f.year),
+                     static_cast<std::uint8_t>(f.month),
+                     static_cast<std::uint8_t>(f.day),
+                     static_cast<std::uint8_t>(f.start.hour),
+                     static_cast<std::uint8_t>(f.start.minute),
+                     static_cast<std::uint8_t>(f.start.second)};
+    copy.sound = !f.damage.Any();
+    copy.samples = f.sampleCount;
+    copy.bytes = f.byteCount;
+    copy.fileName = file.info.fileName;
+    return copy;
 }
 
 LeftOut WhyLeftOut(const FlightSummary& left, const FlightSummary& used) {
@@ -608,34 +620,27 @@ void ReportBuilder::GroupAircraft() {
 }
 
 void ReportBuilder::CountEachFlightOnce(AircraftHistory& aircraft) {
-    using Key = std::tuple<int, int, int, int, int, int, int>;
-    std::map<Key, FlightSummary*> used;
     std::vector<FlightSummary*> all;
+    std::vector<FlightCopy> copies;
     for (std::size_t i : aircraft.files) {
         for (FlightSummary& f : files_[i].flights) {
-            if (f.HasSamples()) all.push_back(&f);
+            if (!f.HasSamples()) continue;
+            all.push_back(&f);
+            copies.push_back(CopyOf(f, aircraft.name, files_[i]));
         }
     }
-    auto keyOf = [](const FlightSummary& f) {
-        return Key{f.number, f.year, f.month, f.day, f.start.hour, f.start.minute, f.start.second};
-    };
-    for (FlightSummary* f : all) {
-        auto [at, isNew] = used.try_emplace(keyOf(*f), f);
-        if (isNew) continue;
-        FlightSummary*& best = at->second;
-        if (CopyRank(*f, files_[f->fileIndex]) < CopyRank(*best, files_[best->fileIndex])) {
-            std::swap(best, f);
-        }
-        f->leftOut = WhyLeftOut(*f, *best);
-        f->notes.clear();
-    }
-    for (FlightSummary* f : all) {
-        if (f->leftOut != LeftOut::kNo) {
-            f->usedFile = static_cast<int>(used.at(keyOf(*f))->fileIndex);
-            aircraft.copiesLeftOut.push_back(f);
-        } else {
+    const std::vector<std::size_t> used = CopiesUsed(copies);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        FlightSummary* f = all[i];
+        if (used[i] == i) {
             aircraft.flights.push_back(f);
+            continue;
         }
+        const FlightSummary& kept = *all[used[i]];
+        f->leftOut = WhyLeftOut(*f, kept);
+        f->usedFile = static_cast<int>(kept.fileIndex);
+        f->notes.clear();
+        aircraft.copiesLeftOut.push_back(f);
     }
     auto before = [this](const FlightSummary* a, const FlightSummary* b) {
         return StartsBefore(*a, *b, files_);

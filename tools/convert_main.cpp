@@ -64,7 +64,7 @@ struct DataFile {
     std::string given;  // as on the command line, for messages
     std::string path;   // what the driver opens (absolute when the directory changes)
     // --new: its flights, read when the file was checked (so it is opened once for both).
-    std::optional<std::vector<CsvFlightIdentity>> flights;
+    std::optional<std::vector<FlightIdentity>> flights;
 };
 
 constexpr const char* kHelp =
@@ -432,14 +432,14 @@ int ConvertFile(const DataFile& file, RunContext& run) {
 }
 
 // How many of flights have no CSV file yet.
-std::size_t NewCount(const std::vector<CsvFlightIdentity>& flights,
+std::size_t NewCount(const std::vector<FlightIdentity>& flights,
                      const ConvertedFlights& converted) {
     return static_cast<std::size_t>(std::count_if(
         flights.begin(), flights.end(), [&converted](const auto& f) { return !converted.Has(f); }));
 }
 
 // --new: why a file is passed over, when each of its flights has a CSV file; "" otherwise.
-std::string AllConvertedText(const std::vector<CsvFlightIdentity>& flights,
+std::string AllConvertedText(const std::vector<FlightIdentity>& flights,
                              const ConvertedFlights& converted) {
     if (flights.empty() || NewCount(flights, converted) != 0) return "";
     return flights.size() == 1
@@ -450,20 +450,20 @@ std::string AllConvertedText(const std::vector<CsvFlightIdentity>& flights,
 // Converts the new flights among flights, which then count as converted for the files after.
 // A run that could not write leaves the flights it gave no CSV file new, for the next file or
 // change to try again: the folder, the record, is read again.
-int ConvertNewOf(const DataFile& file, const std::vector<CsvFlightIdentity>& flights,
+int ConvertNewOf(const DataFile& file, const std::vector<FlightIdentity>& flights,
                  RunContext& run) {
     const int status = ConvertFile(file, run);
     if (status == kExitFailure) {
         *run.converted = ConvertedFlights::OfFolder(".");
         return status;
     }
-    for (const CsvFlightIdentity& flight : flights) run.converted->Add(flight);
+    for (const FlightIdentity& flight : flights) run.converted->Add(flight);
     return status;
 }
 
 // --new: a file whose flights all have CSV files is passed over with a row saying so.
 int ConvertNewFlights(const DataFile& file, RunContext& run) {
-    const std::vector<CsvFlightIdentity> flights =
+    const std::vector<FlightIdentity> flights =
         file.flights ? *file.flights : FlightsOfDataFile(file.path);
     if (const std::string all = AllConvertedText(flights, *run.converted); !all.empty()) {
         run.Row("Skipped " + file.given + ": " + all);
@@ -534,7 +534,7 @@ class FolderPage {
 void ConvertWatched(const std::filesystem::path& folder, const std::string& name, RunContext& run,
                     FolderPage* page) {
     DataFile file{name, TextFromPath(folder / PathFromText(name)), std::nullopt};
-    const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(file.path);
+    const std::vector<FlightIdentity> flights = FlightsOfDataFile(file.path);
     if (page != nullptr) page->Note(name, !flights.empty());
     std::string row = TimeText() + "  " + name + ": ";
     if (const std::string all = AllConvertedText(flights, *run.converted); !all.empty()) {

@@ -143,12 +143,13 @@ def read_folder(where):
     """Every flight of the data files of a folder (or of a glob pattern) as one frame: the
     columns aircraft, data_file, flight, engine, time, then one float column per channel of
     any flight (NaN where a flight has none), a row per sample and per engine of a twin. A
-    flight found in several files or twice in one is there once: the copy whose records all
-    passed and that was not cut short, else the longest."""
+    flight found in several files or twice in one is there once, by the report's rule: the
+    copy whose records all passed and that was not cut short, else the one with more samples,
+    then more bytes, then the one of the data file first by name."""
     files = [read(p) for p in _paths(where)]
     flights = [(d, f) for d in files for f in d.flights]
     copies = [(d.aircraft, f.number, f._raw["date"], f._raw["clock"], f.sound,
-               len(f._raw["seconds"])) for d, f in flights]
+               len(f._raw["seconds"]), f._raw["bytes"], d.name) for d, f in flights]
     channels = []
     for d, f in flights:
         for name in f._raw["headings"]:

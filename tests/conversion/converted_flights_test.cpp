@@ -10,14 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "decoding/byte_sink.h"
+#include "decoding/channel_table.h"
+#include "decoding/csv_header.h"
 #include "decoding/data_file.h"
 #include "decoding/flight_decoder.h"
 #include "generator/data_file_generator.h"
 
 namespace tarvex {
 
-void PrintTo(const CsvFlightIdentity& flight, std::ostream* out) {
-    *out << flight.aircraft << " #" << flight.number << " " << flight.start;
+void PrintTo(const FlightIdentity& flight, std::ostream* out) {
+    *out << "\"" << flight.aircraft << "\" #" << flight.number;
+    for (int field :
+         {flight.month, flight.day, flight.year, flight.hour, flight.minute, flight.second}) {
+        *out << " " << field;
+    }
 }
 
 namespace {
@@ -36,14 +43,21 @@ TEST(ConvertedFlights, ReadsTheFlightOfAFinishedCsvFileOnly) {
     struct Case {
         const char* what;
         std::string head;
-        std::optional<CsvFlightIdentity> expected;
+        std::optional<FlightIdentity> expected;
     };
-    const CsvFlightIdentity twelve{"N4471T", 12, "03/15/03  08:30:28"};
+    const FlightIdentity twelve{"N4471T", 12, 3, 3, 15, 8, 30, 28};
     const Case cases[] = {
         {"finished, the suffix dropped", Head(kAircraft, kFlight, kFinished), twelve},
         {"an aircraft with blanks",
          Head("\"Aircraft Number N 1 \"", "\"Flight #7  12/31/99  23:59:59\"", kFinished),
-         CsvFlightIdentity{"N 1 ", 7, "12/31/99  23:59:59"}},
+         FlightIdentity{"N 1 ", 7, 99, 12, 31, 23, 59, 59}},
+        {"a doubled quote is the aircraft's one",
+         Head("\"Aircraft Number N1\"\"X\"", kFlight, kFinished),
+         FlightIdentity{"N1\"X", 12, 3, 3, 15, 8, 30, 28}},
+        {"a start that is no date",
+         Head(kAircraft, "\"Flight #12  03/15/0x  08:30:28\"", kFinished), std::nullopt},
+        {"a start with more after it",
+         Head(kAircraft, "\"Flight #12  03/15/03  08:30:28 \"", kFinished), std::nullopt},
         {"duration never written", Head(kAircraft, kFlight, "\"Duration                \""),
          std::nullopt},
         {"stopped by a signal", Head(kAircraft, kFlight, "\"Duration Interrupted   \""),
@@ -60,25 +74,49 @@ TEST(ConvertedFlights, ReadsTheFlightOfAFinishedCsvFileOnly) {
     }
 }
 
+// The CSV file written for a flight names the flight its data file has, whatever the aircraft
+// line holds and however the header's date shows; another start is another flight.
 TEST(ConvertedFlights, AFlightInADataFileHasTheIdentityItsCsvFileGives) {
-    HeaderValues values;
-    values.aircraftId = "N4471T";
-    FlightHeader header;
-    header.flightNumber = 12;
-    header.flightMonth = 3;
-    header.flightDay = 15;
-    header.flightYear = 3;
-    header.flightHour = 8;
-    header.flightMinute = 30;
-    header.flightSecond = 28;
-    EXPECT_EQ(IdentityOf(values, header), IdentityFromCsvHead(Head(kAircraft, kFlight, kFinished)));
+    struct Case {
+        const char* what;
+        std::string aircraft;
+        int year;
+        int hour;
+    };
+    const Case cases[] = {
+        {"plain", "N4471T", 3, 8},
+        {"blanks around the aircraft", " N 1  ", 99, 23},
+        {"a quote in the aircraft", "N1\"X", 3, 8},
+        {"a year after 1999, shown by two digits", "N4471T", 103, 8},
+        {"an hour no clock shows, shown by two digits", "N4471T", 3, 123},
+    };
+    for (const Case& c : cases) {
+        HeaderValues values;
+        values.aircraftId = c.aircraft;
+        FlightHeader header;
+        header.flightNumber = 12;
+        header.flightMonth = 3;
+        header.flightDay = 15;
+        header.flightYear = static_cast<std::uint8_t>(c.year);
+        header.flightHour = static_cast<std::uint8_t>(c.hour);
+        header.flightMinute = 30;
+        header.flightSecond = 28;
+        StringSink sink;
+        const std::int64_t duration = WriteCsvHeader(
+            sink, CsvHeaderFieldsOf(values, 1, 3, 2027, "B"), header, FlightColumns{});
+        FinishCsvFile(sink, duration, 100);
+        const std::optional<FlightIdentity> read = IdentityFromCsvHead(sink.Bytes());
+        EXPECT_EQ(read, IdentityOf(values, header)) << c.what << "\n" << sink.Bytes();
+        header.flightSecond = 29;
+        EXPECT_NE(read, IdentityOf(values, header)) << c.what;
+    }
 }
 
 // The flights a whole file in memory gives, each header read from the flight's loaded bytes.
-std::vector<CsvFlightIdentity> FlightsInMemory(const std::string& bytes) {
+std::vector<FlightIdentity> FlightsInMemory(const std::string& bytes) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const DataFileLayout layout = ReadDataFileLayout(std::span(data, bytes.size()));
-    std::vector<CsvFlightIdentity> flights;
+    std::vector<FlightIdentity> flights;
     for (const FlightBlock& flight : layout.flights) {
         FlightDecoder decoder(flight.loaded, flight.flightLength);
         if (flight.flightLength != 0 && decoder.ReadHeader() && decoder.Header().xorChecksum == 0) {
@@ -120,7 +158,7 @@ TEST(ConvertedFlights, ADataFileGivesTheFlightsOfItsWholeBytes) {
             bytes.resize(layout.flights[static_cast<std::size_t>(c.cutInHeaderOf)].start + 5);
         }
         std::ofstream(path, std::ios::binary) << bytes;
-        const std::vector<CsvFlightIdentity> flights = FlightsOfDataFile(path.string());
+        const std::vector<FlightIdentity> flights = FlightsOfDataFile(path.string());
         EXPECT_EQ(flights.size(), c.expected) << c.what;
         EXPECT_EQ(flights, FlightsInMemory(bytes)) << c.what;
     }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <span>
 
-#include "decoding/repeated_flights.h"
 #include "generator/data_file_generator.h"
 
 namespace tarvex {
@@ -66,40 +65,6 @@ TEST(DecodeFlightValues, TimesRunOnThroughMidnight) {
     ASSERT_TRUE(FlightStartDate(flight.header, date));
     EXPECT_EQ(IsoDateTime(date, flight.seconds.back()).substr(0, 11), "2004-01-01T");
     EXPECT_EQ(flight.values.size(), flight.SampleCount() * flight.channels.size());
-}
-
-FlightCopy Copy(std::uint16_t number, bool sound, std::size_t samples,
-                std::string aircraft = "N1") {
-    FlightCopy copy;
-    copy.identity.aircraft = std::move(aircraft);
-    copy.identity.number = number;
-    copy.sound = sound;
-    copy.samples = samples;
-    return copy;
-}
-
-TEST(CopiesCountedOnce, KeepsTheSoundCopyElseTheLongest) {
-    struct Case {
-        const char* what;
-        std::vector<FlightCopy> copies;
-        std::vector<std::size_t> kept;
-    };
-    const Case cases[] = {
-        {"distinct flights all count", {Copy(1, true, 5), Copy(2, false, 3)}, {0, 1}},
-        {"sound beats a longer damaged copy", {Copy(1, false, 90), Copy(1, true, 50)}, {1}},
-        {"none sound: the longest",
-         {Copy(1, false, 10), Copy(1, false, 30), Copy(1, false, 20)},
-         {1}},
-        {"equals: the first found", {Copy(1, true, 30), Copy(1, true, 30)}, {0}},
-        {"another aircraft is another flight",
-         {Copy(1, true, 5, "N1"), Copy(1, true, 5, "N2")},
-         {0, 1}},
-        {"order of first finding", {Copy(2, false, 1), Copy(1, true, 1), Copy(2, true, 1)}, {2, 1}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(CopiesCountedOnce(c.copies), c.kept) << c.what;
-    FlightCopy later = Copy(1, true, 5);
-    later.identity.second = 2;  // the same number started at another time
-    EXPECT_EQ(CopiesCountedOnce(std::vector{Copy(1, true, 5), later}).size(), 2U);
 }
 
 }  // namespace

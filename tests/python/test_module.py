@@ -7,7 +7,7 @@ import pandas as pd
 import pytest
 
 import tarvex
-from conftest import CONVERT, per_flight_csv
+from conftest import CONVERT, generate, per_flight_csv
 
 
 def cell_matches(text, value):
@@ -94,3 +94,22 @@ def test_read_folder_is_the_tidy_file(data_files, tmp_path):
     written["engine"] = written["engine"].fillna("")
     pd.testing.assert_frame_equal(frame, written, check_dtype=False)
     assert tarvex.read_folder(str(tmp_path / "R0[0-1].DAT")).shape[0] < len(frame)
+
+
+def test_a_damaged_re_download_is_counted_by_the_copy_the_tidy_file_uses(tmp_path):
+    # The re-download's first flight is damaged, its others are the same bytes as the older
+    # file's: every flight's copy is the older file's, in either order the files are given.
+    sound = generate(str(tmp_path), "R030315.DAT", "-n", "3", "-b", "3000")
+    with open(sound, "rb") as f:
+        data = bytearray(f.read())
+    data[data.index(b"\n", data.index(b"\n$L") + 1) + 1 + 40] ^= 0x01
+    (tmp_path / "R030316.DAT").write_bytes(bytes(data))
+    expected = {1: {"R030315.DAT"}, 2: {"R030315.DAT"}, 3: {"R030315.DAT"}}
+    frame = tarvex.read_folder(str(tmp_path))
+    assert frame.groupby("flight")["data_file"].agg(set).to_dict() == expected
+    for order in (["R030315.DAT", "R030316.DAT"], ["R030316.DAT", "R030315.DAT"]):
+        table = tmp_path / f"{order[0]}.csv"
+        subprocess.run([CONVERT, "--tidy", str(table), *(str(tmp_path / n) for n in order)],
+                       capture_output=True)
+        written = pd.read_csv(table)
+        assert written.groupby("flight")["data_file"].agg(set).to_dict() == expected, order
