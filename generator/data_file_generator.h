@@ -53,11 +53,11 @@ struct GeneratorOptions {
 };
 
 // The shape of a generated lean test, in tenths of the fuel flow unit (GPH).
-inline constexpr int kLeanSweepTenths = 24;
+inline constexpr int kLeanSweepTenths = 26;
 inline constexpr int kLeanSweepSamples = 36;  // six seconds each
-inline constexpr int kLeanFirstPeakTenths = 6;
+inline constexpr int kLeanFirstPeakTenths = 8;
 inline constexpr int kLeanPeakStepTenths = 2;
-inline constexpr int kLeanStartCruiseSamples = 12;  // after the cruise begins
+inline constexpr int kLeanStartCruiseSamples = 60;  // into the cruise: settled
 // The largest drift rates taken, per flight: beyond them a few dozen flights leave any engine's
 // range.
 inline constexpr double kMostChtTrendPerFlight = 10;

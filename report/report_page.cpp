@@ -9,6 +9,7 @@
 #include "decoding/csv_line.h"
 #include "report/engine_history.h"
 #include "report/flight_phases.h"
+#include "report/lean_test.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/svg_chart.h"
@@ -525,7 +526,7 @@ PreparedFlight ReportBuilder::PrepareIn(const FlightSamples& flight, char limitU
     s = SummaryOf(flight, files_.size() - 1);
     if (!s.HasSamples()) return p;
     s.limits = LimitsInUnit(file.info.alarmLimits, limitUnit, flight.engineUnit);
-    s.stats = ComputeFlightStatistics(flight, s.limits);
+    s.stats = ComputeFlightStatistics(flight, s.limits, file.info.fuelUnit);
     if (s.judged) s.notes = ProbeNotes(flight);
     return p;
 }
@@ -698,6 +699,7 @@ std::string ReportBuilder::FlightSection(const FlightSummary& s,
                                     file.LimitsUnverified()};
     std::string section = SectionHead(s);
     AppendNotes(section, s);
+    section += LeanTestSection(s.stats.engines, flight, file.info.fuelUnit);
     section += SectionCharts(BuildFlightCharts(flight, chartOptions));
     return section;
 }
