@@ -403,8 +403,8 @@ std::string LeanTestRulesText(std::string_view fuelUnit, char engineUnit) {
            "cylinder's peak is the top of a parabola fitted to its EGT against the fuel flow "
            "within " +
            flow(r.fit) + " of its highest reading; a clear peak stands at least " +
-           Fixed(ClearPeakDegrees(engineUnit), engineUnit == 'C' ? 1 : 0) + " " +
-           Degrees(engineUnit) +
+           Fixed(ClearPeakDegrees(engineUnit), engineUnit == 'C' ? 1 : 0) + " " + "\u00B0" +
+           std::string(1, engineUnit) +
            " above the cylinder's EGT at both ends of the stretch. The spread is the fuel flow "
            "between the first and the last cylinder to peak.";
 }
