@@ -67,9 +67,14 @@ bool MayRun(const FlightPhases& phases, std::size_t s) {
     return phases.basis == PhaseBasis::kEgtAndCht && p != FlightPhase::kGround;
 }
 
-bool Follows(const Series& ff, std::size_t s, const SweepRules& r) {
-    return ff[s] && ff[s - 1] && *ff[s] <= *ff[s - 1] + r.riseMost &&
-           *ff[s - 1] - *ff[s] <= r.stepMost;
+// Flows are tenths written in binary: a rule's edge is taken with a little room.
+constexpr double kRoom = 1e-9;
+
+// A sample goes on a falling run when it lies not too far below the one before and not above
+// the run's lowest by more than a wobble: richening back, however slowly, ends the run.
+bool Follows(const Series& ff, std::size_t s, double lowest, const SweepRules& r) {
+    return ff[s] && ff[s - 1] && *ff[s] <= lowest + r.riseMost + kRoom &&
+           *ff[s - 1] - *ff[s] <= r.stepMost + kRoom;
 }
 
 // Some stretch of at most kWithinSamples falls by the drop.
@@ -77,7 +82,7 @@ bool FallsFastEnough(const Series& ff, std::size_t first, std::size_t last, doub
     for (std::size_t j = first; j <= last; ++j) {
         const std::size_t from = j > first + kWithinSamples ? j - kWithinSamples : first;
         for (std::size_t i = from; i < j; ++i) {
-            if (*ff[i] - *ff[j] >= drop) return true;
+            if (*ff[i] - *ff[j] >= drop - kRoom) return true;
         }
     }
     return false;
@@ -112,10 +117,14 @@ std::optional<Sweep> LargestSweep(const Series& ff, const FlightPhases& phases,
             continue;
         }
         std::size_t end = s;
-        while (end + 1 < ff.size() && MayRun(phases, end + 1) && Follows(ff, end + 1, rules)) ++end;
+        double lowest = *ff[s];
+        while (end + 1 < ff.size() && MayRun(phases, end + 1) &&
+               Follows(ff, end + 1, lowest, rules)) {
+            lowest = std::min(lowest, *ff[++end]);
+        }
         const Sweep sweep = Trimmed(ff, s, end);
         const bool startsInCruise = phases.ofSample[sweep.first] == FlightPhase::kCruise;
-        if (startsInCruise && sweep.drop >= rules.drop &&
+        if (startsInCruise && sweep.drop >= rules.drop - kRoom &&
             FallsFastEnough(ff, sweep.first, sweep.last, rules.drop) &&
             (!best || sweep.drop > best->drop)) {
             best = sweep;
@@ -281,6 +290,7 @@ std::string LeanChartSvg(const LeanTest& test, const FlightSamples& flight, Engi
     const std::optional<std::size_t> ffColumn = FuelFlowColumn(flight, side);
     const std::vector<std::size_t> egtColumns = EgtColumns(flight, side);
     std::vector<std::vector<Point>> lines;
+    lines.reserve(egtColumns.size());
     for (const std::size_t c : egtColumns)
         lines.push_back(PointsOf(flight, *ffColumn, c, test.first, test.last));
     const Axes axes = AxesOf(lines);
@@ -335,6 +345,7 @@ std::vector<int> LeanTest::Order() const {
         return a->fuelFlow > b->fuelFlow;
     });
     std::vector<int> order;
+    order.reserve(clear.size());
     for (const CylinderPeak* p : clear) order.push_back(p->cylinder);
     return order;
 }
@@ -396,7 +407,7 @@ std::string LeanTestRulesText(std::string_view fuelUnit, char engineUnit) {
     return "Lean test: a stretch of the cruise in which the fuel flow falls steadily (no sample "
            "more than " +
            flow(r.stepMost) + " below the one before, nor more than " + flow(r.riseMost) +
-           " above it) by at least " + flow(r.drop) + " within " +
+           " above the lowest before it) by at least " + flow(r.drop) + " within " +
            std::to_string(kLeanWithinMinutes) +
            " minutes, RPM and MAP staying in the cruise's band (a flight without RPM and MAP: "
            "the stretch starts in a cruise); of several, the one falling furthest. A "

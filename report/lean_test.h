@@ -19,7 +19,7 @@ namespace tarvex::report {
 inline constexpr double kLeanDropGph = 1.5;
 inline constexpr int kLeanWithinMinutes = 3;
 inline constexpr double kLeanStepMostGph = 0.5;  // no sample further below the one before
-inline constexpr double kLeanRiseMostGph = 0.1;  // nor further above it
+inline constexpr double kLeanRiseMostGph = 0.1;  // nor further above the lowest before it
 inline constexpr double kLeanFitGph = 0.5;       // the peak's fit: readings this near the highest
 inline constexpr double kLeanClearPeakF = 10;    // above both ends of the sweep; 5/9 of it in C
 

@@ -37,6 +37,7 @@ struct Sweep {
     int step = 1;
     bool powerFalls = false;  // RPM and MAP fall with the fuel flow, as in a descent
     int scale = 1;
+    bool slowBack = false;  // back to the cruise mixture by 0.1 GPH a sample, not at once
 };
 
 int EgtAt(int peak, int ff) {
@@ -62,6 +63,11 @@ FlightSamples FlightWith(const Sweep& sweep) {
         for (std::size_t c = 0; c < 4; ++c) egt[c] = EgtAt(sweep.peaks[c], ff);
         const int fall = sweep.powerFalls ? 8 * i : 0;
         add(2400 - 2 * fall, 235 - fall / 4, ff, egt);
+    }
+    for (int ff = sweep.leanest * 10 + 10; sweep.slowBack && ff < 1050; ff += 10) {
+        std::array<int, 4> egt{};
+        for (std::size_t c = 0; c < 4; ++c) egt[c] = EgtAt(sweep.peaks[c], ff);
+        add(2400, 235, ff, egt);
     }
     for (int i = 0; i < 60; ++i) add(2400, 235, 1050, cruise);
     for (int i = 0; i < 20; ++i) add(2100, 180, 650, {1330, 1330, 1330, 1330});
@@ -89,6 +95,11 @@ TEST(LeanTest, FindsThePeaksTheSweepWasMadeWith) {
          {{99, 97, 86, 0}, 88},
          "GPH",
          "peak order 1, 2; spread 0.2 GPH; no clear peak for cyl 3, 4"},
+        // Richening as slowly as the wobble a sweep may have is still no part of the sweep.
+        {"back to the cruise mixture slowly",
+         {{95, 99, 89, 93}, 75, 1, false, 1, true},
+         "GPH",
+         "peak order 2, 1, 4, 3; spread 1.0 GPH"},
         {"one clear peak has no spread",
          {{0, 97, 0, 0}, 80},
          "GPH",
@@ -133,6 +144,7 @@ TEST(LeanTest, OnlyASteadyFallInTheCruiseIsASweep) {
 TEST(LeanTest, AFallSlowerThanTheRuleIsNoSweep) {
     // 2.4 GPH over seven minutes: no three minutes of it fall 1.5 GPH.
     std::vector<Row> rows;
+    rows.reserve(192);
     for (int i = 0; i < 60; ++i) rows.push_back({1400, 1400, 1400, 1400, 2400, 235, 105});
     for (int i = 0; i < 72; ++i) rows.push_back({1400, 1400, 1400, 1400, 2400, 235, 105 - i / 3});
     for (int i = 0; i < 60; ++i) rows.push_back({1400, 1400, 1400, 1400, 2400, 235, 105});
@@ -195,12 +207,12 @@ TEST(LeanTest, AFlightWithoutASweepShowsNoLeanTest) {
 
 TEST(LeanTest, TheRulesInWordsAreTheRulesInTheCode) {
     const std::string rules = LeanTestRulesText("GPH", 'F');
-    for (const std::string& part :
-         {"at least " + Fixed(kLeanDropGph, 1) + " GPH within " +
-              std::to_string(kLeanWithinMinutes) + " minutes",
-          Fixed(kLeanStepMostGph, 1) + " GPH below", Fixed(kLeanRiseMostGph, 1) + " GPH above",
-          "within " + Fixed(kLeanFitGph, 1) + " GPH of its highest",
-          Fixed(kLeanClearPeakF, 0) + " \u00B0F above"}) {
+    for (const std::string& part : {"at least " + Fixed(kLeanDropGph, 1) + " GPH within " +
+                                        std::to_string(kLeanWithinMinutes) + " minutes",
+                                    Fixed(kLeanStepMostGph, 1) + " GPH below",
+                                    Fixed(kLeanRiseMostGph, 1) + " GPH above the lowest",
+                                    "within " + Fixed(kLeanFitGph, 1) + " GPH of its highest",
+                                    Fixed(kLeanClearPeakF, 0) + " \u00B0F above"}) {
         EXPECT_NE(rules.find(part), std::string::npos) << part;
     }
     EXPECT_NE(LeanTestRulesText("LPH", 'C')
