@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -100,6 +101,12 @@ constexpr Range kHpRange{30, 95};
 constexpr Range kOatRange{20, 70};
 constexpr Range kBatteryRange{136, 144};
 constexpr Range kCoolingRange{-60, 60};
+// The ranges of a flight whose values drift from flight to flight, and of a lean test's EGTs.
+constexpr Range kTrendedChtRange{250, 480};
+constexpr Range kTrendedOilPressureRange{10, 100};
+constexpr Range kLeanEgtRange{1100, 1700};
+// How far below its peak a cylinder's EGT lies 1 GPH from it, either side.
+constexpr double kLeanEgtPerGphSquared = 40;
 
 constexpr int kSampleSeconds = 6;
 // Stop adding samples this far below the wanted length: no step writes more than this.
@@ -110,11 +117,17 @@ constexpr int kMaxRepeat = 4;
 // An engine's cylinders keep their character from flight to flight: the offsets are the
 // engine's, with a little change per flight.
 struct Engine {
-    EngineColumns columns;
+    EngineColumns columns{};
     std::array<int, 6> egtOffset{}, chtOffset{};
     std::array<int, 6> egt{}, cht{};
     int oil = 0, ff = 0, cld = 0, oilPressure = 0;
     double fuelUsedTenths = 0;
+    // This flight's drifts (the first engine's) and lean test.
+    std::array<int, 6> chtDrift{};
+    int oilPressureDrift = 0;
+    std::vector<int> leanOrder;
+    int leanStartFf = 0;
+    std::array<int, 6> leanStartEgt{}, leanPeakFf{};
 };
 
 struct FlightModel {
@@ -127,10 +140,15 @@ struct FlightModel {
     const PhaseTargets* phase = nullptr;
     int rpm = 0, map = 0, hp = 0, oat = 0, bat = 0, mark = 0;
     std::array<int, 50> notAvailableFor{};  // samples each column still sends the marker
+    bool trended = false;
+    bool leanPlanned = false;
+    int cruiseSamples = 0;
+    int leanStep = -1;  // the sweep's sample while it runs, else -1
 
     bool Is(Exceedance e) const { return exceedance == e; }
     bool InCruise() const { return phase == &kCruise; }
     bool InDescent() const { return phase == &kDescent; }
+    bool Leaning() const { return leanStep >= 0; }
 };
 
 // Moves v a quarter of the way to target (at most `step`), plus noise, within range.
@@ -167,13 +185,15 @@ int ChtTarget(const FlightModel& m, const Engine& e, int c) {
     const int rise = Troubled(m, e, Exceedance::kHotCylinder) && m.InCruise() && c == m.hotCylinder
                          ? kHotCylinderRise
                          : 0;
-    return m.phase->cht + e.chtOffset[c] + rise;
+    return m.phase->cht + e.chtOffset[c] + rise + (m.InCruise() ? e.chtDrift[c] : 0);
 }
 
 void StepEngine(FlightModel& m, Engine& e) {
     const PhaseTargets& p = *m.phase;
     const bool shock = m.Is(Exceedance::kShockCooling) && m.InDescent();
-    const Range chtRange = m.Is(Exceedance::kNone) ? kChtRange : kHotChtRange;
+    const Range chtRange = m.trended                 ? kTrendedChtRange
+                           : m.Is(Exceedance::kNone) ? kChtRange
+                                                     : kHotChtRange;
     int chtBefore = 0, chtAfter = 0;
     for (int c = 0; c < 6; ++c) {
         e.egt[c] = Approach(m.random, e.egt[c], p.egt + e.egtOffset[c], 25, 4, kEgtRange);
@@ -186,13 +206,65 @@ void StepEngine(FlightModel& m, Engine& e) {
     const bool oilTrouble = Troubled(m, e, Exceedance::kOil) && m.InCruise();
     e.oil = Approach(m.random, e.oil, p.oil + (oilTrouble ? kOilRise : 0), 1, 1,
                      m.Is(Exceedance::kOil) ? kHotOilRange : kOilRange);
+    const Range oilPressureRange = m.trended                ? kTrendedOilPressureRange
+                                   : m.Is(Exceedance::kOil) ? kLowOilPressureRange
+                                                            : kOilPressureRange;
     e.oilPressure =
-        Approach(m.random, e.oilPressure, p.oilPressure - (oilTrouble ? kOilPressureDrop : 0), 1, 1,
-                 m.Is(Exceedance::kOil) ? kLowOilPressureRange : kOilPressureRange);
+        Approach(m.random, e.oilPressure,
+                 p.oilPressure - (oilTrouble ? kOilPressureDrop : 0) + e.oilPressureDrift, 1, 1,
+                 oilPressureRange);
     e.ff = Approach(m.random, e.ff, p.ff, 3, 1, kFuelFlowRange);
     // Degrees per minute of the mean head temperature: ten samples a minute.
     e.cld = (shock ? kShockCoolingRange : kCoolingRange).Clamp((chtAfter - chtBefore) * 10 / 6);
     e.fuelUsedTenths += e.ff * kSampleSeconds / 3600.0;
+}
+
+// The sweep starts from the engine's fuel flow and EGTs as they are; each cylinder's peak lies
+// at its place in the order, and its EGT follows a parabola through its start value.
+void StartLeanSweep(FlightModel& m) {
+    m.leanStep = 0;
+    for (Engine& e : m.engines) {
+        e.leanStartFf = e.ff;
+        for (std::size_t k = 0; k < e.leanOrder.size(); ++k) {
+            const auto c = static_cast<std::size_t>(e.leanOrder[k] - 1);
+            e.leanPeakFf[c] =
+                e.ff - kLeanFirstPeakTenths - kLeanPeakStepTenths * static_cast<int>(k);
+            e.leanStartEgt[c] = e.egt[c];
+        }
+    }
+}
+
+void LeanEngine(FlightModel& m, Engine& e) {
+    const int ff =
+        e.leanStartFf - (m.leanStep * kLeanSweepTenths + kLeanSweepSamples / 2) / kLeanSweepSamples;
+    e.fuelUsedTenths += (ff - e.ff) * kSampleSeconds / 3600.0;
+    e.ff = kFuelFlowRange.Clamp(ff);
+    for (std::size_t c = 0; c < 6; ++c) {
+        const double fromStart = (e.leanStartFf - e.leanPeakFf[c]) / 10.0;
+        const double fromPeak = (e.ff - e.leanPeakFf[c]) / 10.0;
+        const double rise = kLeanEgtPerGphSquared * (fromStart * fromStart - fromPeak * fromPeak);
+        e.egt[c] = kLeanEgtRange.Clamp(e.leanStartEgt[c] + static_cast<int>(std::lround(rise)) +
+                                       m.random.Between(-1, 1));
+    }
+}
+
+// The pilot leans a while into the cruise, then goes back to the cruise mixture; a cruise that
+// ends first ends the sweep with it.
+void AdvanceLeanSweep(FlightModel& m) {
+    if (!m.leanPlanned) return;
+    if (!m.InCruise()) {
+        if (m.Leaning()) m.leanPlanned = false;
+        m.leanStep = -1;
+        return;
+    }
+    if (!m.Leaning() && ++m.cruiseSamples == kLeanStartCruiseSamples) {
+        StartLeanSweep(m);
+    } else if (m.Leaning() && ++m.leanStep > kLeanSweepSamples) {
+        m.leanStep = -1;
+        m.leanPlanned = false;
+    }
+    if (!m.Leaning()) return;
+    for (Engine& e : m.engines) LeanEngine(m, e);
 }
 
 void StepAircraft(FlightModel& m) {
@@ -204,6 +276,7 @@ void StepAircraft(FlightModel& m) {
     m.bat = Approach(m.random, m.bat, 140, 1, 1, kBatteryRange);
     m.mark = m.random.OneIn(1500) ? 1 : 0;
     for (Engine& e : m.engines) StepEngine(m, e);
+    AdvanceLeanSweep(m);
 }
 
 // Now and then a probe stops reading for a few samples.
@@ -251,7 +324,8 @@ SampleEncoder::Columns WantedColumns(FlightModel& m, const SampleEncoder::Column
 }
 
 Engine MakeEngine(Random& random, const EngineColumns& columns) {
-    Engine e{columns};
+    Engine e;
+    e.columns = columns;
     for (int c = 0; c < 6; ++c) {
         e.egtOffset[c] = random.Between(-40, 40);
         e.chtOffset[c] = random.Between(-20, 20);
@@ -261,7 +335,10 @@ Engine MakeEngine(Random& random, const EngineColumns& columns) {
 
 // The engine as it is on one flight: its own offsets moved a few degrees.
 Engine EngineForFlight(Random& random, const Engine& engine) {
-    Engine e{engine.columns, engine.egtOffset, engine.chtOffset};
+    Engine e;
+    e.columns = engine.columns;
+    e.egtOffset = engine.egtOffset;
+    e.chtOffset = engine.chtOffset;
     for (int c = 0; c < 6; ++c) {
         e.egtOffset[c] = std::clamp(e.egtOffset[c] + random.Between(-4, 4), -40, 40);
         e.chtOffset[c] = std::clamp(e.chtOffset[c] + random.Between(-2, 2), -20, 20);
@@ -304,12 +381,36 @@ std::uint32_t FlightConfig(const GeneratorOptions& options) {
     return config;
 }
 
+bool Trended(const GeneratorOptions& o) {
+    return o.oilPressureTrendPerFlight != 0 ||
+           std::any_of(o.chtTrendPerFlight.begin(), o.chtTrendPerFlight.end(),
+                       [](double rate) { return rate != 0; });
+}
+
+int Drift(double rate, int flightNumber) {
+    return static_cast<int>(std::lround(rate * (flightNumber - 1)));
+}
+
+// The first engine's drifts on this flight, and each engine's lean test.
+void PlanDriftsAndLeanTest(FlightModel& m, const GeneratorOptions& o, int flightNumber) {
+    m.trended = Trended(o);
+    Engine& first = m.engines.front();
+    for (std::size_t c = 0; c < 6; ++c)
+        first.chtDrift[c] = Drift(o.chtTrendPerFlight[c], flightNumber);
+    first.oilPressureDrift = Drift(o.oilPressureTrendPerFlight, flightNumber);
+    m.leanPlanned = !o.leanOrder.empty() && (o.leanFlight == 0 || o.leanFlight == flightNumber);
+    first.leanOrder = o.leanOrder;
+    if (m.engines.size() > 1)
+        m.engines.back().leanOrder = o.rightLeanOrder.empty() ? o.leanOrder : o.rightLeanOrder;
+}
+
 std::string FlightBlock(const GeneratorOptions& options, const FlightStart& start,
                         const std::vector<Engine>& engines, int index, Random& random) {
     SampleEncoder encoder(options.twinEngine, start.config);
     FlightModel m{
         random, options.fuelFlow, options.twinEngine ? kTwinAircraft : kSingleAircraft, {}};
     for (const Engine& e : engines) m.engines.push_back(EngineForFlight(random, e));
+    PlanDriftsAndLeanTest(m, options, start.flightNumber);
     m.exceedance = ExceedanceOf(options, index);
     m.hotCylinder = random.Between(0, 5);
     m.oat = random.Between(35, 55);
@@ -323,7 +424,7 @@ std::string FlightBlock(const GeneratorOptions& options, const FlightStart& star
         const PhaseTargets& phase = PhaseAt(block.size(), target);
         if (m.phase != &phase) {
             EnterPhase(m, phase);
-        } else if (pendingRepeats < kMaxRepeat && random.OneIn(8)) {
+        } else if (!m.Leaning() && pendingRepeats < kMaxRepeat && random.OneIn(8)) {
             ++pendingRepeats;  // a sample just like the one before
             continue;
         } else {
@@ -426,6 +527,35 @@ bool WritableAircraftId(const std::string& id) {
     return printable && id.size() <= kLongestAircraftId;
 }
 
+// The cylinders 1 to 6, each once.
+bool IsCylinderOrder(std::vector<int> order) {
+    std::sort(order.begin(), order.end());
+    return order == std::vector<int>{1, 2, 3, 4, 5, 6};
+}
+
+void CheckDriftsAndLeanTest(const GeneratorOptions& o) {
+    auto require = [](bool ok, const std::string& what) {
+        if (!ok) throw std::invalid_argument(what);
+    };
+    for (const double rate : o.chtTrendPerFlight) {
+        require(std::isfinite(rate) && std::abs(rate) <= kMostChtTrendPerFlight,
+                "a CHT trend must be -10 to 10 degrees F a flight");
+    }
+    require(std::isfinite(o.oilPressureTrendPerFlight) &&
+                std::abs(o.oilPressureTrendPerFlight) <= kMostOilPressureTrendPerFlight,
+            "an oil pressure trend must be -2 to 2 psi a flight");
+    require(o.leanOrder.empty() || IsCylinderOrder(o.leanOrder),
+            "a lean test's order must name the cylinders 1 to 6 once each");
+    require(o.rightLeanOrder.empty() ||
+                (IsCylinderOrder(o.rightLeanOrder) && o.twinEngine && !o.leanOrder.empty()),
+            "a right engine's lean test order needs a twin, a left engine's order and the "
+            "cylinders 1 to 6 once each");
+    const int last = o.firstFlightNumber + std::max(o.flights - 1, 0);
+    require(o.leanFlight == 0 || (!o.leanOrder.empty() && o.leanFlight >= o.firstFlightNumber &&
+                                  o.leanFlight <= last && o.flights > 0),
+            "the lean test's flight must be one of the flights written, with an order");
+}
+
 void CheckOptions(const GeneratorOptions& o) {
     auto require = [](bool ok, const std::string& what) {
         if (!ok) throw std::invalid_argument(what);
@@ -440,6 +570,7 @@ void CheckOptions(const GeneratorOptions& o) {
     // A flight header holds the years 1900 to 2027 only.
     const int lastStart = std::max(o.flights - 1, 0) * kMinutesBetweenFlights;
     require(MomentAfter(o, lastStart).year <= kLastYear, "the last flight would start after 2027");
+    CheckDriftsAndLeanTest(o);
     require(WritableAircraftId(o.aircraftId),
             "the aircraft identification may hold only printable ASCII characters other than , "
             "and *, at most " +

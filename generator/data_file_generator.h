@@ -3,9 +3,11 @@
 // give the same bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decoding/header_lines.h"
 
@@ -36,7 +38,30 @@ struct GeneratorOptions {
     // holds the download time, which follows the last flight.
     int month = 3, day = 15, year = 2003;
     int hour = 8, minute = 30;
+    // Slow drifts of the first engine across an aircraft's flights, set by the flight number so
+    // that files made with later --first-flight numbers go on where earlier ones stopped:
+    // flight N runs (N - 1) x rate above flight 1. By cylinder, the cruise CHT in degrees F.
+    std::array<double, 6> chtTrendPerFlight{};
+    double oilPressureTrendPerFlight = 0;  // psi, in every phase
+    // A lean test in the cruise: the fuel flow falls steadily by kLeanSweepTenths and the
+    // cylinders' EGTs peak in this order (cylinder numbers 1..6, each once), the first
+    // kLeanFirstPeakTenths below the fuel flow the sweep starts from and each next one
+    // kLeanPeakStepTenths leaner. Empty: no lean test. A twin's right engine peaks in
+    // rightLeanOrder, or in leanOrder when that is empty.
+    std::vector<int> leanOrder, rightLeanOrder;
+    int leanFlight = 0;  // the flight number that has the lean test; 0: every flight
 };
+
+// The shape of a generated lean test, in tenths of the fuel flow unit (GPH).
+inline constexpr int kLeanSweepTenths = 26;
+inline constexpr int kLeanSweepSamples = 36;  // six seconds each
+inline constexpr int kLeanFirstPeakTenths = 8;
+inline constexpr int kLeanPeakStepTenths = 2;
+inline constexpr int kLeanStartCruiseSamples = 60;  // into the cruise: settled
+// The largest drift rates taken, per flight: beyond them a few dozen flights leave any engine's
+// range.
+inline constexpr double kMostChtTrendPerFlight = 10;
+inline constexpr double kMostOilPressureTrendPerFlight = 2;
 
 // Throws std::invalid_argument when an option is out of its range.
 std::string GenerateDataFile(const GeneratorOptions& options);

@@ -178,7 +178,8 @@ void TakeValue(const ColumnPlan& plan, const ColumnInfo& column, std::int32_t ra
 
 }  // namespace
 
-FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const AlarmLimits& limits) {
+FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const AlarmLimits& limits,
+                                         std::string_view fuelUnit) {
     FlightStatistics stats;
     stats.engines = EnginesOf(flight);
     std::vector<std::uint8_t> engineFlags(stats.engines.size());
@@ -228,8 +229,10 @@ FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const Alar
     stats.phaseBasis = phases.basis;
     stats.cruiseSamples = phases.cruiseSamples;
     stats.phaseSpans = PhaseSpansOf(phases);
-    for (EngineStatistics& engine : stats.engines)
+    for (EngineStatistics& engine : stats.engines) {
         engine.cruise = CruiseValuesOf(flight, phases, engine.side);
+        engine.lean = FindLeanTest(flight, phases, engine.side, fuelUnit);
+    }
     return stats;
 }
 

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <vector>
 
+#include <string_view>
+
 #include "report/flight_phases.h"
 #include "report/flight_samples.h"
+#include "report/lean_test.h"
 
 namespace tarvex::report {
 
@@ -33,6 +36,7 @@ struct EngineStatistics {
     // Samples beyond each limit that this engine's channels crossed (not Vhi and Vlo).
     std::array<std::size_t, kAlarmLimitCount> samplesBeyond{};
     CruiseValues cruise;  // over the flight's cruise; none present without one
+    LeanTest lean;
 };
 
 struct FlightStatistics {
@@ -59,6 +63,8 @@ AlarmLimits LimitsInUnit(const AlarmLimits& limits, char limitUnit, char flightU
 // Whether a peak lies beyond its limit (above a high limit, below Vlo).
 bool PeakBeyond(const Peak& peak, AlarmLimit limit, const AlarmLimits& limits);
 
-FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const AlarmLimits& limits);
+// fuelUnit: the data file's, which the lean test's rules are taken in.
+FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const AlarmLimits& limits,
+                                         std::string_view fuelUnit = "GPH");
 
 }  // namespace tarvex::report

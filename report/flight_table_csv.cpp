@@ -43,6 +43,21 @@ std::string CruiseFields(const FlightSummary& f, const CruiseValues& v) {
            MeanField(v.fuelFlow, 2) + "," + MeanField(v.rpm, 0) + "," + MeanField(v.map, 2);
 }
 
+std::string Numbers(const std::vector<int>& numbers) {
+    std::string out;
+    for (const int n : numbers) out += (out.empty() ? "" : " ") + std::to_string(n);
+    return out;
+}
+
+// The lean test: the peak order, the spread (with two clear peaks or more) and the cylinders
+// without a clear peak; all empty without a sweep.
+std::string LeanFields(const LeanTest& lean) {
+    if (!lean.found) return ",,,";
+    const std::vector<int> order = lean.Order();
+    return "," + Quoted(Numbers(order)) + "," + (order.size() >= 2 ? Fixed(lean.Spread(), 2) : "") +
+           "," + Quoted(Numbers(lean.Unclear()));
+}
+
 std::string NotesField(const FlightSummary& f) {
     std::string text;
     for (const FlightNote& note : f.notes) text += (text.empty() ? "" : " | ") + note.text;
@@ -72,6 +87,7 @@ std::string Row(const DataFileReport& file, const FlightSummary& f, const Engine
                 ? (tenthsFuel ? Fixed(e.fuelUsed.value, 1) : PeakField(e.fuelUsed, false))
                 : "");
     row += CruiseFields(f, e.cruise);
+    row += LeanFields(e.lean);
     for (int a = 0; a < kAlarmLimitCount; ++a) {
         const bool aircraft = a == kVhi || a == kVlo;
         std::size_t n = aircraft ? f.stats.samplesBeyond[static_cast<std::size_t>(a)]
@@ -101,6 +117,7 @@ std::string FlightTableCsvHeading() {
     for (int c = 1; c <= kCruiseCylinders; ++c) h += ",\"cruise_cht" + std::to_string(c) + "\"";
     for (int c = 1; c <= kCruiseCylinders; ++c) h += ",\"cruise_egt" + std::to_string(c) + "\"";
     h += ",\"cruise_oil\",\"cruise_oil_pressure\",\"cruise_ff\",\"cruise_rpm\",\"cruise_map\"";
+    h += ",\"lean_peak_order\",\"lean_spread\",\"lean_no_clear_peak\"";
     for (const LimitName& name : kLimitNames)
         h += ",\"samples_beyond_" + std::string(name.code) + "\"";
     h += ",\"damaged\",\"cut_short\",\"copy_used_from\",\"notes\"\r\n";

@@ -12,6 +12,7 @@
 #include "report/engine_history.h"
 #include "report/flight_phases.h"
 #include "report/history_units.h"
+#include "report/lean_test.h"
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/svg_chart.h"
@@ -574,7 +575,7 @@ PreparedFlight ReportBuilder::PrepareIn(const FlightSamples& flight, char limitU
     s = SummaryOf(flight, files_.size() - 1);
     if (!s.HasSamples()) return p;
     s.limits = LimitsInUnit(file.info.alarmLimits, limitUnit, flight.engineUnit);
-    s.stats = ComputeFlightStatistics(flight, s.limits);
+    s.stats = ComputeFlightStatistics(flight, s.limits, file.info.fuelUnit);
     if (s.judged) s.notes = ProbeNotes(flight);
     return p;
 }
@@ -741,6 +742,7 @@ std::string ReportBuilder::FlightSection(const FlightSummary& s,
                                     s.stats.phaseSpans};
     std::string section = SectionHead(s);
     AppendNotes(section, s);
+    section += LeanTestSection(s.stats.engines, flight, file.info.fuelUnit);
     section += PhaseKey(s);
     section += SectionCharts(BuildFlightCharts(flight, chartOptions));
     return section;

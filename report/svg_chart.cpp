@@ -494,6 +494,14 @@ void AppendChartSvg(std::string& out, const Chart& chart) {
     out += "</svg>";
 }
 
+std::string_view SeriesColour(int cylinder) {
+    return kSeriesStyles[static_cast<std::size_t>(std::clamp(cylinder, 0, 9))].colour;
+}
+
+std::string_view SeriesDashes(int cylinder) {
+    return kSeriesStyles[static_cast<std::size_t>(std::clamp(cylinder, 0, 9))].dashes;
+}
+
 AxisScale ChooseAxis(double low, double high) {
     if (high - low < 1e-9) {
         // A flat series sits on a tick, with one step of room either side.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/flight_charts.h"
@@ -10,6 +11,10 @@
 namespace tarvex::report {
 
 void AppendChartSvg(std::string& out, const Chart& chart);
+
+// The colour and the dash pattern (empty: a solid line) every chart gives a cylinder's line.
+std::string_view SeriesColour(int cylinder);
+std::string_view SeriesDashes(int cylinder);
 
 // A value axis: ticks at every whole multiple of step (1, 2 or 5 x 10^n) from low to high,
 // which are themselves multiples of step and hold the values between them.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "generator/data_file_generator.h"
 #include "platform/failure_codes.h"
@@ -38,12 +39,23 @@ constexpr const char* kHelp =
     "      --no-fuel             flights without fuel flow\n"
     "      --date YYYY-MM-DD     the first flight's date, 1900-01-01 to 2027-12-31 (default\n"
     "                            2003-03-15); later flights start 2.5 hours apart\n"
+    "      --first-date YYYY-MM-DD  the same as --date\n"
     "      --day D               the first flight's day of March 2003, 1 to 28\n"
     "      --aircraft ID         the aircraft identification in the file's header (default\n"
     "                            N4471T): printable ASCII without , or *, at most 248 of them\n"
     "      --exceedances         every fourth flight crosses an alarm limit: a hot cylinder,\n"
     "                            an oil temperature rise with an oil pressure drop, or shock\n"
     "                            cooling on the descent\n"
+    "      --trend CYL:RATE      cylinder CYL's (1 to 6) cruise CHT drifts by RATE degrees F\n"
+    "                            a flight (-10 to 10), by flight number: flight N is\n"
+    "                            (N - 1) x RATE warmer than flight 1; may be given for\n"
+    "                            several cylinders (a twin: the left engine's)\n"
+    "      --oil-pressure-trend RATE  the oil pressure drifts by RATE psi a flight (-2 to\n"
+    "                            2), by flight number the same way\n"
+    "      --lean-test ORDER     a lean test in each flight's cruise, the cylinders peaking\n"
+    "                            in ORDER (e.g. 2,5,1,3,6,4: each of 1 to 6 once); a twin:\n"
+    "                            LEFT/RIGHT orders, or one for both engines\n"
+    "      --lean-test-flight N  the lean test in flight number N only\n"
     "  -o, --output FILE         the file to write; an existing file is kept; - writes\n"
     "                            the data file to standard output\n"
     "  -f, --force               replace FILE if it exists\n"
@@ -69,7 +81,54 @@ struct Arguments {
     bool dateGiven = false;
 };
 
-enum LongOnly { kFirstFlight = 256, kNoFuel, kExceedances, kDay, kDate, kAircraft };
+enum LongOnly {
+    kFirstFlight = 256,
+    kNoFuel,
+    kExceedances,
+    kDay,
+    kDate,
+    kAircraft,
+    kTrend,
+    kOilPressureTrend,
+    kLeanTest,
+    kLeanTestFlight
+};
+
+double ParseRate(const std::string& text, const char* option) {
+    return ParseNumber<double>(text.c_str(), option);
+}
+
+// "CYL:RATE": a cylinder 1 to 6 and its drift; the generator judges the rate.
+void TakeTrend(tarvex::sample::GeneratorOptions& g, const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        tarvex::tools::UsageError(kTexts, "--trend must be CYL:RATE: '" + text + "'");
+    }
+    const int cylinder = ParseNumber<int>(text.substr(0, colon).c_str(), "--trend's cylinder");
+    if (cylinder < 1 || cylinder > 6) {
+        tarvex::tools::UsageError(kTexts, "--trend's cylinder must be 1 to 6: '" + text + "'");
+    }
+    g.chtTrendPerFlight[static_cast<std::size_t>(cylinder - 1)] =
+        ParseRate(text.substr(colon + 1), "--trend's rate");
+}
+
+// "2,5,1,3,6,4": cylinder numbers; whether each of 1 to 6 is there once the generator says.
+std::vector<int> CylinderList(const std::string& text) {
+    std::vector<int> order;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', at);
+        order.push_back(ParseNumber<int>(text.substr(at, comma - at).c_str(), "--lean-test"));
+        if (comma == std::string::npos) return order;
+        at = comma + 1;
+    }
+}
+
+void TakeLeanTest(tarvex::sample::GeneratorOptions& g, const std::string& text) {
+    const std::size_t slash = text.find('/');
+    g.leanOrder = CylinderList(text.substr(0, slash));
+    if (slash != std::string::npos) g.rightLeanOrder = CylinderList(text.substr(slash + 1));
+}
 
 // A date written YYYY-MM-DD, digits only; whether there is such a day the generator says.
 void TakeDate(tarvex::sample::GeneratorOptions& g, const std::string& text) {
@@ -120,6 +179,18 @@ void TakeOption(Arguments& args, int c, const char* value) {
         case kAircraft:
             g.aircraftId = value;
             break;
+        case kTrend:
+            TakeTrend(g, value);
+            break;
+        case kOilPressureTrend:
+            g.oilPressureTrendPerFlight = ParseRate(value, "--oil-pressure-trend");
+            break;
+        case kLeanTest:
+            TakeLeanTest(g, value);
+            break;
+        case kLeanTestFlight:
+            g.leanFlight = ParseNumber<std::uint16_t>(value, "--lean-test-flight");
+            break;
         case 'o':
             args.output = value;
             break;
@@ -140,7 +211,12 @@ Arguments ParseArguments(int argc, char** argv) {
         {"exceedances", no_argument, nullptr, kExceedances},
         {"day", required_argument, nullptr, kDay},
         {"date", required_argument, nullptr, kDate},
+        {"first-date", required_argument, nullptr, kDate},
         {"aircraft", required_argument, nullptr, kAircraft},
+        {"trend", required_argument, nullptr, kTrend},
+        {"oil-pressure-trend", required_argument, nullptr, kOilPressureTrend},
+        {"lean-test", required_argument, nullptr, kLeanTest},
+        {"lean-test-flight", required_argument, nullptr, kLeanTestFlight},
         {"output", required_argument, nullptr, 'o'},
         {"force", no_argument, nullptr, 'f'},
         {"help", no_argument, nullptr, 'h'},

@@ -40,6 +40,65 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
     return names;
 }
 
+const std::string kSample = TARVEX_SAMPLE_PATH;
+
+// The cruise trend notes of a page: the items of its list of trends.
+std::vector<std::string> TrendNotes(const std::string& page) {
+    std::vector<std::string> notes;
+    const std::size_t list = page.find("<ul class=\"trends\">");
+    if (list == std::string::npos) return notes;
+    const std::size_t end = page.find("</ul>", list);
+    for (std::size_t at = page.find("<li>", list); at < end; at = page.find("<li>", at + 1)) {
+        notes.push_back(page.substr(at + 4, page.find("</li>", at) - at - 4));
+    }
+    return notes;
+}
+
+// The rate in a note "... rising 1.0 °F a flight ...", signed by its direction.
+double RateOf(const std::string& note) {
+    for (const char* way : {" rising ", " falling "}) {
+        const std::size_t at = note.find(way);
+        if (at == std::string::npos) continue;
+        const double rate = std::stod(note.substr(at + std::string(way).size()));
+        return way[1] == 'r' ? rate : -rate;
+    }
+    return 0;
+}
+
+// Two files of one aircraft made by tarvex-sample, the second going on from the first's flight
+// numbers and months later: the drifts asked for are noted on their cylinder and the oil
+// pressure, and nowhere else; without them nothing is noted.
+TEST(Report, TheDriftsTarvexSampleWasAskedForAreTheTrendsNoted) {
+    TempDir dir;
+    const std::vector<std::string> drifts = {"--trend", "3:1.0", "--oil-pressure-trend", "-0.3"};
+    auto make = [&](const std::string& name, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"-n", "12", "-b", "6000", "-o", name};
+        args.insert(args.end(), more.begin(), more.end());
+        const RunResult run = RunProgram(kSample, args, dir.path);
+        ASSERT_EQ(run.status, 0) << run.err;
+    };
+    std::vector<std::string> first = drifts, second = drifts;
+    first.insert(first.end(), {"--date", "2024-01-05"});
+    second.insert(second.end(), {"--first-flight", "13", "--first-date", "2024-03-01"});
+    make("R1.DAT", first);
+    make("R2.DAT", second);
+    make("P1.DAT", {"--date", "2024-01-05"});
+    make("P2.DAT", {"--first-flight", "13", "--date", "2024-03-01"});
+    const RunResult drifting = RunProgram(kReport, {"-q", "-o", "-", "R1.DAT", "R2.DAT"}, dir.path);
+    ASSERT_EQ(drifting.status, 0) << drifting.err;
+    const std::vector<std::string> notes = TrendNotes(drifting.out);
+    ASSERT_EQ(notes.size(), 2U) << drifting.out.substr(drifting.out.find("Cruise trends"), 900);
+    EXPECT_EQ(notes[0].rfind("cyl 3 cruise CHT rising ", 0), 0U) << notes[0];
+    EXPECT_NEAR(RateOf(notes[0]), 1.0, 0.25) << notes[0];
+    EXPECT_EQ(notes[1].rfind("cruise oil pressure falling ", 0), 0U) << notes[1];
+    EXPECT_NEAR(RateOf(notes[1]), -0.3, 0.08) << notes[1];
+
+    const RunResult plain = RunProgram(kReport, {"-q", "-o", "-", "P1.DAT", "P2.DAT"}, dir.path);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(TrendNotes(plain.out).empty());
+    EXPECT_NE(plain.out.find("No cruise value drifts beyond that."), std::string::npos);
+}
+
 // --force replaces the page and the table once each is whole; a run that fails leaves the old
 // files as they were and nothing beside them; without it an existing file is kept.
 TEST(Report, ForceReplacesThePageAndTheTableOnlyOnceTheyAreWhole) {

@@ -47,6 +47,25 @@ TEST(SampleTool, WritesTheGeneratorsFileForItsOptions) {
     options.year = 2024, options.month = 2, options.day = 29;
     EXPECT_EQ(ReadFile(dir.path / "R.DAT"), sample::GenerateDataFile(options));
 
+    // The drifts and the lean test, and --first-date for --date.
+    run = RunProgram(kSample,
+                     {"--twin", "--trend", "2:-1.5", "--trend", "5:0.5", "--oil-pressure-trend",
+                      "-0.25", "--lean-test", "2,5,1,3,6,4/6,5,4,3,2,1", "--lean-test-flight", "3",
+                      "--first-date", "2010-07-04", "-o", "L.DAT"},
+                     dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    sample::GeneratorOptions drifting;
+    drifting.twinEngine = true;
+    drifting.chtTrendPerFlight[1] = -1.5;
+    drifting.chtTrendPerFlight[4] = 0.5;
+    drifting.oilPressureTrendPerFlight = -0.25;
+    drifting.leanOrder = {2, 5, 1, 3, 6, 4};
+    drifting.rightLeanOrder = {6, 5, 4, 3, 2, 1};
+    drifting.leanFlight = 3;
+    drifting.year = 2010, drifting.month = 7, drifting.day = 4;
+    EXPECT_EQ(ReadFile(dir.path / "L.DAT"), sample::GenerateDataFile(drifting));
+    EXPECT_NE(ReadFile(dir.path / "L.DAT"), ReadFile(dir.path / "R.DAT"));
+
     // --day still names a day of March 2003.
     run = RunProgram(kSample, {"--day", "3", "-o", "D.DAT"}, dir.path);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -83,6 +102,29 @@ TEST(SampleTool, RefusesABadCommandLine) {
         {"--day", "3", "--date", "2003-03-03", "-o", "R.DAT"},
         {"--aircraft", "N1,2", "-o", "R.DAT"},
         {"--aircraft", std::string(sample::kLongestAircraftId + 1, 'N'), "-o", "R.DAT"},
+        {"--first-date", "2003-02-30", "-o", "R.DAT"},
+        {"--day", "3", "--first-date", "2003-03-03", "-o", "R.DAT"},
+        {"--trend", "3", "-o", "R.DAT"},
+        {"--trend", "7:1", "-o", "R.DAT"},
+        {"--trend", "0:1", "-o", "R.DAT"},
+        {"--trend", ":1", "-o", "R.DAT"},
+        {"--trend", "3:", "-o", "R.DAT"},
+        {"--trend", "3:fast", "-o", "R.DAT"},
+        {"--trend", "3:10.5", "-o", "R.DAT"},
+        {"--trend", "3:nan", "-o", "R.DAT"},
+        {"--oil-pressure-trend", "-2.5", "-o", "R.DAT"},
+        {"--oil-pressure-trend", "1e999", "-o", "R.DAT"},
+        {"--oil-pressure-trend", "-0.3psi", "-o", "R.DAT"},
+        {"--lean-test", "1,2,3", "-o", "R.DAT"},
+        {"--lean-test", "1,2,3,4,5,5", "-o", "R.DAT"},
+        {"--lean-test", "1,2,3,4,5,7", "-o", "R.DAT"},
+        {"--lean-test", "1,2,,3,4,5,6", "-o", "R.DAT"},
+        {"--lean-test", "1 2 3 4 5 6", "-o", "R.DAT"},
+        {"--lean-test", "1,2,3,4,5,6/1,2,3,4,5,6", "-o", "R.DAT"},  // not a twin
+        {"--twin", "--lean-test", "1,2,3,4,5,6/1,2,3", "-o", "R.DAT"},
+        {"--lean-test-flight", "2", "-o", "R.DAT"},  // no order
+        {"--lean-test", "1,2,3,4,5,6", "--lean-test-flight", "4", "-o", "R.DAT"},
+        {"--lean-test", "1,2,3,4,5,6", "--lean-test-flight", "-1", "-o", "R.DAT"},
     };
     for (const auto& args : bad) {
         TempDir dir;
