@@ -13,7 +13,9 @@ udevadm settle --timeout=20
 cd /
 HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=xterm-256color \
     python3 "$tarvex_source/tests/vm/guest_checks.py" "$tarvex_build" "$tarvex_exchange" 2>&1
-echo $? > "$tarvex_exchange/result"
+# Written whole under another name first: the host reads the result as soon as the name exists.
+echo $? > "$tarvex_exchange/result.partial"
+mv "$tarvex_exchange/result.partial" "$tarvex_exchange/result"
 sync
 echo o > /proc/sysrq-trigger
 # The first process must not end, not even while the guest powers off.
