@@ -12,19 +12,21 @@ namespace tarvex::report {
 
 namespace {
 
-// The slope of the straight line fitted by least squares to the values against their place.
+// The slope of a straight line through the values against their place: the median of the slopes
+// between every two of them, so that one hot or cold flight among steady ones (an exceedance, a
+// flight in rain) does not make a trend, as it does in a least-squares fit.
 double SlopeOf(const std::vector<double>& values) {
-    const auto n = static_cast<double>(values.size());
-    const double meanX = (n - 1) / 2;
-    double meanY = 0;
-    for (const double v : values) meanY += v / n;
-    double sxy = 0, sxx = 0;
+    std::vector<double> slopes;
+    slopes.reserve(values.size() * values.size() / 2);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const double dx = static_cast<double>(i) - meanX;
-        sxy += dx * (values[i] - meanY);
-        sxx += dx * dx;
+        for (std::size_t j = i + 1; j < values.size(); ++j)
+            slopes.push_back((values[j] - values[i]) / static_cast<double>(j - i));
     }
-    return sxx > 0 ? sxy / sxx : 0;
+    if (slopes.empty()) return 0;
+    const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    if (slopes.size() % 2 == 1) return *middle;
+    return (*middle + *std::max_element(slopes.begin(), middle)) / 2;
 }
 
 const EngineStatistics* EngineOf(const FlightSummary& f, EngineSide side) {
@@ -112,11 +114,13 @@ std::vector<CruiseTrend> CruiseTrends(const std::vector<const FlightSummary*>& f
 
 std::string CruiseTrendRulesText(char unit) {
     const double cht = unit == 'C' ? kChtTrendPerFlightF * 5 / 9 : kChtTrendPerFlightF;
-    return "A straight line is fitted by least squares to each cylinder's cruise CHT and to the "
-           "cruise oil pressure over the last " +
+    return "A straight line is fitted to each cylinder's cruise CHT and to the cruise oil "
+           "pressure over the last " +
            std::to_string(kTrendFlights) + " flights with a cruise (at least " +
            std::to_string(kTrendFewestFlights) + "); a slope beyond " + Fixed(cht, 1) + " \u00B0" +
-           unit + " or " + Fixed(kOilPressureTrendPerFlight, 2) + " psi a flight is noted.";
+           unit + " or " + Fixed(kOilPressureTrendPerFlight, 2) +
+           " psi a flight is noted. Its slope is the median of the slopes between every two of "
+           "those flights, so that one unusual flight does not make a trend.";
 }
 
 }  // namespace tarvex::report

@@ -20,9 +20,10 @@ struct CruiseTrend {
     std::string text;
 };
 
-// A note for each cylinder's cruise CHT and each engine's cruise oil pressure whose
-// least-squares slope over the last flights (with that value, in time order) is beyond its
-// threshold. Temperatures are taken in the history's unit (HistoryEngineUnit).
+// A note for each cylinder's cruise CHT and each engine's cruise oil pressure whose slope over
+// the last flights with that value (in time order; the median of the slopes between every two of
+// them) is beyond its threshold. Temperatures are taken in the history's unit
+// (HistoryEngineUnit).
 std::vector<CruiseTrend> CruiseTrends(const std::vector<const FlightSummary*>& flights);
 
 std::string CruiseTrendRulesText(char unit);

@@ -33,6 +33,15 @@ std::vector<FlightSummary> Flights(std::size_t older, std::size_t recent, double
     return flights;
 }
 
+// Steady flights but the oldest, hot on cylinder 3 and low on oil pressure (an exceedance): a
+// least-squares line through them falls by 1.3 °F and 0.5 psi a flight.
+std::vector<FlightSummary> OneUnusualFlight() {
+    std::vector<FlightSummary> flights = Flights(0, 20, 0, 0);
+    flights.front().stats.engines[0].cruise.cht[2].value += 90;
+    flights.front().stats.engines[0].cruise.oilPressure.value -= 35;
+    return flights;
+}
+
 std::vector<std::string> TrendTexts(const std::vector<FlightSummary>& flights) {
     std::vector<const FlightSummary*> in;
     for (const FlightSummary& f : flights) in.push_back(&f);
@@ -53,6 +62,7 @@ TEST(CruiseTrends, NotesTheDriftingCylinderAndOilPressureAndNothingElse) {
          {"cyl 3 cruise CHT rising 1.0 \u00B0F a flight over the last 20 flights (+19 \u00B0F)",
           "cruise oil pressure falling 0.30 psi a flight over the last 20 flights (-5.7 psi)"}},
         {"steady", Flights(0, 30, 0, 0), {}},
+        {"one unusual flight among steady ones", OneUnusualFlight(), {}},
         {"just within the thresholds",
          Flights(0, 20, 0.95 * kChtTrendPerFlightF, -0.95 * kOilPressureTrendPerFlight),
          {}},
