@@ -186,6 +186,16 @@ Failure MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
     return failure::kNone;
 }
 
+Failure MemoryFileSystem::ListNames(std::vector<std::string>& names) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    names.clear();
+    if (listFailure != failure::kNone) return listFailure;
+    for (const auto& entry : files) names.push_back(entry.first);
+    for (const auto& entry : unopenable) names.push_back(entry.first);
+    names.insert(names.end(), folders.begin(), folders.end());
+    return failure::kNone;
+}
+
 bool MemoryFileSystem::IsTaken(const std::string& name) const {
     return files.count(name) != 0 || unopenable.count(name) != 0 || folders.count(name) != 0;
 }
