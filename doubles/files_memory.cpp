@@ -87,6 +87,7 @@ Failure MemoryFileSystem::CopyOut(const OpenFile& file, std::size_t offset, std:
 Failure MemoryFileSystem::CreateNew(Channel channel, const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
+    if (beforeCreate) beforeCreate(name);
     if (everyCreateFails != failure::kNone) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
     if (Failure code = CheckNewName(name); code != failure::kNone) return code;
