@@ -444,10 +444,12 @@ int StatusOf(const DataFile& file, const DecompressResult& result, RunContext& r
 }
 
 // Small files converted side by side on the pool's threads, each ahead of its turn, as far as
-// a window of files after the turn's: their names are reserved in file order, and each file's
-// turn shows the rows its run showed. A file that is not one to convert ahead waits for its
-// turn, and so do the files after it; a run ahead that met anything unusual is dropped with every
-// run ahead after it, and the files from it on are converted in their turns.
+// a window of files after the turn's (as many as the threads: on a disk file system the files'
+// creations wait on one another in the folder, and more files under way only wait longer): their
+// names are reserved in file order, and each file's turn shows the rows its run showed. A file that
+// is not one to convert ahead waits for its turn, and so do the files after it; a run ahead that
+// met anything unusual is dropped with every run ahead after it, and the files from it on are
+// converted in their turns.
 class FilesAhead {
   public:
     FilesAhead(const std::vector<DataFile>& files, RunContext& run, NameBook& names)
@@ -456,7 +458,7 @@ class FilesAhead {
           names_(names),
           reserved_(files.size()),
           done_(files.size()),
-          window_(2 * static_cast<std::size_t>(run.workers.Threads())) {}
+          window_(static_cast<std::size_t>(run.workers.Threads())) {}
     FilesAhead(const FilesAhead&) = delete;
     FilesAhead& operator=(const FilesAhead&) = delete;
     ~FilesAhead() { DropFrom(0); }
