@@ -191,9 +191,15 @@ Failure MemoryFileSystem::ListNames(std::vector<std::string>& names) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     names.clear();
     if (listFailure != failure::kNone) return listFailure;
-    for (const auto& entry : files) names.push_back(entry.first);
-    for (const auto& entry : unopenable) names.push_back(entry.first);
-    names.insert(names.end(), folders.begin(), folders.end());
+    // A file in a folder is listed as its folder, once.
+    std::set<std::string> top;
+    const auto add = [&top](const std::string& name) {
+        top.insert(name.substr(0, name.find('/')));
+    };
+    for (const auto& entry : files) add(entry.first);
+    for (const auto& entry : unopenable) add(entry.first);
+    for (const std::string& folder : folders) add(folder);
+    names.assign(top.begin(), top.end());
     return failure::kNone;
 }
 
