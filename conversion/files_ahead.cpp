@@ -17,19 +17,46 @@ namespace tarvex {
 
 namespace {
 
-// The data file as the run ahead reads it: any failure makes the reading unusable.
-struct QuietReader {
-    FileSystem& files;
-    bool failed = false;
+// The data file as the naming reads it: a small file is read whole at once (the header
+// lines, the directory and each flight's header are a few system calls otherwise, on the thread
+// every file waits for), a larger one's first part. Any failure makes the reading unusable.
+class QuietReader {
+  public:
+    explicit QuietReader(FileSystem& files) : files_(files) {}
+
+    bool Failed() const { return failed_; }
 
     std::size_t Read(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        if (!held_) Hold();
+        const bool whole = held_->size() < kHeldBytes;
+        if (offset + count <= held_->size() || (whole && !failed_)) {
+            if (offset >= held_->size()) return 0;
+            const std::size_t got = std::min<std::size_t>(count, held_->size() - offset);
+            std::copy_n(held_->begin() + static_cast<std::ptrdiff_t>(offset), got, into);
+            return got;
+        }
+        return ReadAt(offset, into, count);
+    }
+
+  private:
+    static constexpr std::size_t kHeldBytes = kAheadFromBytes + 8 * 1024;
+
+    void Hold() {
+        held_.emplace(kHeldBytes);
+        held_->resize(ReadAt(0, held_->data(), held_->size()));
+    }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
         std::size_t got = 0;
-        if (files.ReadAt(Channel::Data, offset, into, count, got) != failure::kNone) {
-            failed = true;
+        if (files_.ReadAt(Channel::Data, offset, into, count, got) != failure::kNone) {
+            failed_ = true;
             return 0;
         }
         return got;
     }
+
+    FileSystem& files_;
+    std::optional<std::vector<std::uint8_t>> held_;
+    bool failed_ = false;
 };
 
 std::uint64_t FlightBytes(const std::vector<FlightBlock>& flights) {
@@ -44,14 +71,14 @@ std::optional<std::vector<std::uint16_t>> NamedFlights(QuietReader& reader,
                                                        std::uint64_t belowBytes) {
     std::vector<std::uint8_t> first(kDataFileProbeBytes);
     first.resize(reader.Read(0, first.data(), first.size()));
-    if (reader.failed || !LooksLikeDataFile(first)) return std::nullopt;
+    if (reader.Failed() || !LooksLikeDataFile(first)) return std::nullopt;
     std::uint64_t offset = 0;
     const DataFileLayout layout = ReadDataFileLayout([&](std::span<std::uint8_t> into) {
         const std::size_t got = reader.Read(offset, into.data(), into.size());
         offset += got;
         return got;
     });
-    if (reader.failed || !layout.headerComplete || FlightBytes(layout.flights) >= belowBytes) {
+    if (reader.Failed() || !layout.headerComplete || FlightBytes(layout.flights) >= belowBytes) {
         return std::nullopt;
     }
     std::vector<std::uint16_t> numbers;
@@ -60,7 +87,7 @@ std::optional<std::vector<std::uint16_t>> NamedFlights(QuietReader& reader,
         std::array<std::uint8_t, kFlightHeaderBytes + 1> bytes{};
         const std::size_t got = reader.Read(
             flight.start, bytes.data(), std::min<std::size_t>(flight.flightLength, bytes.size()));
-        if (reader.failed) return std::nullopt;
+        if (reader.Failed()) return std::nullopt;
         FlightDecoder decoder(std::span<const std::uint8_t>(bytes.data(), got),
                               flight.flightLength);
         if (got == 0 || !decoder.ReadHeader() || decoder.Header().xorChecksum != 0) continue;
@@ -146,7 +173,7 @@ std::optional<std::vector<std::string>> ReserveFileAhead(FileSystem& files, cons
                                                          NameBook& book, std::uint64_t belowBytes) {
     if (belowBytes == 0 || !book.Listed(files)) return std::nullopt;
     if (files.OpenForReading(Channel::Data, path) != failure::kNone) return std::nullopt;
-    QuietReader reader{files};
+    QuietReader reader(files);
     const std::optional<std::vector<std::uint16_t>> numbers = NamedFlights(reader, belowBytes);
     IgnoreFailure(files.Close(Channel::Data), "the file is read again in the run");
     if (!numbers) return std::nullopt;
