@@ -15,6 +15,7 @@
 namespace tarvex {
 
 class FlightPool;
+class NameBook;
 
 // The workers of a run on processors CPUs: one fewer than the CPUs, so that the thread that
 // names and creates the files, which every worker waits on, keeps a CPU of its own (on 15 CPUs,
@@ -44,6 +45,10 @@ struct DecompressEnvironment {
     // The workers, kept from one data file to the next by a run over many (null: each run
     // makes its own, with threads from `threads`); flightJobs is then the pool's.
     FlightPool* pool = nullptr;
+    // The output folder's names for the flights named ahead of their turn, kept from one data
+    // file to the next by a run over many, so that the folder is listed once (null: a run that
+    // names flights ahead lists the folder itself).
+    NameBook* names = nullptr;
     // Files whose flights hold fewer bytes are decoded on one thread whatever flightJobs says.
     std::uint64_t aheadFromBytes = kAheadFromBytes;
     // The batch converter's run: a file that is not a data file is refused before anything is

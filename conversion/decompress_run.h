@@ -48,6 +48,8 @@ struct FlightSlot {
     // The worker's reading met what its turn must report, or bytes the naming did not see: the
     // flight is read and decoded again in its turn.
     bool readAgain = false;
+    bool fileMade = false;   // the run created the flight's file ahead of its turn
+    bool nameTaken = false;  // its name, free by the book, was found taken at the creation
 };
 
 // What the steps before a flight's records came to.
@@ -99,6 +101,9 @@ class DecompressRun {
     bool ReadHeaderSection();
     void PlanFlight(FlightSlot& slot, std::size_t index);
     FlightStart StartFlight(FlightSlot& slot, FlightDecoder& decoder, FailurePolicy policy);
+    CsvFileChoice NameFlight(Channel channel, std::uint16_t flightNumber, FailurePolicy policy);
+    NameBook& Names() { return env_.names != nullptr ? *env_.names : ownNames_; }
+    bool CreateReservedFile(FlightSlot& slot);
     FailurePolicy TurnPolicy() { return FailurePolicy::InTurn(env_.failures); }
     AheadCapacity AheadCapacityFor(std::size_t flightCount) const;
     FlightPool& PoolFor(std::size_t flightCount, std::optional<FlightPool>& own);
@@ -139,6 +144,7 @@ class DecompressRun {
     std::vector<FlightSlot> slots_;
     FlightBuffer turnBuffer_;     // the bytes of the flight decoded in its turn
     FlightPool* pool_ = nullptr;  // the environment's, or one of the run's own
+    NameBook ownNames_;           // when the environment has no book
     AheadCapacity ahead_;
     FlightCursors at_;
 };

@@ -37,18 +37,35 @@ FlightStart DecompressRun::StartFlight(FlightSlot& slot, FlightDecoder& decoder,
     decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
     slot.hasFuelFlow = decoder.Columns().hasFuelFlow;
     if (policy.Reports()) memory_.hasFuelFlow = slot.hasFuelFlow;
-    slot.choice = MakeCsvFileName(env_.files, slot.channel, header.flightNumber, policy);
+    slot.choice = NameFlight(slot.channel, header.flightNumber, policy);
     if (slot.choice.outcome == NameOutcome::Stopped) return FlightStart::NotNamed;
     if (slot.choice.outcome == NameOutcome::AllTaken) {
         for (const std::string& row : NamesUsedUpRows(header.flightNumber, dataFileName_)) {
             env_.console.WriteLine(row);
         }
     }
-    if (!slot.choice.Created()) result_.flightsWithoutFile.push_back(header.flightNumber);
+    if (slot.choice.outcome == NameOutcome::NotCreated ||
+        slot.choice.outcome == NameOutcome::AllTaken) {
+        result_.flightsWithoutFile.push_back(header.flightNumber);
+    }
     const CalendarDate today = env_.clock.Today();
     slot.fields =
         CsvHeaderFieldsOf(values_, today.month, today.day, today.year, slot.choice.csvSuffix);
     return FlightStart::Ready;
+}
+
+// In its turn a flight's name is looked for in the folder, and the book, once listed, learns
+// what the looking found; ahead of its turn the name comes from the book, where the folder could
+// be listed, and the flight's worker creates the file.
+CsvFileChoice DecompressRun::NameFlight(Channel channel, std::uint16_t flightNumber,
+                                        FailurePolicy policy) {
+    NameBook& book = Names();
+    if (policy.Reports()) {
+        return MakeCsvFileName(env_.files, channel, flightNumber, policy,
+                               book.IsListed() ? &book : nullptr);
+    }
+    if (book.Listed(env_.files)) return ReserveCsvFileName(book, flightNumber);
+    return MakeCsvFileName(env_.files, channel, flightNumber, policy);
 }
 
 // How a flight ended, as both ways of decoding it show it.
@@ -174,6 +191,7 @@ bool DecompressRun::PrepareAhead(std::size_t index, FlightWorkers& workers) {
     const FlightStart start = StartFlight(slot, decoder, FailurePolicy::Ahead());
     if (start != FlightStart::Ready) return start == FlightStart::BadHeader;
     slot.plan = FlightSlot::Plan::Ahead;
+    slot.fileMade = slot.choice.Created();
     workers.Submit(index,
                    [this, &slot](std::size_t thread) { DecodeAhead(slot, pool_->Buffer(thread)); });
     return true;
@@ -190,6 +208,7 @@ void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
         slot.readAgain = true;
         return;
     }
+    if (!CreateReservedFile(slot)) return;
     decoder.SelectColumns(values_.Table(), values_.fuelFlowFormat);
     CsvSink csv(env_.files, slot.channel, FailurePolicy::Ahead(), slot.choice, 0);
     RowRecorder recorder(slot.events, env_.showRows);
@@ -200,6 +219,21 @@ void DecompressRun::DecodeAhead(FlightSlot& slot, FlightBuffer& bytes) {
         slot.failed = failure;
         IgnoreFailure(env_.files.Close(slot.channel), "the flight's turn removes the file");
     }
+}
+
+// On a worker: the file of a flight named from the book. A name that someone made since the
+// listing, or any other failure, leaves the flight to its turn, which looks for its name.
+bool DecompressRun::CreateReservedFile(FlightSlot& slot) {
+    if (slot.choice.outcome != NameOutcome::Reserved) return true;
+    const Failure code = env_.files.CreateNew(slot.channel, slot.choice.csvFileName);
+    if (code != failure::kNone) {
+        slot.nameTaken = code == failure::kFileExists;
+        slot.readAgain = true;
+        return false;
+    }
+    slot.choice.outcome = NameOutcome::Created;
+    slot.fileMade = true;
+    return true;
 }
 
 // The flight's turn after a worker decoded it: the rows the decoding in turn shows.
@@ -222,10 +256,19 @@ Failure DecompressRun::RemoveAheadFiles(std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
         FlightSlot& slot = slots_[i];
         if (slot.plan != FlightSlot::Plan::Ahead) continue;
-        IgnoreFailure(env_.files.Close(slot.channel), "the file is deleted next");
-        const Failure removed = env_.files.Delete(slot.choice.csvFileName);
-        if (first == failure::kNone) first = removed;
+        Failure removed = failure::kNone;
+        if (slot.fileMade) {
+            IgnoreFailure(env_.files.Close(slot.channel), "the file is deleted next");
+            removed = env_.files.Delete(slot.choice.csvFileName);
+            if (first == failure::kNone) first = removed;
+        }
+        // A name that is free again is free for the flight in its turn, as on one thread.
+        if (removed == failure::kNone && !slot.nameTaken) {
+            Names().Forget(slot.choice.csvFileName);
+        }
         slot.plan = FlightSlot::Plan::InTurn;
+        slot.fileMade = false;
+        slot.nameTaken = false;
         slot.events.clear();
         slot.failed.reset();
         slot.readAgain = false;

@@ -87,6 +87,7 @@ Failure MemoryFileSystem::CopyOut(const OpenFile& file, std::size_t offset, std:
 Failure MemoryFileSystem::CreateNew(Channel channel, const std::string& name) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     IgnoreFailure(Close(channel), "a channel is opened again only after its file is done with");
+    if (beforeCreate) beforeCreate(name);
     if (everyCreateFails != failure::kNone) return everyCreateFails;
     if (auto it = createFailures.find(name); it != createFailures.end()) return it->second;
     if (Failure code = CheckNewName(name); code != failure::kNone) return code;
@@ -183,6 +184,22 @@ Failure MemoryFileSystem::ListDataFiles(std::vector<std::string>& names) {
     for (const auto& entry : files) {
         if (IsListedDataFile(entry.first)) names.push_back(entry.first);
     }
+    return failure::kNone;
+}
+
+Failure MemoryFileSystem::ListNames(std::vector<std::string>& names) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    names.clear();
+    if (listFailure != failure::kNone) return listFailure;
+    // A file in a folder is listed as its folder, once.
+    std::set<std::string> top;
+    const auto add = [&top](const std::string& name) {
+        top.insert(name.substr(0, name.find('/')));
+    };
+    for (const auto& entry : files) add(entry.first);
+    for (const auto& entry : unopenable) add(entry.first);
+    for (const std::string& folder : folders) add(folder);
+    names.assign(top.begin(), top.end());
     return failure::kNone;
 }
 

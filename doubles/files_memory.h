@@ -41,6 +41,9 @@ class MemoryFileSystem final : public FileSystem {
     std::string outOfMemoryOn;
     // When set, the directory search fails with this code (a folder that cannot be listed).
     Failure listFailure = failure::kNone;
+    // When set, called with the name before each create, under the file system's lock: what it
+    // puts in files is there for the create, as a file another program makes just then.
+    std::function<void(const std::string& name)> beforeCreate;
     std::string folderName = "/data";
 
     [[nodiscard]] Failure OpenForReading(Channel channel, const std::string& name) override;
@@ -60,6 +63,7 @@ class MemoryFileSystem final : public FileSystem {
     [[nodiscard]] Failure ReplaceWhole(const std::string& name,
                                        const std::string& content) override;
     [[nodiscard]] Failure ListDataFiles(std::vector<std::string>& names) override;
+    [[nodiscard]] Failure ListNames(std::vector<std::string>& names) override;
     std::string FolderName() override { return folderName; }
     void CloseAll() override;
 

@@ -80,6 +80,9 @@ class FileSystem {
     // Names of the ordinary files whose extension is ".DAT" in any case, unchanged, in the order
     // the directory gives them.
     [[nodiscard]] virtual Failure ListDataFiles(std::vector<std::string>& names) = 0;
+    // Every name in the working folder, of any kind (files, folders, links, hidden ones), as
+    // the folder holds them: the names the naming procedures would find taken.
+    [[nodiscard]] virtual Failure ListNames(std::vector<std::string>& names) = 0;
     // The working folder's name as the user would type it, for messages.
     virtual std::string FolderName() = 0;
     // Closes every channel, dropping nothing that was written.

@@ -20,7 +20,9 @@
 #include "common/title.h"
 #include "conversion/converted_flights.h"
 #include "conversion/decompress_driver.h"
+#include "conversion/files_ahead.h"
 #include "conversion/flight_pool.h"
+#include "conversion/output_naming.h"
 #include "conversion/tidy_table.h"
 #include "platform/clock.h"
 #include "platform/companion_program.h"
@@ -341,6 +343,8 @@ struct RunContext {
     ProgressBar& progress;
     InterruptWatch& interrupts;
     FlightPool& workers;  // one for all the files, so that a small one starts no thread
+    NameBook* names;      // the output folder's names, listed once for all the files (--watch:
+                          // none, each file lists it, as files are removed between files)
     int jobs;
     bool quiet;
     ConvertedFlights* converted = nullptr;  // --new: the flights with a CSV file
@@ -364,6 +368,8 @@ struct RunContext {
         progress.Restore();
     }
 };
+
+int StatusOf(const DataFile& file, const DecompressResult& result, RunContext& run);
 
 // Runs the de-compress steps on one file with values of its own, so a file's output does not
 // depend on the files before it. A signal ends the conversion (InterruptRequested).
@@ -391,6 +397,7 @@ int ConvertFile(const DataFile& file, RunContext& run) {
         };
     }
     env.pool = &run.workers;
+    env.names = run.names;
     DecompressMemory memory;
     DecompressResult result;
     try {
@@ -409,6 +416,11 @@ int ConvertFile(const DataFile& file, RunContext& run) {
         run.Complaint(file.given, StoppedText(e));
         return kExitFailure;
     }
+    return StatusOf(file, result, run);
+}
+
+// What the run's result says of the file, on standard error.
+int StatusOf(const DataFile& file, const DecompressResult& result, RunContext& run) {
     if (result.dataFileMissing) {
         run.Complaint(file.given, "cannot be opened");
         return kExitFailure;
@@ -430,6 +442,109 @@ int ConvertFile(const DataFile& file, RunContext& run) {
     }
     return status;
 }
+
+// Small files converted side by side on the pool's threads, each ahead of its turn, as far as
+// a window of files after the turn's (as many as the threads: on a disk file system the files'
+// creations wait on one another in the folder, and more files under way only wait longer): their
+// names are reserved in file order, and each file's turn shows the rows its run showed. A file that
+// is not one to convert ahead waits for its turn, and so do the files after it; a run ahead that
+// met anything unusual is dropped with every run ahead after it, and the files from it on are
+// converted in their turns.
+class FilesAhead {
+  public:
+    FilesAhead(const std::vector<DataFile>& files, RunContext& run, NameBook& names)
+        : files_(files),
+          run_(run),
+          names_(names),
+          reserved_(files.size()),
+          done_(files.size()),
+          window_(static_cast<std::size_t>(run.workers.Threads())) {}
+    FilesAhead(const FilesAhead&) = delete;
+    FilesAhead& operator=(const FilesAhead&) = delete;
+    ~FilesAhead() { DropFrom(0); }
+
+    // Starts the runs ahead that the turn's file and the window after it allow.
+    void Plan(std::size_t turn) {
+        if (planned_ < turn) planned_ = under_ = turn;
+        if (run_.workers.Threads() < 2 || files_.size() < 2 || (inTurn_ && *inTurn_ >= turn)) {
+            return;
+        }
+        inTurn_.reset();
+        while (planned_ < files_.size() && planned_ < turn + window_) {
+            std::optional<std::vector<std::string>> names =
+                ReserveFileAhead(*system_, files_[planned_].path, names_, kAheadFromBytes);
+            if (!names) {
+                inTurn_ = planned_;
+                return;
+            }
+            if (planned_ == under_) run_.workers.Workers().Restart(files_.size());
+            reserved_[planned_] = std::move(*names);
+            const std::size_t k = planned_++;
+            run_.workers.Workers().Submit(k, [this, k](std::size_t /*thread*/) { RunAhead(k); });
+        }
+    }
+
+    // Shows the turn's file as its run ahead did, having said what it met; none when the file
+    // is to be converted in its turn.
+    std::optional<int> Show(std::size_t turn) {
+        if (turn >= planned_) return std::nullopt;
+        run_.workers.Workers().WaitFor(turn);
+        if (!done_[turn] || !done_[turn]->usable) {
+            DropFrom(turn);
+            return std::nullopt;
+        }
+        const FileAhead done = std::move(*done_[turn]);
+        done_[turn].reset();
+        reserved_[turn].clear();
+        under_ = turn + 1;
+        for (const FileAhead::Row& row : done.rows) {
+            run_.progress.Erase();
+            run_.rows.Print(row.text);
+            run_.progress.Draw(row.where);
+        }
+        run_.interrupts.ThrowIfPending();
+        return StatusOf(files_[turn], done.result, run_);
+    }
+
+    // The runs ahead from file `from` on stop, their files are removed and their names free.
+    void DropFrom(std::size_t from) {
+        if (from >= planned_) return;
+        run_.workers.Workers().Stop();
+        for (std::size_t k = std::max(from, under_); k < planned_; ++k) {
+            const FileAhead dropped = done_[k] ? std::move(*done_[k]) : FileAhead();
+            done_[k].reset();
+            IgnoreFailure(DropFileAhead(*system_, dropped, reserved_[k], names_),
+                          "the file's turn names its flights again");
+            reserved_[k].clear();
+        }
+        planned_ = from;
+        under_ = from;
+    }
+
+  private:
+    // On a worker.
+    void RunAhead(std::size_t k) {
+        try {
+            std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+            SystemClock clock;
+            done_[k] = ConvertFileAhead(*files, clock, files_[k].path, reserved_[k], !run_.quiet);
+            files->CloseAll();
+        } catch (...) {
+            done_[k].reset();  // its turn converts the file, and reports what it meets
+        }
+    }
+
+    const std::vector<DataFile>& files_;
+    RunContext& run_;
+    NameBook& names_;
+    std::unique_ptr<FileSystem> system_ = MakeSystemFileSystem();
+    std::vector<std::vector<std::string>> reserved_;
+    std::vector<std::optional<FileAhead>> done_;
+    std::size_t window_;
+    std::size_t planned_ = 0;  // the first file without a run ahead; from the turn to it, runs
+    std::size_t under_ = 0;    // the first file whose run ahead is not yet shown or dropped
+    std::optional<std::size_t> inTurn_;  // a file that waits for its turn, and the files after it
+};
 
 // How many of flights have no CSV file yet.
 std::size_t NewCount(const std::vector<FlightIdentity>& flights,
@@ -606,7 +721,8 @@ int Watch(const Arguments& args, InterruptWatch& interrupts) {
     RowPrinter rows(args.quiet);
     ConvertedFlights converted = ConvertedFlights::OfFolder(".");
     FlightPool workers(FlightThreadsFor(args.jobs), nullptr);
-    RunContext run{rows, progress, interrupts, workers, args.jobs, args.quiet, &converted, true};
+    RunContext run{rows,      progress,   interrupts, workers, nullptr,
+                   args.jobs, args.quiet, &converted, true};
     SystemClock clock;
     FolderPage* const shown = page ? &*page : nullptr;
     WatchHooks hooks{[&](const std::string& name) { ConvertWatched(folder, name, run, shown); },
@@ -682,19 +798,19 @@ int main(int argc, char** argv) {
     ConvertedFlights converted;
     if (args.onlyNew) converted = ConvertedFlights::OfFolder(".");
     FlightPool workers(FlightThreadsFor(args.jobs), nullptr);
-    RunContext run{rows,
-                   progress,
-                   *interrupts,
-                   workers,
-                   args.jobs,
-                   args.quiet,
-                   args.onlyNew ? &converted : nullptr};
+    NameBook names;
+    RunContext run{rows,   progress,  *interrupts, workers,
+                   &names, args.jobs, args.quiet,  args.onlyNew ? &converted : nullptr};
     try {
+        std::optional<FilesAhead> ahead;
+        if (!args.onlyNew) ahead.emplace(files, run, names);
         for (std::size_t i = 0; i < files.size(); ++i) {
+            if (ahead) ahead->Plan(i);
             progress.StartFile(files[i].given, i, files.size());
             // With several files, a row names each before its rows.
             if (files.size() > 1) run.Row("Data file: " + files[i].given);
-            status = std::max(status, ConvertOne(files[i], run));
+            const std::optional<int> shown = ahead ? ahead->Show(i) : std::nullopt;
+            status = std::max(status, shown ? *shown : ConvertOne(files[i], run));
         }
     } catch (const InterruptRequested& interrupt) {
         progress.End();

@@ -288,6 +288,22 @@ Failure PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
     return failure::FromFileErrno(e);
 }
 
+Failure PosixFileSystem::ListNames(std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = calls_.opendir(".");
+    if (dir == nullptr) return failure::FromFileErrno(errno);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = calls_.readdir(dir);
+        if (entry == nullptr) break;
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int e = errno;
+    calls_.closedir(dir);
+    return failure::FromFileErrno(e);
+}
+
 std::string PosixFileSystem::FolderName() {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::current_path(error);

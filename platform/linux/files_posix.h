@@ -69,6 +69,7 @@ class PosixFileSystem final : public FileSystem {
     [[nodiscard]] Failure ReplaceWhole(const std::string& name,
                                        const std::string& content) override;
     [[nodiscard]] Failure ListDataFiles(std::vector<std::string>& names) override;
+    [[nodiscard]] Failure ListNames(std::vector<std::string>& names) override;
     std::string FolderName() override;
     void CloseAll() override;
 

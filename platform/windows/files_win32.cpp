@@ -362,6 +362,27 @@ Failure Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
     return error == ERROR_NO_MORE_FILES ? failure::kNone : failure::FromWindowsError(error);
 }
 
+Failure Win32FileSystem::ListNames(std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAW entry{};
+    HANDLE search =
+        ::FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? failure::kNone : failure::FromWindowsError(error);
+    }
+    do {
+        std::string name;
+        // A name that is no valid UTF-16 is no name this program makes: leaving it out costs
+        // nothing, as the creation of a name never replaces what exists.
+        if (!win32::FromWide(entry.cFileName, name) || name == "." || name == "..") continue;
+        names.push_back(std::move(name));
+    } while (::FindNextFileW(search, &entry));
+    DWORD error = ::GetLastError();
+    ::FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? failure::kNone : failure::FromWindowsError(error);
+}
+
 std::string Win32FileSystem::FolderName() {
     std::wstring folder(MAX_PATH, L'\0');
     DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());

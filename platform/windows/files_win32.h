@@ -47,6 +47,7 @@ class Win32FileSystem final : public FileSystem {
                                        const std::string& content) override;
     // Ordinary and read-only files only: folders, hidden and system files are left out.
     [[nodiscard]] Failure ListDataFiles(std::vector<std::string>& names) override;
+    [[nodiscard]] Failure ListNames(std::vector<std::string>& names) override;
     std::string FolderName() override;
     void CloseAll() override;
 

@@ -6,11 +6,14 @@
 #include <stdexcept>
 
 #include "common/error_handler.h"
+#include "common/title.h"
 #include "conversion/decompress_driver.h"
+#include "conversion/files_ahead.h"
 #include "decoding/byte_reader.h"
 #include "decoding/data_file.h"
 #include "decoding/name_suffix.h"
 #include "generator/flight_encoder.h"
+#include "platform/console_stream.h"
 #include "platform/keys.h"
 #include "support/limited_threads.h"
 #include "support/process_memory.h"
@@ -673,6 +676,126 @@ TEST(DeCompressDataFile, MemoryThatRunsOutLeavesNoCsvFileCutShort) {
         EXPECT_EQ(t.files.files.count("F00003.CSV"), 0U);
         EXPECT_EQ(t.files.files.size(), 2U);
     }
+}
+
+// A file another program makes under the name a flight was given from the listing, between the
+// listing and the worker's create: nothing of it is overwritten or removed, and the flight gets
+// the next name, as a run of one job that meets the file at its create does.
+TEST(DeCompressDataFile, ANameMadeSinceTheListingIsPassedOverAndKept) {
+    const std::string bytes = StandardFile({FlightBlock(1, 40), FlightBlock(2, 60),
+                                            FlightBlock(3, 20), FlightBlock(4, 8)})
+                                  .Bytes();
+    auto theirsAppears = [](DecompressPlatform& t) {
+        t.files.beforeCreate = [&t, made = false](const std::string& name) mutable {
+            if (name != "F00002.CSV" || made) return;
+            t.files.files[name] = "theirs";
+            made = true;
+        };
+    };
+    DecompressPlatform one;
+    one.flightJobs = 1;
+    one.files.files["R.DAT"] = bytes;
+    theirsAppears(one);
+    one.console.PushKey('x');
+    one.DeCompress("R.DAT");
+    ASSERT_EQ(one.files.files.count("F00002A.CSV"), 1U);
+    for (int jobs : {2, 4}) {
+        SCOPED_TRACE(jobs);
+        DecompressPlatform t;
+        t.flightJobs = jobs;
+        t.files.files["R.DAT"] = bytes;
+        theirsAppears(t);
+        t.console.PushKey('x');
+        t.DeCompress("R.DAT");
+        EXPECT_EQ(t.files.files.at("F00002.CSV"), "theirs");
+        EXPECT_EQ(t.console.lineLog, one.console.lineLog);
+        EXPECT_EQ(t.files.files, one.files.files);
+    }
+}
+
+// The batch converter's run of a file, as its rows go to standard output.
+struct StreamRun {
+    std::vector<std::string> rows;
+    StreamConsole console{[this](std::string_view row) { rows.emplace_back(row); }};
+
+    StreamRun(FileSystem& files, Clock& clock, const std::string& name) {
+        FailureHandler failures(console, files, nullptr, kLayoutRows);
+        DecompressEnvironment env{console, files, clock, failures, nullptr, 1};
+        env.refuseOtherFiles = true;
+        env.waitForKey = false;
+        DecompressMemory memory;
+        DeCompressDataFile(env, name, memory);
+    }
+};
+
+std::vector<std::string> TextsOf(const FileAhead& ahead) {
+    std::vector<std::string> texts;
+    for (const FileAhead::Row& row : ahead.rows) texts.push_back(row.text);
+    return texts;
+}
+
+// Files whose flights share numbers, run ahead in the reverse of their order: each flight gets
+// the name its file's turn gives it in file order, and each run shows the rows its turn shows.
+TEST(FilesAhead, NamesAndRowsFollowTheFileOrderWhicheverRunEndsFirst) {
+    const std::vector<std::pair<std::string, std::string>> data = {
+        {"A.DAT", StandardFile({FlightBlock(1, 40), FlightBlock(2, 60)}).Bytes()},
+        {"B.DAT",
+         StandardFile({FlightBlock(2, 20), FlightBlock(1, 8), FlightBlock(1, 10)}).Bytes()},
+        {"C.DAT", "not a data file\n"}};
+    DecompressPlatform inTurn;
+    DecompressPlatform ahead;
+    for (const auto& [name, bytes] : data) {
+        inTurn.files.files[name] = bytes;
+        ahead.files.files[name] = bytes;
+    }
+    inTurn.files.files["F00002.CSV"] = ahead.files.files["F00002.CSV"] = "kept";
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [name, bytes] : data) {
+        rows.push_back(StreamRun(inTurn.files, inTurn.clock, name).rows);
+    }
+    NameBook book;
+    std::vector<std::vector<std::string>> reserved;
+    for (const auto& [name, bytes] : data) {
+        if (auto names = ReserveFileAhead(ahead.files, name, book, kAheadFromBytes)) {
+            reserved.push_back(*names);
+        }
+    }
+    ASSERT_EQ(reserved.size(), 2U);  // a file that is no data file is left to its turn
+    EXPECT_EQ(reserved[1], (std::vector<std::string>{"F00002B.CSV", "F00001A.CSV", "F00001B.CSV"}));
+    for (std::size_t k : {1, 0}) {
+        SCOPED_TRACE(k);
+        const FileAhead run =
+            ConvertFileAhead(ahead.files, ahead.clock, data[k].first, reserved[k], true);
+        EXPECT_TRUE(run.usable);
+        EXPECT_EQ(run.made, reserved[k]);
+        EXPECT_EQ(TextsOf(run), rows[k]);
+    }
+    ahead.files.files.erase("C.DAT");
+    inTurn.files.files.erase("C.DAT");
+    EXPECT_EQ(ahead.files.files, inTurn.files.files);
+}
+
+// A file another program makes under a reserved name before the run ahead creates it: the run
+// does not stand for its file; dropping it removes only what it made and frees those names,
+// and leaves the other program's file as it was.
+TEST(FilesAhead, ANameMadeSinceItsReservationLeavesTheFileToItsTurn) {
+    DecompressPlatform t;
+    t.files.files["A.DAT"] = StandardFile({FlightBlock(1, 40), FlightBlock(2, 60)}).Bytes();
+    NameBook book;
+    const auto reserved = ReserveFileAhead(t.files, "A.DAT", book, kAheadFromBytes);
+    ASSERT_TRUE(reserved);
+    ASSERT_EQ(*reserved, (std::vector<std::string>{"F00001.CSV", "F00002.CSV"}));
+    t.files.beforeCreate = [&t](const std::string& name) {
+        if (name == "F00002.CSV") t.files.files.try_emplace(name, "theirs");
+    };
+    const FileAhead run = ConvertFileAhead(t.files, t.clock, "A.DAT", *reserved, true);
+    EXPECT_FALSE(run.usable);
+    EXPECT_EQ(run.made, (std::vector<std::string>{"F00001.CSV"}));
+    EXPECT_EQ(DropFileAhead(t.files, run, *reserved, book), failure::kNone);
+    EXPECT_EQ(t.files.files.count("F00001.CSV"), 0U);
+    EXPECT_EQ(t.files.files.at("F00002.CSV"), "theirs");
+    EXPECT_TRUE(ReserveFileAhead(t.files, "A.DAT", book, kAheadFromBytes));
+    EXPECT_FALSE(ReserveFileAhead(t.files, "A.DAT", book, 100));  // flights too large
 }
 
 }  // namespace

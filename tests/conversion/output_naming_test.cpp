@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error_handler.h"
+#include "decoding/name_suffix.h"
 #include "platform/failure_codes.h"
 #include "support/test_platform.h"
 
@@ -113,6 +114,61 @@ TEST(MakeCsvFileNameTest, CreateFailureEndsTheProgram) {
     NamingFixture f;
     f.files.everyCreateFails = failure::kDiskFull;
     EXPECT_THROW(f.Name(), ProgramEnd);
+}
+
+// Named from one listing, a flight gets the name the looking would give: every listed name of
+// its number in any form is taken, names of other forms take nothing, a name the run made or
+// found is taken, one it gave back is free; 53 taken names stop the naming.
+TEST(NameBookTest, ReservesWhatTheLookingWouldFind) {
+    NamingFixture f;
+    f.files.files["F00012.CSV"] = "old";
+    f.files.folders.insert("F00012A.CSV");
+    f.files.unopenable["F00012B.CSV"] = failure::kWriteProtected;
+    for (const char* other : {"f00012c.csv", "F00012C.CSV.bak", "F0012C.CSV", "F00012BA.CSV",
+                              "F00012c.CSV", "F70012C.CSV", ".F00012C.CSV"}) {
+        f.files.files[other] = "other";
+    }
+    NameBook book;
+    ASSERT_TRUE(book.Listed(f.files));
+    const CsvFileChoice first = ReserveCsvFileName(book, 12);
+    EXPECT_EQ(first.csvFileName, "F00012C.CSV");
+    EXPECT_EQ(first.csvSuffix, "C");
+    EXPECT_EQ(first.outcome, NameOutcome::Reserved);
+    EXPECT_EQ(f.Name(), "F00012C.CSV");  // the looking agrees, and creates it
+    EXPECT_EQ(ReserveCsvFileName(book, 12).csvFileName, "F00012D.CSV");
+    f.files.files["F00012E.CSV"] = "made since the listing";
+    book.Note("F00012E.CSV");
+    EXPECT_EQ(ReserveCsvFileName(book, 12).csvFileName, "F00012F.CSV");
+    book.Forget("F00012D.CSV");
+    EXPECT_EQ(ReserveCsvFileName(book, 12).csvFileName, "F00012D.CSV");
+    EXPECT_EQ(ReserveCsvFileName(book, 13).csvFileName, "F00013.CSV");
+    EXPECT_EQ(ReserveCsvFileName(book, 65535).csvFileName, "F65535.CSV");
+    for (int i = 0; i < kNamesPerFlight; ++i) book.Note("F00014" + NameSuffix(i) + ".CSV");
+    EXPECT_EQ(ReserveCsvFileName(book, 14).outcome, NameOutcome::Stopped);
+    EXPECT_TRUE(f.console.lineLog.empty());
+}
+
+// The names the looking finds in a flight's turn go into a listed book, so that the flights
+// named from it after pass them over.
+TEST(NameBookTest, LearnsWhatTheTurnFinds) {
+    NamingFixture f;
+    NameBook book;
+    ASSERT_TRUE(book.Listed(f.files));
+    f.files.files["F00012.CSV"] = "made since the listing";
+    f.files.createFailures["F00012A.CSV"] = failure::kFileExists;  // made between look and create
+    f.choice = MakeCsvFileName(f.files, Channel::Csv, 12, FailurePolicy::InTurn(f.session.failures),
+                               &book);
+    EXPECT_EQ(f.choice.csvFileName, "F00012B.CSV");
+    EXPECT_EQ(ReserveCsvFileName(book, 12).csvFileName, "F00012C.CSV");
+}
+
+TEST(NameBookTest, AFolderThatCannotBeListedIsNotListed) {
+    NamingFixture f;
+    f.files.listFailure = failure::kWriteProtected;
+    NameBook book;
+    EXPECT_FALSE(book.Listed(f.files));
+    f.files.listFailure = failure::kNone;
+    EXPECT_FALSE(book.Listed(f.files));  // it is asked once
 }
 
 }  // namespace

@@ -19,11 +19,13 @@ RUNNER = [os.environ["TARVEX_TEST_RUNNER"]] if os.environ.get("TARVEX_TEST_RUNNE
 JOBS = [2, 3, 8, None]  # None: the default, one per usable CPU
 
 
-def generate(path, flights, size, seed, twin=False):
+def generate(path, flights, size, seed, twin=False, first=None):
     # The output named in its own folder: a program run through Wine takes no POSIX path.
     runner = RUNNER if SAMPLE.endswith(".exe") else []
     command = runner + [SAMPLE, "--flights", str(flights), "--bytes-per-flight", str(size),
                         "--seed", str(seed), "--output", os.path.basename(path), "--force"]
+    if first is not None:
+        command += ["--first-flight", str(first)]
     made = subprocess.run(command + (["--twin"] if twin else []), capture_output=True,
                           cwd=os.path.dirname(path))
     if made.returncode != 0:
@@ -50,15 +52,18 @@ def damaged(data, every):
 
 def convert(data, jobs, taken=()):
     """What one conversion leaves: {name: bytes} of the CSV files (the date line cut off), the
-    rows, standard error and the exit status. Names in `taken` exist in the folder first."""
+    rows, standard error and the exit status. Names in `taken` exist in the folder first. data:
+    the bytes of one data file, or a list of (name, bytes) converted in one run."""
+    files = data if isinstance(data, list) else [("R030315.DAT", data)]
     with tempfile.TemporaryDirectory() as work:
-        with open(os.path.join(work, "R030315.DAT"), "wb") as f:
-            f.write(data)
+        for name, content in files:
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(content)
         for name in taken:
             with open(os.path.join(work, name), "wb") as f:
                 f.write(b"kept")
         options = [] if jobs is None else ["--jobs", str(jobs)]
-        command = RUNNER + [CONVERT] + options + ["R030315.DAT"]
+        command = RUNNER + [CONVERT] + options + [name for name, _ in files]
         result = subprocess.run(command, cwd=work, capture_output=True)
         made = {}
         for name in sorted(os.listdir(work)):
@@ -115,6 +120,25 @@ class SameForEveryNumberOfThreads(unittest.TestCase):
         self.assertIn(b"Remove Multiple Flight Files named: F00009$$.CSV", out)
         self.assertTrue(all(files[n] == b"kept" for n in all_names(9)))
         self.assertIn("F00010.CSV", files)
+
+    def test_a_folder_of_small_files(self):
+        # Small files converted side by side: their flights share numbers, so each name's
+        # suffix depends on the files before it; they differ in size, so they end in another
+        # order than they were begun; among them a damaged file, one that is no data file, one
+        # with a flight whose names are all taken, and a large one decoded flight by flight.
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "g.DAT")
+            files = []
+            for i in range(24):
+                data = generate(path, 3, 1500 + 700 * (i % 7), 10 + i, first=1 + i % 5)
+                files.append(("R%04d.DAT" % i, damaged(data, 1009) if i == 9 else data))
+            files[5] = ("R0005.DAT", b"no data file\n")
+            files.insert(16, ("BIG.DAT", generate(path, 12, 30000, 7, first=2)))
+            files.append(("R0099.DAT", generate(path, 3, 2000, 8, first=8)))
+        taken = all_names(3)[:2] + all_names(10)
+        made, out = self.check(files, taken)[:2]
+        self.assertIn("F00003P.CSV", made, sorted(made))
+        self.assertIn(b"Remove Multiple Flight Files named: F00010$$.CSV", out)
 
 
 if __name__ == "__main__":

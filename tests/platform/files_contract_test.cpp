@@ -384,6 +384,22 @@ TEST_P(FileSystemContract, DataFileSearchMatchesAnyCaseAndLeavesOutFoldersAndHid
     EXPECT_EQ(names, (Names{"Mixed.Dat", "R990512.DAT", "r990513.dat"}));
 }
 
+// Every name a probe finds taken is listed, whatever it is, and nothing else.
+TEST_P(FileSystemContract, TheListOfNamesHoldsEveryNameOfAnyKind) {
+    for (const char* name : {"F00001.CSV", "notes.txt", ".hidden", "R1.DAT"})
+        folder().Make(name, "x");
+    folder().MakeFolder("F00002.CSV");
+    folder().MakeFolder("FLIGHTS");
+    folder().Make("FLIGHTS/F00003.CSV", "x");
+    Names names{"left from before"};
+    ASSERT_EQ(files().ListNames(names), failure::kNone);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (Names{".hidden", "F00001.CSV", "F00002.CSV", "FLIGHTS", "R1.DAT", "notes.txt"}));
+    for (const std::string& name : names)
+        EXPECT_EQ(files().ProbeName(name), failure::kNone) << name;
+}
+
 TEST_P(FileSystemContract, AnEmptyFolderHasNoDataFiles) {
     Names names{"left from before"};
     ASSERT_EQ(files().ListDataFiles(names), failure::kNone);
