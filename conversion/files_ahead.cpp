@@ -39,7 +39,7 @@ class QuietReader {
     }
 
   private:
-    static constexpr std::size_t kHeldBytes = kAheadFromBytes + 8 * 1024;
+    static constexpr std::size_t kHeldBytes = kAheadFromBytes + std::size_t{8} * 1024;
 
     void Hold() {
         held_.emplace(kHeldBytes);
