@@ -1,7 +1,9 @@
 #include "report/flight_notes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "report/number_text.h"
 
@@ -28,49 +30,31 @@ std::string At(const FlightSamples& flight, std::size_t sample) {
     return ClockText(SampleTime(flight.start, sample));
 }
 
-void NoteDropouts(const FlightSamples& flight, std::size_t c, std::vector<FlightNote>& notes) {
-    std::string runs;
+// What one watched column's samples show, found for every watched column in one pass over the
+// samples (a pass per column reads every sample's row again for each).
+struct ProbeScan {
+    std::size_t column = 0;
+    int limit = 0;  // the erratic jump; 0: the column is not looked at for jumps
+    // Runs of "not available" samples, kDropoutSamples or longer: the first three, and a count.
+    std::array<std::pair<std::size_t, std::size_t>, 3> runs{};
     std::size_t longRuns = 0;
-    const std::size_t n = flight.SampleCount();
-    for (std::size_t s = 0; s < n;) {
-        if (flight.Available(s, c)) {
-            ++s;
-            continue;
-        }
-        std::size_t end = s;
-        while (end < n && !flight.Available(end, c)) ++end;
-        if (end - s >= kDropoutSamples) {
-            if (longRuns < 3) {
-                runs += std::string(longRuns > 0 ? ", " : "") + At(flight, s) + "-" +
-                        At(flight, end - 1) + " (" + std::to_string(end - s) + " samples)";
-            }
-            ++longRuns;
-        }
-        s = end;
-    }
-    if (longRuns == 0) return;
-    if (longRuns > 3) runs += " and " + std::to_string(longRuns - 3) + " more";
-    notes.push_back({flight.columns[c].heading + " probe dropped out: " + runs +
-                     ". Rule: not available for " + std::to_string(kDropoutSamples) +
-                     " samples (1 min) or more in a row."});
-}
-
-void NoteErratic(const FlightSamples& flight, std::size_t c, std::vector<FlightNote>& notes) {
-    const int limit = ErraticJump(flight.columns[c], flight.engineUnit);
-    if (limit == 0) return;
+    bool inRun = false;
+    std::size_t runStart = 0;
     std::size_t jumps = 0, firstAt = 0;
     int biggest = 0;
     bool have = false;
     std::int32_t before = 0;
-    const std::size_t n = flight.SampleCount();
-    for (std::size_t s = 0; s < n; ++s) {
-        if (!flight.Available(s, c)) {
-            have = false;  // a gap is a dropout, not a jump
-            continue;
-        }
-        const std::int32_t v = flight.Value(s, c);
+
+    void EndRun(std::size_t end) {
+        inRun = false;
+        if (end - runStart < kDropoutSamples) return;
+        if (longRuns < runs.size()) runs[longRuns] = {runStart, end};
+        ++longRuns;
+    }
+    void Take(std::int32_t v, std::size_t s) {
+        if (inRun) EndRun(s);
         const int jump = have ? std::abs(v - before) : 0;
-        if (jump > limit) {
+        if (limit != 0 && jump > limit) {
             if (jumps == 0) firstAt = s;
             ++jumps;
             biggest = std::max(biggest, jump);
@@ -78,13 +62,59 @@ void NoteErratic(const FlightSamples& flight, std::size_t c, std::vector<FlightN
         before = v;
         have = true;
     }
-    if (jumps == 0) return;
+    void Miss(std::size_t s) {
+        have = false;  // a gap is a dropout, not a jump
+        if (!inRun) {
+            inRun = true;
+            runStart = s;
+        }
+    }
+};
+
+void ScanProbes(const FlightSamples& flight, std::vector<ProbeScan>& scans) {
+    const std::size_t n = flight.SampleCount();
+    const std::size_t columns = flight.columns.size();
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::int32_t* values = flight.values.data() + s * columns;
+        const std::uint8_t* notAvailable = flight.notAvailable.data() + s * columns;
+        for (ProbeScan& scan : scans) {
+            if (notAvailable[scan.column] != 0) {
+                scan.Miss(s);
+            } else {
+                scan.Take(values[scan.column], s);
+            }
+        }
+    }
+    for (ProbeScan& scan : scans) {
+        if (scan.inRun) scan.EndRun(n);
+    }
+}
+
+void NoteDropouts(const FlightSamples& flight, const ProbeScan& scan,
+                  std::vector<FlightNote>& notes) {
+    if (scan.longRuns == 0) return;
+    std::string runs;
+    for (std::size_t r = 0; r < std::min(scan.longRuns, scan.runs.size()); ++r) {
+        const auto [start, end] = scan.runs[r];
+        runs += std::string(r > 0 ? ", " : "") + At(flight, start) + "-" + At(flight, end - 1) +
+                " (" + std::to_string(end - start) + " samples)";
+    }
+    if (scan.longRuns > 3) runs += " and " + std::to_string(scan.longRuns - 3) + " more";
+    notes.push_back({flight.columns[scan.column].heading + " probe dropped out: " + runs +
+                     ". Rule: not available for " + std::to_string(kDropoutSamples) +
+                     " samples (1 min) or more in a row."});
+}
+
+void NoteErratic(const FlightSamples& flight, const ProbeScan& scan,
+                 std::vector<FlightNote>& notes) {
+    if (scan.jumps == 0) return;
     const std::string unit = std::string("\u00B0") + flight.engineUnit;
-    notes.push_back({flight.columns[c].heading + " erratic: " + std::to_string(jumps) +
-                     (jumps == 1 ? " jump" : " jumps") +
-                     " from one sample to the next, the largest " + std::to_string(biggest) + " " +
-                     unit + ", first at " + At(flight, firstAt) + ". Rule: a change of more than " +
-                     std::to_string(limit) + " " + unit + " within 6 s."});
+    notes.push_back(
+        {flight.columns[scan.column].heading + " erratic: " + std::to_string(scan.jumps) +
+         (scan.jumps == 1 ? " jump" : " jumps") + " from one sample to the next, the largest " +
+         std::to_string(scan.biggest) + " " + unit + ", first at " + At(flight, scan.firstAt) +
+         ". Rule: a change of more than " + std::to_string(scan.limit) + " " + unit +
+         " within 6 s."});
 }
 
 void NoteLeader(const char* what, int leader, const std::string& margin, std::deque<int>& recent,
@@ -113,11 +143,19 @@ int Margin(char unit) {
 }  // namespace
 
 std::vector<FlightNote> ProbeNotes(const FlightSamples& flight) {
-    std::vector<FlightNote> notes;
+    std::vector<ProbeScan> scans;
     for (std::size_t c = 0; c < flight.columns.size(); ++c) {
         if (!Watched(flight.columns[c].quantity)) continue;
-        NoteDropouts(flight, c, notes);
-        NoteErratic(flight, c, notes);
+        ProbeScan scan;
+        scan.column = c;
+        scan.limit = ErraticJump(flight.columns[c], flight.engineUnit);
+        scans.push_back(scan);
+    }
+    ScanProbes(flight, scans);
+    std::vector<FlightNote> notes;
+    for (const ProbeScan& scan : scans) {
+        NoteDropouts(flight, scan, notes);
+        NoteErratic(flight, scan, notes);
     }
     return notes;
 }

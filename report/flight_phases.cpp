@@ -47,6 +47,7 @@ Series SeriesOf(const FlightSamples& flight, Quantity quantity, EngineSide side)
 
 std::optional<double> MedianOf(const Series& series, const std::vector<FlightPhase>& phases) {
     std::vector<double> values;
+    values.reserve(series.size());
     for (std::size_t s = 0; s < series.size(); ++s) {
         if (series[s] && phases[s] != FlightPhase::kGround) values.push_back(*series[s]);
     }
@@ -67,9 +68,9 @@ void MarkGround(FlightPhases& phases, const Series& rpm) {
 }
 
 // Runs of samples with both channels in their band, long enough, become cruise.
-void MarkCruise(FlightPhases& phases, const Series& a, const Series& b) {
+void MarkCruise(FlightPhases& phases, const Series& a, const Series& b,
+                const std::optional<double>& medianB) {
     const std::optional<double> medianA = MedianOf(a, phases.ofSample);
-    const std::optional<double> medianB = MedianOf(b, phases.ofSample);
     if (!medianA || !medianB) return;
     std::vector<FlightPhase>& of = phases.ofSample;
     std::size_t s = 0;
@@ -89,12 +90,13 @@ void MarkCruise(FlightPhases& phases, const Series& a, const Series& b) {
 
 // The rest: climb before the first cruise, descent after the last; between cruises or in a
 // flight without one, climb while the power (or heat) channel is above its median by more than
-// the cruise band: a steady stretch too short for a cruise is not a climb.
-void MarkClimbAndDescent(FlightPhases& phases, const Series& level) {
+// the cruise band: a steady stretch too short for a cruise is not a climb. The level's median
+// is over the samples off the ground, as the cruise's was.
+void MarkClimbAndDescent(FlightPhases& phases, const Series& level,
+                         const std::optional<double>& median) {
     std::vector<FlightPhase>& of = phases.ofSample;
     const auto firstCruise = std::find(of.begin(), of.end(), FlightPhase::kCruise);
     const auto lastCruise = std::find(of.rbegin(), of.rend(), FlightPhase::kCruise);
-    const std::optional<double> median = MedianOf(level, of);
     const auto first = static_cast<std::size_t>(firstCruise - of.begin());
     const std::size_t last = of.size() - static_cast<std::size_t>(lastCruise - of.rbegin());
     auto climbing = [&](std::size_t s) {
@@ -119,16 +121,18 @@ FlightPhases FindFlightPhases(const FlightSamples& flight) {
     if (!rpm.empty() && !map.empty()) {
         phases.basis = PhaseBasis::kRpmAndMap;
         MarkGround(phases, rpm);
-        MarkCruise(phases, rpm, map);
-        MarkClimbAndDescent(phases, map);
+        const std::optional<double> mapMedian = MedianOf(map, phases.ofSample);
+        MarkCruise(phases, rpm, map, mapMedian);
+        MarkClimbAndDescent(phases, map, mapMedian);
         return phases;
     }
     const Series egt = SeriesOf(flight, Quantity::kEgt, side);
     const Series cht = SeriesOf(flight, Quantity::kCht, side);
     if (egt.empty() || cht.empty()) return phases;
     phases.basis = PhaseBasis::kEgtAndCht;
-    MarkCruise(phases, egt, cht);
-    MarkClimbAndDescent(phases, cht);
+    const std::optional<double> chtMedian = MedianOf(cht, phases.ofSample);
+    MarkCruise(phases, egt, cht, chtMedian);
+    MarkClimbAndDescent(phases, cht, chtMedian);
     return phases;
 }
 

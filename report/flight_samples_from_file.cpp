@@ -157,26 +157,31 @@ class SampleTaker final : public FlightObserver {
                 DescribeColumn(heading, column.kind, twinEngine, fuelInTenths));
             source_.push_back(c);
         }
-        raw_.resize(source_.size());
-        na_.resize(source_.size());
     }
 
     void OnBadRecord() override { ++flight_.damage.badRecords; }
 
+    // Straight into the flight's rows, through local pointers: stores through members would
+    // have the compiler reload every one of them for each column of each sample.
     void OnSample(const Sample& sample) override {
-        for (std::size_t i = 0; i < source_.size(); ++i) {
-            const CsvColumn& column = sample.columns.columnTable[source_[i]];
-            raw_[i] = column.value;
-            na_[i] = column.notAvailable != 0 ? 1 : 0;
+        const std::size_t n = source_.size();
+        const std::size_t at = flight_.values.size();
+        flight_.values.resize(at + n);
+        flight_.notAvailable.resize(at + n);
+        std::int32_t* raw = flight_.values.data() + at;
+        std::uint8_t* na = flight_.notAvailable.data() + at;
+        const CsvColumn* table = sample.columns.columnTable.data();
+        const std::size_t* source = source_.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const CsvColumn& column = table[source[i]];
+            raw[i] = column.value;
+            na[i] = column.notAvailable != 0 ? 1 : 0;
         }
-        flight_.AddSample(raw_.data(), na_.data());
     }
 
   private:
     FlightSamples& flight_;
     std::vector<std::size_t> source_;
-    std::vector<std::int32_t> raw_;
-    std::vector<std::uint8_t> na_;
 };
 
 void TakeFlightStart(const FlightHeader& header, FlightSamples& flight) {
@@ -247,28 +252,40 @@ void DecodeFlight(const HeaderValues& values, const FlightBlock& block, std::siz
     }
 }
 
+// A data file while its flights are decoded: its header's values, where its flights are, and
+// the reader the header was read with, for the slots that could not open one.
+struct OpenFile {
+    std::size_t number = 0;  // its place among the files decoded
+    std::string path;
+    DataFileSink* sink = nullptr;
+    DataFileLayout layout;
+    std::vector<FlightPlace> places;
+    DataFileInfo info;
+    std::unique_ptr<DataFileReader> reader;
+    std::mutex mutex;
+};
+
 // A slot of the decoding: one flight's bytes and its samples.
 // Each reads its flight's bytes itself, through a reader of its own, so the reading is side by
 // side too; where the process has no file handle left for one, it reads through the reader of
 // the whole file, one slot at a time.
 struct Slot {
     std::unique_ptr<DataFileReader> reader;
+    std::size_t readerFile = 0;  // the number of the file its reader (or lack of one) is for
     bool sharesReader = false;
     std::vector<std::uint8_t> bytes;
     FlightSamples flight;
 };
 
-// The reader the header was read with, for the slots that could not open one.
-struct SharedReader {
-    DataFileReader& file;
-    std::mutex mutex;
-};
-
-void ReadIntoSlot(const std::string& path, const FlightPlace& place, Slot& slot,
-                  SharedReader& shared) {
+void ReadIntoSlot(OpenFile& file, const FlightPlace& place, Slot& slot) {
+    if (slot.readerFile != file.number) {
+        slot.reader.reset();  // another file's
+        slot.sharesReader = false;
+        slot.readerFile = file.number;
+    }
     if (!slot.reader && !slot.sharesReader) {
         try {
-            slot.reader = std::make_unique<DataFileReader>(path);
+            slot.reader = std::make_unique<DataFileReader>(file.path);
         } catch (const DataFileUnreadable&) {
             slot.sharesReader = true;
         }
@@ -277,17 +294,17 @@ void ReadIntoSlot(const std::string& path, const FlightPlace& place, Slot& slot,
         slot.reader->ReadAt(place.start, place.present, slot.bytes);
         return;
     }
-    const std::lock_guard<std::mutex> hold(shared.mutex);
-    shared.file.ReadAt(place.start, place.present, slot.bytes);
+    const std::lock_guard<std::mutex> hold(file.mutex);
+    file.reader->ReadAt(place.start, place.present, slot.bytes);
 }
 
 // Reads, decodes and prepares one flight in its slot.
-void PrepareInSlot(const std::string& path, const DataFileLayout& layout, const FlightPlace& place,
-                   std::size_t index, Slot& slot, std::size_t slotIndex, DataFileSink& sink,
-                   SharedReader& shared) {
-    ReadIntoSlot(path, place, slot, shared);
-    DecodeFlight(layout.values, FlightBlock{place.flightLength, slot.bytes}, index, slot.flight);
-    sink.PrepareFlight(slot.flight, slotIndex);
+void PrepareInSlot(OpenFile& file, std::size_t index, Slot& slot, std::size_t slotIndex) {
+    const FlightPlace& place = file.places[index];
+    ReadIntoSlot(file, place, slot);
+    DecodeFlight(file.layout.values, FlightBlock{place.flightLength, slot.bytes}, index,
+                 slot.flight);
+    file.sink->PrepareFlight(slot.flight, slotIndex);
 }
 
 // Waits for every slot on every way out of the decoding, so that no work outlives what it uses.
@@ -307,6 +324,21 @@ struct SlotsAwaited {
     SlotsAwaited& operator=(const SlotsAwaited&) = delete;
 };
 
+std::unique_ptr<OpenFile> OpenDataFile(std::size_t number, const std::string& path,
+                                       DataFileSink& sink) {
+    auto file = std::make_unique<OpenFile>();
+    file->number = number;
+    file->path = path;
+    file->sink = &sink;
+    file->reader = std::make_unique<DataFileReader>(path);
+    std::string badLetters;
+    file->layout = ReadHeader(*file->reader, badLetters, file->places);
+    file->info = FileInfoOf(path, file->layout);
+    file->info.badHeaderLetters = badLetters;
+    sink.SeeHeader(file->info);
+    return file;
+}
+
 }  // namespace
 
 struct DataFileDecoder::Slots {
@@ -325,57 +357,154 @@ DataFileDecoder::DataFileDecoder(unsigned workers, ThreadStarter* threads)
 DataFileDecoder::~DataFileDecoder() = default;
 
 DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink) {
-    DataFileReader file(path);
-    std::string badLetters;
-    std::vector<FlightPlace> places;
-    const DataFileLayout layout = ReadHeader(file, badLetters, places);
-    DataFileInfo info = FileInfoOf(path, layout);
-    info.badHeaderLetters = badLetters;
-    sink.TakeHeader(info);
-    SharedReader shared{file, {}};
+    try {
+        return DecodeFiles({path}, [&sink](std::size_t) -> DataFileSink& { return sink; }).front();
+    } catch (const DataFileUnreadableAt& e) {
+        throw DataFileUnreadable(e.what());
+    }
+}
+
+namespace {
+
+// The files' flights in order, through the slots: flight k goes to slot k % n; before it starts
+// there, flight k - n is taken from it, so the flights are taken in order while the next ones
+// (of the same file or the next) are being prepared. A file's header goes to its sink once
+// every flight of the files before it is taken; its reader goes once its last flight is.
+class FilesRun {
+  public:
+    FilesRun(std::vector<Slot>& slots, SlotWorkers& workers, std::size_t files)
+        : slots_(slots),
+          workers_(workers),
+          failures_(slots.size()),
+          inSlot_(slots.size()),
+          infos_(files) {}
+
+    void Start(std::unique_ptr<OpenFile> file) {
+        open_.push_back(std::move(file));
+        OpenFile& f = *open_.back();
+        pending_.push_back(0);
+        // With nothing of the files before left to take, the header comes first, as it would
+        // for a file on its own.
+        if (AllTaken()) GiveHeaders(f.number + 1);
+        for (std::size_t i = 0; i < f.places.size(); ++i) {
+            if (f.places[i].flightLength == 0) continue;
+            // Not a byte of this flight or the ones after it is in the file.
+            if (f.places[i].present == 0) break;
+            if (!f.sink->Wanted(i)) continue;
+            Dispatch(f, i);
+        }
+        dispatched_ = f.number + 1;
+    }
+
+    // Every flight taken, and every header given, up to the file `end` (not included).
+    void TakeAll(std::size_t end) {
+        for (std::size_t n = 0; n < slots_.size(); ++n) TakeFrom((k_ + n) % slots_.size());
+        GiveHeaders(end);
+    }
+    std::vector<DataFileInfo> Infos() { return std::move(infos_); }
+
+  private:
+    struct Place {
+        OpenFile* file = nullptr;
+        std::size_t index = 0;
+    };
+
+    void Dispatch(OpenFile& file, std::size_t index) {
+        const std::size_t j = k_++ % slots_.size();
+        TakeFrom(j);
+        inSlot_[j] = {&file, index};
+        ++pending_[file.number - first_];
+        workers_.Run(j, [this, j] {
+            try {
+                PrepareInSlot(*inSlot_[j].file, inSlot_[j].index, slots_[j], j);
+            } catch (...) {
+                failures_[j] = std::current_exception();
+            }
+        });
+    }
+
+    void TakeFrom(std::size_t j) {
+        if (inSlot_[j].file == nullptr) return;
+        workers_.Wait(j);
+        const Place place = std::exchange(inSlot_[j], Place{});
+        if (failures_[j]) {
+            try {
+                std::rethrow_exception(std::exchange(failures_[j], nullptr));
+            } catch (const DataFileUnreadable& e) {
+                throw DataFileUnreadableAt(place.file->number, e.what());
+            }
+        }
+        GiveHeaders(place.file->number + 1);
+        place.file->sink->TakeFlight(slots_[j].flight, j);
+        --pending_[place.file->number - first_];
+        Close();
+    }
+
+    // Headers are given in the files' order, each before its file's first flight is taken.
+    void GiveHeaders(std::size_t end) {
+        for (; given_ < end && given_ < first_ + open_.size(); ++given_) {
+            const OpenFile& f = *open_[given_ - first_];
+            f.sink->TakeHeader(f.info);
+        }
+        Close();
+    }
+
+    // The files whose flights are all taken go, with their readers, oldest first.
+    void Close() {
+        while (!open_.empty() && first_ < given_ && first_ < dispatched_ && pending_.front() == 0) {
+            infos_[first_] = std::move(open_.front()->info);
+            open_.erase(open_.begin());
+            pending_.erase(pending_.begin());
+            ++first_;
+        }
+    }
+
+    bool AllTaken() const {
+        return std::all_of(inSlot_.begin(), inSlot_.end(),
+                           [](const Place& p) { return p.file == nullptr; });
+    }
+
+    std::vector<Slot>& slots_;
+    SlotWorkers& workers_;
+    std::vector<std::exception_ptr> failures_;
+    std::vector<Place> inSlot_;
+    std::vector<DataFileInfo> infos_;
+    std::vector<std::unique_ptr<OpenFile>> open_;  // from the file numbered first_ on
+    std::vector<std::size_t> pending_;             // of each open file: its flights not taken
+    std::size_t first_ = 0, given_ = 0, dispatched_ = 0, k_ = 0;
+};
+
+}  // namespace
+
+std::vector<DataFileInfo> DataFileDecoder::DecodeFiles(
+    const std::vector<std::string>& paths,
+    const std::function<DataFileSink&(std::size_t)>& sinkOf) {
     std::vector<Slot>& slots = slots_->slots;
     for (Slot& slot : slots) {
-        slot.reader.reset();  // the last file's
+        slot.reader.reset();  // the last run's
+        slot.readerFile = 0;
         slot.sharesReader = false;
     }
-    // Flight k goes to slot k % n; before it starts there, flight k - n is taken from it, so
-    // the flights are taken in order while the next ones are being prepared. A slot whose
-    // thread the system refuses is prepared on this thread, at once.
-    std::vector<std::exception_ptr> failures(slots.size());
-    std::vector<std::size_t> inSlot(slots.size());
-    std::vector<char> filled(slots.size(), 0);
-    auto prepare = [&](std::size_t j) {
-        try {
-            PrepareInSlot(path, layout, places[inSlot[j]], inSlot[j], slots[j], j, sink, shared);
-        } catch (...) {
-            failures[j] = std::current_exception();
-        }
-    };
-    // After everything the work uses, so that it is done before any of that goes.
     SlotWorkers& workers = slots_->workers;
-    const SlotsAwaited awaited(workers);
-    auto takeFrom = [&](std::size_t j) {
-        if (filled[j] == 0) return;
-        workers.Wait(j);
-        filled[j] = 0;
-        if (failures[j]) std::rethrow_exception(std::exchange(failures[j], nullptr));
-        sink.TakeFlight(slots[j].flight, j);
-    };
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (places[i].flightLength == 0) continue;
-        // Not a byte of this flight or the ones after it is in the file.
-        if (places[i].present == 0) break;
-        if (!sink.Wanted(i)) continue;
-        const std::size_t j = k++ % slots.size();
-        takeFrom(j);
-        inSlot[j] = i;
-        filled[j] = 1;
-        workers.Run(j, [&prepare, j] { prepare(j); });
+    FilesRun run(slots, workers, paths.size());
+    {
+        // After everything the work uses, so that it is done before any of that goes.
+        const SlotsAwaited awaited(workers);
+        for (std::size_t f = 0; f < paths.size(); ++f) {
+            std::unique_ptr<OpenFile> file;
+            try {
+                file = OpenDataFile(f, paths[f], sinkOf(f));
+            } catch (const DataFileUnreadable& e) {
+                // The files before it come first, as they would one at a time.
+                run.TakeAll(f);
+                throw DataFileUnreadableAt(f, e.what());
+            }
+            run.Start(std::move(file));
+        }
+        run.TakeAll(paths.size());
     }
-    for (std::size_t n = 0; n < slots.size(); ++n) takeFrom((k + n) % slots.size());
     for (Slot& slot : slots) slot.reader.reset();
-    return info;
+    return run.Infos();
 }
 
 DataFileInfo DecodeDataFile(const std::string& path, DataFileSink& sink,

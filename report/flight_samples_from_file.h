@@ -1,7 +1,9 @@
 // Decoding a data file into the report's model: the one place that knows the decoder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +18,13 @@ struct DataFileUnreadable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Which of several files could not be read, and why.
+struct DataFileUnreadableAt : DataFileUnreadable {
+    DataFileUnreadableAt(std::size_t f, const std::string& why)
+        : DataFileUnreadable(why), file(f) {}
+    std::size_t file;
+};
+
 // Receives a data file as it is decoded: its header first, then each listed flight. Up to
 // `workers` flights are decoded side by side, one slot (0 .. workers - 1) each: PrepareFlight
 // runs on the decoding threads, for several flights at once and beside TakeFlight, which is
@@ -24,6 +33,10 @@ struct DataFileUnreadable : std::runtime_error {
 class DataFileSink {
   public:
     virtual ~DataFileSink() = default;
+    // On the calling thread as soon as the header is read, before any of its flights is
+    // prepared: with several files (DecodeFiles) that may be before the last flights of the
+    // file before are taken, and before its TakeHeader.
+    virtual void SeeHeader(const DataFileInfo& /*info*/) {}
     virtual void TakeHeader(const DataFileInfo& info) = 0;
     // Whether the listed flight `index` (from 0) is decoded at all: the others are not read.
     virtual bool Wanted(std::size_t /*index*/) const { return true; }
@@ -49,6 +62,13 @@ class DataFileDecoder {
     DataFileDecoder& operator=(const DataFileDecoder&) = delete;
     // As DecodeDataFile.
     DataFileInfo Decode(const std::string& path, DataFileSink& sink);
+    // The files one after the other into their sinks (sinkOf(i) for file i), each as Decode
+    // does, but the slots go on to the next file's flights while the last ones of a file are
+    // still being prepared, so that no slot waits at the end of each file. Each sink gets its
+    // header (TakeHeader) after every flight of the files before it is taken. Returns the
+    // files' values; throws DataFileUnreadableAt naming the first file that cannot be read.
+    std::vector<DataFileInfo> DecodeFiles(const std::vector<std::string>& paths,
+                                          const std::function<DataFileSink&(std::size_t)>& sinkOf);
 
   private:
     struct Slots;

@@ -1,20 +1,11 @@
 #include "report/flight_statistics.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarvex::report {
 
 namespace {
-
-void TakeHigh(Peak& peak, const ColumnInfo& column, std::int32_t raw, std::size_t sample) {
-    if (peak.present && raw <= peak.raw) return;
-    peak = {true, raw, DisplayValue(column, raw), column.cylinder, sample};
-}
-
-void TakeLow(Peak& peak, const ColumnInfo& column, std::int32_t raw, std::size_t sample) {
-    if (peak.present && raw >= peak.raw) return;
-    peak = {true, raw, DisplayValue(column, raw), column.cylinder, sample};
-}
 
 std::vector<EngineStatistics> EnginesOf(const FlightSamples& flight) {
     bool twin = std::any_of(flight.columns.begin(), flight.columns.end(), [](const ColumnInfo& c) {
@@ -72,7 +63,7 @@ struct ColumnPlan {
     Peak* cooling = nullptr;  // a CLD column: its cooling, the value with its sign turned
     int highLimit = -1, lowLimit = -1;
     std::int32_t highAt = 0, lowAt = 0;  // beyond: above highAt, below lowAt
-    std::uint8_t* flags = nullptr;
+    int flagIndex = -1;  // into a sample's flags: its engine's, or the aircraft's after them
 };
 
 void PlanLimits(ColumnPlan& plan, const ColumnInfo& column, const AlarmLimits& limits) {
@@ -166,14 +157,87 @@ void Count(std::array<std::size_t, kAlarmLimitCount>& counts, std::uint8_t flags
     for (std::size_t a = 0; a < counts.size(); ++a) counts[a] += (flags >> a) & 1U;
 }
 
-void TakeValue(const ColumnPlan& plan, const ColumnInfo& column, std::int32_t raw,
-               std::size_t sample) {
-    if (plan.high != nullptr) TakeHigh(*plan.high, column, raw, sample);
-    if (plan.low != nullptr) TakeLow(*plan.low, column, raw, sample);
-    if (plan.cylinder != nullptr) TakeHigh(*plan.cylinder, column, raw, sample);
-    if (plan.cooling != nullptr && raw < 0) TakeHigh(*plan.cooling, column, -raw, sample);
-    if (plan.highLimit >= 0 && raw > plan.highAt) *plan.flags |= 1U << plan.highLimit;
-    if (plan.lowLimit >= 0 && raw < plan.lowAt) *plan.flags |= 1U << plan.lowLimit;
+// One planned column's highest and lowest value and the first sample of each, found in the
+// sample loop without branching on what the column feeds; its peaks are set from them after.
+struct ColumnTrack {
+    std::size_t column = 0;
+    std::size_t flagIndex = 0;  // into the sample's flags: an engine's, or the aircraft's last
+    std::int32_t highAt = 0, lowAt = 0;
+    std::uint8_t highBit = 0, lowBit = 0;
+    bool any = false;
+    std::int32_t high = 0, low = 0;
+    std::size_t highSample = 0, lowSample = 0;
+
+    void Take(std::int32_t raw, std::size_t sample, std::uint8_t* flags) {
+        if (!any || raw > high) {
+            high = raw;
+            highSample = sample;
+        }
+        if (!any || raw < low) {
+            low = raw;
+            lowSample = sample;
+        }
+        any = true;
+        flags[flagIndex] |=
+            static_cast<std::uint8_t>((raw > highAt ? highBit : 0U) | (raw < lowAt ? lowBit : 0U));
+    }
+};
+
+ColumnTrack TrackOf(const ColumnPlan& plan, std::size_t column) {
+    ColumnTrack t;
+    t.column = column;
+    t.flagIndex = static_cast<std::size_t>(plan.flagIndex);
+    t.highAt = plan.highLimit >= 0 ? plan.highAt : std::numeric_limits<std::int32_t>::max();
+    t.lowAt = plan.lowLimit >= 0 ? plan.lowAt : std::numeric_limits<std::int32_t>::min();
+    t.highBit = plan.highLimit >= 0 ? static_cast<std::uint8_t>(1U << plan.highLimit) : 0;
+    t.lowBit = plan.lowLimit >= 0 ? static_cast<std::uint8_t>(1U << plan.lowLimit) : 0;
+    return t;
+}
+
+// The column's extremes offered to its peaks in column order, as the samples would have been
+// one by one: a peak keeps the first of equal values, and an earlier sample comes first.
+void OfferHigh(Peak& peak, const ColumnInfo& column, std::int32_t raw, std::size_t sample) {
+    if (peak.present && (raw < peak.raw || (raw == peak.raw && sample >= peak.sample))) return;
+    peak = {true, raw, DisplayValue(column, raw), column.cylinder, sample};
+}
+
+void OfferLow(Peak& peak, const ColumnInfo& column, std::int32_t raw, std::size_t sample) {
+    if (peak.present && (raw > peak.raw || (raw == peak.raw && sample >= peak.sample))) return;
+    peak = {true, raw, DisplayValue(column, raw), column.cylinder, sample};
+}
+
+// Per limit, the samples beyond it: per engine, and for the flight once however many channels
+// of it were beyond.
+void CountBeyond(const FlightSamples& flight, std::vector<ColumnTrack>& tracks,
+                 FlightStatistics& stats) {
+    const std::size_t engines = stats.engines.size();
+    const std::size_t columns = flight.columns.size();
+    const std::size_t samples = flight.SampleCount();
+    std::array<std::uint8_t, 3> flags{};  // each engine's, then the aircraft's
+    for (std::size_t s = 0; s < samples; ++s) {
+        flags.fill(0);
+        const std::int32_t* values = flight.values.data() + s * columns;
+        const std::uint8_t* notAvailable = flight.notAvailable.data() + s * columns;
+        for (ColumnTrack& t : tracks) {
+            if (notAvailable[t.column] == 0) t.Take(values[t.column], s, flags.data());
+        }
+        std::uint8_t sampleFlags = flags[engines];
+        for (std::size_t e = 0; e < engines; ++e) {
+            Count(stats.engines[e].samplesBeyond, flags[e]);
+            sampleFlags |= flags[e];
+        }
+        Count(stats.samplesBeyond, sampleFlags);
+    }
+}
+
+void SetPeaks(const ColumnPlan& plan, const ColumnInfo& column, const ColumnTrack& t) {
+    if (!t.any) return;
+    if (plan.high != nullptr) OfferHigh(*plan.high, column, t.high, t.highSample);
+    if (plan.low != nullptr) OfferLow(*plan.low, column, t.low, t.lowSample);
+    if (plan.cylinder != nullptr) OfferHigh(*plan.cylinder, column, t.high, t.highSample);
+    if (plan.cooling != nullptr && t.low < 0) {
+        OfferHigh(*plan.cooling, column, -t.low, t.lowSample);
+    }
 }
 
 }  // namespace
@@ -182,8 +246,6 @@ FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const Alar
                                          std::string_view fuelUnit) {
     FlightStatistics stats;
     stats.engines = EnginesOf(flight);
-    std::vector<std::uint8_t> engineFlags(stats.engines.size());
-    std::uint8_t aircraftFlags = 0;
     std::vector<ColumnPlan> plans(flight.columns.size());
     for (std::size_t c = 0; c < plans.size(); ++c) {
         const ColumnInfo& column = flight.columns[c];
@@ -191,39 +253,22 @@ FlightStatistics ComputeFlightStatistics(const FlightSamples& flight, const Alar
         EngineStatistics* engine = EngineOfColumn(column, stats.engines);
         if (engine != nullptr) {
             PlanPeaks(plan, column, *engine);
-            plan.flags = &engineFlags[static_cast<std::size_t>(engine - stats.engines.data())];
+            plan.flagIndex = static_cast<int>(engine - stats.engines.data());
             PlanLimits(plan, column, limits);
         } else if (column.quantity == Quantity::kVolts) {
             plan.high = &stats.voltsHigh;
             plan.low = &stats.voltsLow;
-            plan.flags = &aircraftFlags;
+            plan.flagIndex = static_cast<int>(stats.engines.size());
             PlanLimits(plan, column, limits);
         }
     }
     // Only the columns with peaks or limits are looked at, sample after sample.
-    std::vector<std::size_t> planned;
+    std::vector<ColumnTrack> tracks;
     for (std::size_t c = 0; c < plans.size(); ++c) {
-        if (plans[c].flags != nullptr) planned.push_back(c);
+        if (plans[c].flagIndex >= 0) tracks.push_back(TrackOf(plans[c], c));
     }
-    const std::size_t columns = flight.columns.size();
-    const std::size_t samples = flight.SampleCount();
-    for (std::size_t s = 0; s < samples; ++s) {
-        std::fill(engineFlags.begin(), engineFlags.end(), 0);
-        aircraftFlags = 0;
-        const std::int32_t* values = flight.values.data() + s * columns;
-        const std::uint8_t* notAvailable = flight.notAvailable.data() + s * columns;
-        for (const std::size_t c : planned) {
-            if (notAvailable[c] != 0) continue;
-            TakeValue(plans[c], flight.columns[c], values[c], s);
-        }
-        // Per limit, a sample counts once however many channels of it were beyond.
-        std::uint8_t sampleFlags = aircraftFlags;
-        for (std::size_t e = 0; e < stats.engines.size(); ++e) {
-            Count(stats.engines[e].samplesBeyond, engineFlags[e]);
-            sampleFlags |= engineFlags[e];
-        }
-        Count(stats.samplesBeyond, sampleFlags);
-    }
+    CountBeyond(flight, tracks, stats);
+    for (const ColumnTrack& t : tracks) SetPeaks(plans[t.column], flight.columns[t.column], t);
     for (EngineStatistics& engine : stats.engines) DropSpreadWithoutEgt(engine);
     const FlightPhases phases = FindFlightPhases(flight);
     stats.phaseBasis = phases.basis;

@@ -562,20 +562,25 @@ void ReportBuilder::StartFile(const DataFileInfo& info) {
 }
 
 PreparedFlight ReportBuilder::Prepare(const FlightSamples& flight) const {
-    // The limits' unit is that of the file's first flight with samples, which TakeFlight
-    // learns; this flight's own is the likely one (TakeFlight prepares again if it was not).
-    return PrepareIn(flight, flight.engineUnit);
+    return Prepare(flight, files_.back().info, files_.size() - 1);
 }
 
-PreparedFlight ReportBuilder::PrepareIn(const FlightSamples& flight, char limitUnit) const {
-    const DataFileReport& file = files_.back();
+PreparedFlight ReportBuilder::Prepare(const FlightSamples& flight, const DataFileInfo& header,
+                                      std::size_t fileIndex) {
+    // The limits' unit is that of the file's first flight with samples, which TakeFlight
+    // learns; this flight's own is the likely one (TakeFlight prepares again if it was not).
+    return PrepareIn(flight, flight.engineUnit, header, fileIndex);
+}
+
+PreparedFlight ReportBuilder::PrepareIn(const FlightSamples& flight, char limitUnit,
+                                        const DataFileInfo& header, std::size_t fileIndex) {
     PreparedFlight p;
     p.limitUnit = limitUnit;
     FlightSummary& s = p.summary;
-    s = SummaryOf(flight, files_.size() - 1);
+    s = SummaryOf(flight, fileIndex);
     if (!s.HasSamples()) return p;
-    s.limits = LimitsInUnit(file.info.alarmLimits, limitUnit, flight.engineUnit);
-    s.stats = ComputeFlightStatistics(flight, s.limits, file.info.fuelUnit);
+    s.limits = LimitsInUnit(header.alarmLimits, limitUnit, flight.engineUnit);
+    s.stats = ComputeFlightStatistics(flight, s.limits, header.fuelUnit);
     if (s.judged) s.notes = ProbeNotes(flight);
     return p;
 }
@@ -587,14 +592,17 @@ void ReportBuilder::TakeFlight(PreparedFlight&& prepared, const FlightSamples& f
         file.limitUnitKnown = true;
     }
     PreparedFlight p = prepared.summary.HasSamples() && prepared.limitUnit != file.limitUnit
-                           ? PrepareIn(flight, file.limitUnit)
+                           ? PrepareIn(flight, file.limitUnit, file.info, files_.size() - 1)
                            : std::move(prepared);
     file.flights.push_back(std::move(p.summary));
 }
 
 void ReportBuilder::FinishFile(const DataFileInfo& info) {
-    DataFileReport& file = files_.back();
-    file.info = info;
+    FinishFile(files_.size() - 1, info);
+}
+
+void ReportBuilder::FinishFile(std::size_t fileIndex, const DataFileInfo& info) {
+    files_.at(fileIndex).info = info;
 }
 
 void ReportBuilder::GroupAircraft() {

@@ -113,11 +113,16 @@ class ReportBuilder {
     // Summarises a flight of the current file. Any number may run at once, and beside
     // TakeFlight (it reads only the file's header values), but not beside StartFile.
     PreparedFlight Prepare(const FlightSamples& flight) const;
+    // The same for a flight of the file numbered fileIndex (from 0, in the order of StartFile)
+    // with that header, which need not be started yet: it reads nothing of the builder.
+    static PreparedFlight Prepare(const FlightSamples& flight, const DataFileInfo& header,
+                                  std::size_t fileIndex);
     // Adds the flight to the current file, in the file's order.
     void TakeFlight(PreparedFlight&& prepared, const FlightSamples& flight);
     void TakeFlight(const FlightSamples& flight) { TakeFlight(Prepare(flight), flight); }
     // The file's values found only at its end (shorter than its directory).
     void FinishFile(const DataFileInfo& info);
+    void FinishFile(std::size_t fileIndex, const DataFileInfo& info);
     // A data file given more than once: it is read once, and the page says so.
     void NoteNamedAgain(const std::string& name) { namedAgain_.push_back(name); }
 
@@ -140,7 +145,8 @@ class ReportBuilder {
     static std::string PageEnd();
 
   private:
-    PreparedFlight PrepareIn(const FlightSamples& flight, char limitUnit) const;
+    static PreparedFlight PrepareIn(const FlightSamples& flight, char limitUnit,
+                                    const DataFileInfo& header, std::size_t fileIndex);
     void GroupAircraft();
     void CountEachFlightOnce(AircraftHistory& aircraft);
     void NoteLeaders(AircraftHistory& aircraft);

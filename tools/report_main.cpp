@@ -191,14 +191,18 @@ std::size_t FlightsBeyondLimits(const DataFileReport& file) {
 namespace failure = tarvex::failure;
 using tarvex::Failure;
 
-// The first round: each flight summarised as it is decoded (its samples go at once).
+// The first round: each flight summarised as it is decoded (its samples go at once). A file's
+// flights may be summarised before the builder has started the file (the files before it still
+// being taken), so they are summarised from the header the decoder saw.
 class SummarySink final : public DataFileSink {
   public:
-    SummarySink(ReportBuilder& builder, unsigned workers, tarvex::InterruptWatch& interrupts)
-        : builder_(builder), prepared_(workers), interrupts_(interrupts) {}
+    SummarySink(ReportBuilder& builder, std::size_t file, unsigned workers,
+                tarvex::InterruptWatch& interrupts)
+        : builder_(builder), file_(file), prepared_(workers), interrupts_(interrupts) {}
+    void SeeHeader(const DataFileInfo& info) override { header_ = info; }
     void TakeHeader(const DataFileInfo& info) override { builder_.StartFile(info); }
     void PrepareFlight(const FlightSamples& flight, std::size_t slot) override {
-        prepared_[slot] = builder_.Prepare(flight);
+        prepared_[slot] = ReportBuilder::Prepare(flight, header_, file_);
     }
     void TakeFlight(FlightSamples& flight, std::size_t slot) override {
         interrupts_.ThrowIfPending();
@@ -208,23 +212,27 @@ class SummarySink final : public DataFileSink {
 
   private:
     ReportBuilder& builder_;
+    std::size_t file_;
+    DataFileInfo header_;
     std::vector<PreparedFlight> prepared_;
     tarvex::InterruptWatch& interrupts_;
 };
 
 // The second round: the charted flights of one file decoded again, their sections made side
-// by side and handed on in the file's order.
+// by side and handed on in the file's order, after the page's text that comes before them.
 class SectionSink final : public DataFileSink {
   public:
     using Write = std::function<bool(const std::string&)>;
-    SectionSink(const ReportBuilder& builder, std::size_t file, unsigned workers,
-                tarvex::InterruptWatch& interrupts, Write write)
+    SectionSink(const ReportBuilder& builder, std::size_t file, std::function<std::string()> before,
+                unsigned workers, tarvex::InterruptWatch& interrupts, Write write)
         : builder_(builder),
           summaries_(builder.Files()[file].flights),
+          before_(std::move(before)),
           sections_(workers),
           interrupts_(interrupts),
           write_(std::move(write)) {}
-    void TakeHeader(const DataFileInfo&) override {}
+    // Made here rather than at the start, so that the slots prepare the next flights meanwhile.
+    void TakeHeader(const DataFileInfo&) override { Put(before_()); }
     bool Wanted(std::size_t index) const override {
         return index < summaries_.size() && summaries_[index].charted;
     }
@@ -237,19 +245,23 @@ class SectionSink final : public DataFileSink {
     }
     void TakeFlight(FlightSamples&, std::size_t slot) override {
         interrupts_.ThrowIfPending();
-        const bool written = failed_ || write_(sections_[slot]);
-        failed_ = !written;
+        Put(sections_[slot]);
         sections_[slot].clear();
     }
-    bool Failed() const { return failed_; }
+
+    // A piece of the page could not be written: nothing more is made.
+    struct WriteFailed {};
 
   private:
+    void Put(const std::string& text) {
+        if (!write_(text)) throw WriteFailed{};
+    }
     const ReportBuilder& builder_;
     const std::vector<FlightSummary>& summaries_;
+    std::function<std::string()> before_;
     std::vector<std::string> sections_;
     tarvex::InterruptWatch& interrupts_;
     Write write_;
-    bool failed_ = false;
 };
 
 // Flights decoded side by side: one per processor this process may use, at most
@@ -451,14 +463,17 @@ bool HasDamage(const AircraftHistory& aircraft, const std::vector<DataFileReport
 // The first round over every data file: each flight summarised.
 bool Summarise(const Arguments& args, ReportBuilder& builder, DataFileDecoder& decoder,
                unsigned workers, tarvex::InterruptWatch& interrupts) {
-    for (const std::string& name : args.files) {
-        SummarySink sink(builder, workers, interrupts);
-        try {
-            builder.FinishFile(decoder.Decode(name, sink));
-        } catch (const DataFileUnreadable& e) {
-            Complain(name, e.what());
-            return false;
-        }
+    std::vector<std::unique_ptr<SummarySink>> sinks;
+    for (std::size_t i = 0; i < args.files.size(); ++i) {
+        sinks.push_back(std::make_unique<SummarySink>(builder, i, workers, interrupts));
+    }
+    try {
+        const std::vector<DataFileInfo> infos = decoder.DecodeFiles(
+            args.files, [&sinks](std::size_t i) -> DataFileSink& { return *sinks[i]; });
+        for (std::size_t i = 0; i < infos.size(); ++i) builder.FinishFile(i, infos[i]);
+    } catch (const DataFileUnreadableAt& e) {
+        Complain(args.files[e.file], e.what());
+        return false;
     }
     for (const std::string& name : args.namedAgain) builder.NoteNamedAgain(name);
     builder.Finish();
@@ -468,28 +483,61 @@ bool Summarise(const Arguments& args, ReportBuilder& builder, DataFileDecoder& d
     return builder.AircraftNotFound().empty();
 }
 
+// The data files in the page's order, each with the page's text before its charts: the end of
+// the file before, where the aircraft changes the end of the last one and the start (the
+// history) of the next, then the file's header, table and damage.
+struct PagePart {
+    std::size_t file = 0;
+    std::size_t aircraft = 0;
+    bool firstOfAircraft = false;
+};
+
+std::vector<PagePart> PageParts(const ReportBuilder& builder) {
+    std::vector<PagePart> parts;
+    for (std::size_t a = 0; a < builder.Aircraft().size(); ++a) {
+        for (std::size_t i : builder.Aircraft()[a].files) {
+            parts.push_back({i, a, i == builder.Aircraft()[a].files.front()});
+        }
+    }
+    return parts;
+}
+
+std::string TextBefore(const ReportBuilder& builder, const PagePart& part, bool first) {
+    std::string text = first ? std::string() : ReportBuilder::FileEnd();
+    if (part.firstOfAircraft) {
+        if (!first) text += ReportBuilder::AircraftEnd();
+        text += builder.AircraftStart(part.aircraft);
+    }
+    return text + builder.FileStart(part.file);
+}
+
 // The page in order: per aircraft its history, then per data file its tables and the
-// sections of its charted flights, decoded again.
+// sections of its charted flights, decoded again, each file's beside the next's.
 bool WritePage(const Arguments& args, const ReportBuilder& builder, PageFiles& out,
                DataFileDecoder& decoder, unsigned workers, tarvex::InterruptWatch& interrupts) {
-    bool written = out.Put(builder.PageStart());
-    for (std::size_t a = 0; a < builder.Aircraft().size() && written; ++a) {
-        written = out.Put(builder.AircraftStart(a));
-        for (std::size_t i : builder.Aircraft()[a].files) {
-            if (!written || !out.Put(builder.FileStart(i))) break;
-            SectionSink sink(builder, i, workers, interrupts,
-                             [&out](const std::string& text) { return out.Put(text); });
-            try {
-                decoder.Decode(args.files[i], sink);
-            } catch (const DataFileUnreadable& e) {
-                Complain(args.files[i], e.what());
-                return false;
-            }
-            written = !sink.Failed() && out.Put(ReportBuilder::FileEnd());
-        }
-        written = written && out.Put(ReportBuilder::AircraftEnd());
+    if (!out.Put(builder.PageStart())) return out.FinishPage();
+    const std::vector<PagePart> parts = PageParts(builder);
+    std::vector<std::string> paths;
+    std::vector<std::unique_ptr<SectionSink>> sinks;
+    const auto write = [&out](const std::string& text) { return out.Put(text); };
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+        paths.push_back(args.files[parts[n].file]);
+        auto before = [&builder, &part = parts[n], first = n == 0] {
+            return TextBefore(builder, part, first);
+        };
+        sinks.push_back(std::make_unique<SectionSink>(builder, parts[n].file, before, workers,
+                                                      interrupts, write));
     }
-    if (written) out.Put(ReportBuilder::PageEnd());
+    try {
+        decoder.DecodeFiles(paths, [&sinks](std::size_t n) -> DataFileSink& { return *sinks[n]; });
+    } catch (const DataFileUnreadableAt& e) {
+        Complain(paths[e.file], e.what());
+        return false;
+    } catch (const SectionSink::WriteFailed&) {
+        return out.FinishPage();
+    }
+    if (!parts.empty()) out.Put(ReportBuilder::FileEnd() + ReportBuilder::AircraftEnd());
+    out.Put(ReportBuilder::PageEnd());
     return out.FinishPage();
 }
 

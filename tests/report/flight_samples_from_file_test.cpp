@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "decoding/byte_reader.h"
@@ -318,6 +319,77 @@ TEST_F(DecodeDataFileTest, OneDecoderKeepsItsThreadsFromFileToFile) {
     }
     EXPECT_EQ(threads.Started(), 3U);
     std::filesystem::remove(path);
+}
+
+// Several files through one decoder: the slots go on from one file's flights to the next's,
+// yet every sink sees its header, then its flights in order, once the files before it are
+// done; a file that cannot be read is named after every flight before it is taken.
+TEST_F(DecodeDataFileTest, SeveralFilesComeInOrderWithTheirHeadersBetween) {
+    struct Recorder final : DataFileSink {
+        std::size_t file;
+        std::vector<std::string>& events;
+        bool seen = false;
+        bool preparedBeforeSeen = false;
+        Recorder(std::size_t f, std::vector<std::string>& e) : file(f), events(e) {}
+        void SeeHeader(const DataFileInfo&) override { seen = true; }
+        void TakeHeader(const DataFileInfo& info) override {
+            events.push_back("H" + std::to_string(file) + ":" + std::to_string(info.flightsListed));
+        }
+        bool Wanted(std::size_t index) const override { return file != 1 || index == 4; }
+        void PrepareFlight(const FlightSamples&, std::size_t) override {
+            preparedBeforeSeen |= !seen;
+        }
+        void TakeFlight(FlightSamples& f, std::size_t) override {
+            events.push_back(std::to_string(file) + "." + std::to_string(f.number));
+        }
+    };
+    std::vector<std::string> paths;
+    for (std::uint16_t flights : {7, 5, 2, 9}) {
+        std::vector<std::string> blocks;
+        for (std::uint16_t n = 1; n <= flights; ++n) {
+            blocks.push_back(
+                Block(false, kSingleConfig, n, std::vector<Sample>(n, Sample{1380, 400})));
+        }
+        paths.push_back((std::filesystem::temp_directory_path() /
+                         ("tarvex-report-files-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(paths.size()) + ".DAT"))
+                            .string());
+        std::ofstream(paths.back(), std::ios::binary) << DataFile(false, blocks);
+    }
+    std::vector<std::string> expected;
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+        const int flights[] = {7, 5, 2, 9};
+        expected.push_back("H" + std::to_string(f) + ":" + std::to_string(flights[f]));
+        for (int n = 1; n <= flights[f]; ++n) {
+            if (f != 1 || n == 5) expected.push_back(std::to_string(f) + "." + std::to_string(n));
+        }
+    }
+    DataFileDecoder decoder(3);
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing);
+        std::vector<std::string> names = paths;
+        if (missing) names[2] += ".gone";
+        std::vector<std::string> events;
+        std::vector<std::unique_ptr<Recorder>> sinks;
+        for (std::size_t f = 0; f < names.size(); ++f) {
+            sinks.push_back(std::make_unique<Recorder>(f, events));
+        }
+        auto sinkOf = [&sinks](std::size_t f) -> DataFileSink& { return *sinks[f]; };
+        if (!missing) {
+            EXPECT_EQ(decoder.DecodeFiles(names, sinkOf).size(), names.size());
+            EXPECT_EQ(events, expected);
+        } else {
+            try {
+                decoder.DecodeFiles(names, sinkOf);
+                ADD_FAILURE() << "no failure";
+            } catch (const DataFileUnreadableAt& e) {
+                EXPECT_EQ(e.file, 2U);
+            }
+            EXPECT_EQ(events, std::vector<std::string>(expected.begin(), expected.begin() + 10));
+        }
+        for (const auto& sink : sinks) EXPECT_FALSE(sink->preparedBeforeSeen);
+    }
+    for (const std::string& path : paths) std::filesystem::remove(path);
 }
 
 // A system that gives fewer threads than there are workers, or none: each flight whose
