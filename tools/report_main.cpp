@@ -520,13 +520,13 @@ bool WritePage(const Arguments& args, const ReportBuilder& builder, PageFiles& o
     std::vector<std::string> paths;
     std::vector<std::unique_ptr<SectionSink>> sinks;
     const auto write = [&out](const std::string& text) { return out.Put(text); };
-    for (std::size_t n = 0; n < parts.size(); ++n) {
-        paths.push_back(args.files[parts[n].file]);
-        auto before = [&builder, &part = parts[n], first = n == 0] {
+    for (const PagePart& part : parts) {
+        paths.push_back(args.files[part.file]);
+        auto before = [&builder, &part, first = paths.size() == 1] {
             return TextBefore(builder, part, first);
         };
-        sinks.push_back(std::make_unique<SectionSink>(builder, parts[n].file, before, workers,
-                                                      interrupts, write));
+        sinks.push_back(
+            std::make_unique<SectionSink>(builder, part.file, before, workers, interrupts, write));
     }
     try {
         decoder.DecodeFiles(paths, [&sinks](std::size_t n) -> DataFileSink& { return *sinks[n]; });
