@@ -73,15 +73,23 @@ void FlightWorkers::Run(Task& task, std::size_t thread) {
     } catch (...) {
         thrown = std::current_exception();
     }
-    const std::lock_guard<std::mutex> hold(mutex_);
-    thrown_[task.number] = thrown;
-    pending_[task.number] = 0;
-    done_.notify_all();
+    bool awaited = false;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        thrown_[task.number] = thrown;
+        pending_[task.number] = 0;
+        awaited = awaitingAll_ || task.number == awaited_;
+    }
+    // The turn waits for one task at a time: waking it for any other only to sleep again took
+    // the thread every worker waits on off its naming.
+    if (awaited) done_.notify_all();
 }
 
 void FlightWorkers::WaitFor(std::size_t number) {
     std::unique_lock<std::mutex> hold(mutex_);
+    awaited_ = number;
     done_.wait(hold, [&] { return pending_[number] == 0; });
+    awaited_ = kNoTask;
     if (std::exception_ptr thrown = std::exchange(thrown_[number], nullptr)) {
         std::rethrow_exception(thrown);
     }
@@ -96,12 +104,14 @@ void FlightWorkers::Stop() {
     }
     done_.notify_all();
     std::unique_lock<std::mutex> hold(mutex_);
+    awaitingAll_ = true;
     done_.wait(hold, [&] {
         for (char p : pending_) {
             if (p != 0) return false;
         }
         return true;
     });
+    awaitingAll_ = false;
 }
 
 void FlightWorkers::Restart(std::size_t taskCount) {

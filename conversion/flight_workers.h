@@ -61,6 +61,9 @@ class FlightWorkers {
     bool stopping_ = false;                   // until Restart
     bool closing_ = false;                    // the pool goes: the threads end
     std::size_t idle_ = 0;                    // threads waiting for a task
+    static constexpr std::size_t kNoTask = static_cast<std::size_t>(-1);
+    std::size_t awaited_ = kNoTask;  // the task WaitFor waits for
+    bool awaitingAll_ = false;       // Stop waits for every running task
     std::size_t maxThreads_;
     // Made and joined by the thread that submits.
     std::vector<std::thread> threads_;
