@@ -72,7 +72,8 @@ csv_files=$(find reference -name '*.CSV' | wc -l)
 
 echo "data file:            $data_bytes bytes, $flights flights of about $bytes bytes, $records records"
 echo "CSV output:           $csv_files files, $csv_lines lines, $csv_bytes bytes"
-echo "output file system:   $(stat -f -c %T .) ($PWD)"
+# stat -f names ext4 "ext2/ext3" (they share one magic number); df reads the mount table.
+echo "output file system:   $(df --output=fstype . | tail -1) ($PWD)"
 echo "rounds:               $rounds, the configurations in rotating order"
 python3 "$scripts/bench_rounds.py" --bin "$bin" --floor "$floor" --two-cpus "$two_cpus" \
     --jobs "$default_jobs" --rounds "$rounds" --reference reference --records "$records" \
