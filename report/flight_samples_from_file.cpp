@@ -341,10 +341,22 @@ std::unique_ptr<OpenFile> OpenDataFile(std::size_t number, const std::string& pa
 
 }  // namespace
 
+namespace {
+
+// More flights held than are decoded at once, so that the threads go on with the next ones
+// while the oldest, which is taken first, is still being decoded.
+std::size_t SlotsFor(unsigned workers) {
+    const std::size_t n = std::max(1U, workers);
+    return n == 1 ? 1 : n + (n + 1) / 2;
+}
+
+}  // namespace
+
 struct DataFileDecoder::Slots {
     Slots(unsigned count, ThreadStarter* threads)
-        : slots(std::max(1U, count)),
-          workers(slots.size(), threads != nullptr ? *threads : systemThreads) {}
+        : slots(SlotsFor(count)),
+          workers(slots.size(), std::max(1U, count),
+                  threads != nullptr ? *threads : systemThreads) {}
     std::vector<Slot> slots;
     SystemThreadStarter systemThreads;
     // Last, so that its threads are joined before the slots they fill go.
@@ -356,6 +368,10 @@ DataFileDecoder::DataFileDecoder(unsigned workers, ThreadStarter* threads)
 
 DataFileDecoder::~DataFileDecoder() = default;
 
+std::size_t DataFileDecoder::SlotCount() const {
+    return slots_->slots.size();
+}
+
 DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink) {
     try {
         return DecodeFiles({path}, [&sink](std::size_t) -> DataFileSink& { return sink; }).front();
@@ -366,10 +382,11 @@ DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink
 
 namespace {
 
-// The files' flights in order, through the slots: flight k goes to slot k % n; before it starts
-// there, flight k - n is taken from it, so the flights are taken in order while the next ones
-// (of the same file or the next) are being prepared. A file's header goes to its sink once
-// every flight of the files before it is taken; its reader goes once its last flight is.
+// The files' flights in order, through the slots: flight k goes to slot k % n; before it is
+// given to the threads there, flight k - n is taken from it, so the flights are taken in order
+// while the next ones (of the same file or the next) are being prepared. A file's header goes to
+// its sink once every flight of the files before it is taken; its reader goes once its last flight
+// is.
 class FilesRun {
   public:
     FilesRun(std::vector<Slot>& slots, SlotWorkers& workers, std::size_t files)
