@@ -18,18 +18,18 @@ SlotWorkers::~SlotWorkers() {
     }
 }
 
-void SlotWorkers::Serve() {
+void SlotWorkers::Serve(std::size_t me) {
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
         queued_.wait(hold, [this] { return !queue_.empty() || stopping_; });
         if (queue_.empty()) return;  // stopping, with nothing left given
         Slot& slot = slots_[queue_.front()];
         queue_.pop_front();
-        std::function<void()> work = std::move(slot.work);
+        Work work = std::move(slot.work);
         hold.unlock();
         std::exception_ptr thrown;
         try {
-            work();
+            work(me);
         } catch (...) {
             thrown = std::current_exception();
         }
@@ -43,7 +43,8 @@ void SlotWorkers::Serve() {
 }
 
 void SlotWorkers::StartThread() {
-    std::thread thread = starter_.Start([this] { Serve(); });
+    const std::size_t me = threads_.size();
+    std::thread thread = starter_.Start([this, me] { Serve(me); });
     if (!thread.joinable()) {
         refused_ = true;
         return;
@@ -52,12 +53,12 @@ void SlotWorkers::StartThread() {
     threads_.push_back(std::move(thread));
 }
 
-void SlotWorkers::Run(std::size_t index, std::function<void()> work) {
+void SlotWorkers::Run(std::size_t index, Work work) {
     Slot& slot = slots_.at(index);
     if (threads_.size() < threadsWanted_ && !refused_) StartThread();
     if (threads_.empty()) {
         try {
-            work();
+            work(0);
         } catch (...) {
             slot.thrown = std::current_exception();
         }

@@ -28,9 +28,11 @@ class SlotWorkers {
     SlotWorkers(const SlotWorkers&) = delete;
     SlotWorkers& operator=(const SlotWorkers&) = delete;
 
+    // Work is told which of the threads (0 .. threads - 1) runs it: 0 on the caller.
+    using Work = std::function<void(std::size_t thread)>;
     std::size_t Slots() const { return slots_.size(); }
     // Hands work to the slot, which must be idle (its last work waited for).
-    void Run(std::size_t slot, std::function<void()> work);
+    void Run(std::size_t slot, Work work);
     // Returns once the slot's work is done (at once when it has none).
     void Wait(std::size_t slot);
     // The threads started so far.
@@ -38,11 +40,11 @@ class SlotWorkers {
 
   private:
     struct Slot {
-        std::function<void()> work;
+        Work work;
         std::exception_ptr thrown;
         bool busy = false;
     };
-    void Serve();
+    void Serve(std::size_t me);
     void StartThread();
 
     ThreadStarter& starter_;
