@@ -427,9 +427,10 @@ class FilesRun {
         open_.push_back(std::move(file));
         OpenFile& f = *open_.back();
         pending_.push_back(0);
-        // With nothing of the files before left to take, the header comes first, as it would
-        // for a file on its own.
-        if (AllTaken()) GiveHeaders(f.number + 1);
+        // A header is given once the next file's first flights are with the threads (or
+        // before its own first flight is taken), so that they decode those while the sink
+        // takes it: the page's text before a file's charts can take as long as decoding them.
+        const bool beforeTaken = AllTaken();
         for (std::size_t i = 0; i < f.places.size(); ++i) {
             if (f.places[i].flightLength == 0) continue;
             // Not a byte of this flight or the ones after it is in the file.
@@ -438,6 +439,7 @@ class FilesRun {
             Dispatch(f, i);
         }
         dispatched_ = f.number + 1;
+        if (beforeTaken) GiveHeaders(f.number);
     }
 
     // Every flight taken, and every header given, up to the file `end` (not included).
