@@ -183,7 +183,7 @@ class SampleTaker final : public FlightObserver {
 
   private:
     // By a quarter rather than the library's doubling: the room is kept for the next flights,
-    // one per slot and thread, and half of it empty added a fifth to the report's memory.
+    // two rooms for each thread, and half of each empty added a fifth to the report's memory.
     void Grow(std::size_t needed) {
         const std::size_t room = needed + flight_.values.size() / 4;
         flight_.values.reserve(room);
@@ -473,8 +473,8 @@ class FilesRun {
         });
     }
 
-    // The thread's own room (the one of its number) if it is free, else another free one: a
-    // flight starting leaves at most one fewer flight than there are rooms holding one.
+    // One of the thread's own rooms if one is free, else another free one: there are more rooms
+    // than slots, so one is always free for a flight starting.
     std::size_t LendRoom(std::size_t thread) {
         const std::lock_guard<std::mutex> hold(roomsMutex_);
         const std::size_t threads = roomFree_.size() / kRoomsPerThread;

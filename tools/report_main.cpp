@@ -265,7 +265,7 @@ class SectionSink final : public DataFileSink {
 };
 
 // Flights decoded side by side: one per processor this process may use, at most
-// kMaxWorkers, each holding one flight's samples, so memory stays bounded.
+// kMaxWorkers, each holding at most two flights' samples, so memory stays bounded.
 constexpr unsigned kMaxWorkers = 14;
 
 unsigned Workers() {
