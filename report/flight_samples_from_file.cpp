@@ -316,6 +316,13 @@ void PrepareInRoom(OpenFile& file, std::size_t index, Reading& reading, FlightSa
     file.sink->PrepareFlight(room, slotIndex);
 }
 
+struct ReadersClosed {
+    std::vector<Reading>& readings;
+    ~ReadersClosed() {
+        for (Reading& reading : readings) reading.reader.reset();
+    }
+};
+
 // Waits for every slot on every way out of the decoding, so that no work outlives what it uses.
 struct SlotsAwaited {
     SlotWorkers& workers;
@@ -570,6 +577,9 @@ std::vector<DataFileInfo> DataFileDecoder::DecodeFiles(
     }
     SlotWorkers& workers = slots_->workers;
     FilesRun run(readings, slots_->rooms, workers, paths.size());
+    // A thread may hold a reader of a file long done with (it had no flight of the files
+    // after): no file stays open past the decoding, on any way out, so that it can be removed.
+    const ReadersClosed closed{readings};
     {
         // After everything the work uses, so that it is done before any of that goes.
         const SlotsAwaited awaited(workers);
@@ -586,7 +596,6 @@ std::vector<DataFileInfo> DataFileDecoder::DecodeFiles(
         }
         run.TakeAll(paths.size());
     }
-    for (Reading& reading : readings) reading.reader.reset();
     return run.Infos();
 }
 
