@@ -1,10 +1,8 @@
 #include "report/cruise_standouts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <deque>
-#include <map>
-#include <utility>
 
 #include "report/history_units.h"
 #include "report/number_text.h"
@@ -63,26 +61,57 @@ double FloorOf(Kind kind, char unit) {
     return unit == 'C' ? f * 5 / 9 : f;
 }
 
-double MedianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Usual {
     double median = 0, spread = 0;
 };
 
-Usual UsualOf(const std::deque<double>& previous) {
-    const std::vector<double> values(previous.begin(), previous.end());
-    Usual u;
-    u.median = MedianOf(values);
-    std::vector<double> deviations;
-    deviations.reserve(values.size());
-    for (const double v : values) deviations.push_back(std::abs(v - u.median));
-    u.spread = MedianOf(deviations);
-    return u;
-}
+// The most recent values of one watched value: in the order they came (to drop the oldest)
+// and sorted, kept so as each comes, since the usual is asked for every flight and value.
+class Recent {
+  public:
+    std::size_t Size() const { return size_; }
+    void Push(double v) {
+        if (size_ == kStandOutFlights) {
+            const double oldest = ring_[start_];
+            start_ = (start_ + 1) % kStandOutFlights;
+            --size_;
+            auto at = std::find(sorted_.begin(), sorted_.begin() + Used(), oldest);
+            std::copy(at + 1, sorted_.begin() + Used() + 1, at);
+        }
+        ring_[(start_ + size_) % kStandOutFlights] = v;
+        auto end = sorted_.begin() + Used();
+        auto at = std::upper_bound(sorted_.begin(), end, v);
+        std::copy_backward(at, end, end + 1);
+        *at = v;
+        ++size_;
+    }
+    // The median, and the median of the distances from it: the distances fall towards the
+    // median and rise after it, so they are taken smallest first from there outwards.
+    Usual Of() const {
+        const std::size_t n = size_;
+        Usual u;
+        u.median = n % 2 == 1 ? sorted_[n / 2] : (sorted_[n / 2 - 1] + sorted_[n / 2]) / 2;
+        auto distance = [&](std::size_t i) { return std::abs(sorted_[i] - u.median); };
+        std::size_t right = static_cast<std::size_t>(
+            std::lower_bound(sorted_.begin(), sorted_.begin() + Used(), u.median) -
+            sorted_.begin());
+        std::size_t left = right;  // the next one to the left is left - 1
+        double before = 0, current = 0;
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            const bool takeLeft = right == n || (left > 0 && distance(left - 1) <= distance(right));
+            before = current;
+            current = takeLeft ? distance(--left) : distance(right++);
+        }
+        u.spread = n % 2 == 1 ? current : (before + current) / 2;
+        return u;
+    }
+
+  private:
+    std::ptrdiff_t Used() const { return static_cast<std::ptrdiff_t>(size_); }
+    std::array<double, kStandOutFlights> ring_{};
+    std::array<double, kStandOutFlights + 1> sorted_{};
+    std::size_t start_ = 0, size_ = 0;
+};
 
 const char* EngineText(EngineSide side) {
     return side == EngineSide::kLeft    ? "left engine: "
@@ -110,8 +139,9 @@ std::vector<std::vector<FlightNote>> CruiseStandOuts(
     const std::vector<const FlightSummary*>& flights, char unit) {
     std::vector<std::vector<FlightNote>> notes(flights.size());
     const std::vector<Watched> watched = WatchedValues();
-    // Per engine and watched value, the most recent values, oldest first.
-    std::map<std::pair<EngineSide, std::size_t>, std::deque<double>> recent;
+    // Per engine side and watched value, the most recent values.
+    constexpr std::size_t kSides = static_cast<std::size_t>(EngineSide::kAircraft) + 1;
+    std::vector<Recent> recent(kSides * watched.size());
     const std::string degrees = std::string("\u00B0") + unit;
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const FlightSummary& f = *flights[i];
@@ -122,20 +152,19 @@ std::vector<std::vector<FlightNote>> CruiseStandOuts(
                 if (!v.present) continue;
                 const bool pressure = watched[w].kind == Kind::kOilPressure;
                 const double value = pressure ? v.value : DegreesIn(v.value, f.engineUnit, unit);
-                std::deque<double>& previous = recent[{e.side, w}];
-                if (previous.size() >= kStandOutFewestFlights) {
-                    const Usual usual = UsualOf(previous);
+                Recent& previous = recent[static_cast<std::size_t>(e.side) * watched.size() + w];
+                if (previous.Size() >= kStandOutFewestFlights) {
+                    const Usual usual = previous.Of();
                     const double allowed =
                         std::max(kStandOutSpreads * usual.spread, FloorOf(watched[w].kind, unit));
                     if (std::abs(value - usual.median) > allowed) {
                         notes[i].push_back(
                             {EngineText(e.side) +
-                             NoteText(NameOf(watched[w]), value, usual, previous.size(),
+                             NoteText(NameOf(watched[w]), value, usual, previous.Size(),
                                       pressure ? "psi" : degrees, pressure ? 1 : 0)});
                     }
                 }
-                previous.push_back(value);
-                if (previous.size() > kStandOutFlights) previous.pop_front();
+                previous.Push(value);
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -166,6 +167,7 @@ class SampleTaker final : public FlightObserver {
     void OnSample(const Sample& sample) override {
         const std::size_t n = source_.size();
         const std::size_t at = flight_.values.size();
+        if (at + n > flight_.values.capacity()) Grow(at + n);
         flight_.values.resize(at + n);
         flight_.notAvailable.resize(at + n);
         std::int32_t* raw = flight_.values.data() + at;
@@ -180,6 +182,14 @@ class SampleTaker final : public FlightObserver {
     }
 
   private:
+    // By a quarter rather than the library's doubling: the room is kept for the next flights,
+    // two rooms for each thread, and half of each empty added a fifth to the report's memory.
+    void Grow(std::size_t needed) {
+        const std::size_t room = needed + flight_.values.size() / 4;
+        flight_.values.reserve(room);
+        flight_.notAvailable.reserve(room);
+    }
+
     FlightSamples& flight_;
     std::vector<std::size_t> source_;
 };
@@ -265,47 +275,53 @@ struct OpenFile {
     std::mutex mutex;
 };
 
-// A slot of the decoding: one flight's bytes and its samples.
-// Each reads its flight's bytes itself, through a reader of its own, so the reading is side by
-// side too; where the process has no file handle left for one, it reads through the reader of
-// the whole file, one slot at a time.
-struct Slot {
+// What a thread reads its flights' bytes with: each reads through a reader of its own, so the
+// reading is side by side too; where the process has no file handle left for one, it reads
+// through the reader of the whole file, one thread at a time. The bytes are only needed while
+// the flight is decoded.
+struct Reading {
     std::unique_ptr<DataFileReader> reader;
     std::size_t readerFile = 0;  // the number of the file its reader (or lack of one) is for
     bool sharesReader = false;
     std::vector<std::uint8_t> bytes;
-    FlightSamples flight;
 };
 
-void ReadIntoSlot(OpenFile& file, const FlightPlace& place, Slot& slot) {
-    if (slot.readerFile != file.number) {
-        slot.reader.reset();  // another file's
-        slot.sharesReader = false;
-        slot.readerFile = file.number;
+void ReadFlightBytes(OpenFile& file, const FlightPlace& place, Reading& reading) {
+    if (reading.readerFile != file.number) {
+        reading.reader.reset();  // another file's
+        reading.sharesReader = false;
+        reading.readerFile = file.number;
     }
-    if (!slot.reader && !slot.sharesReader) {
+    if (!reading.reader && !reading.sharesReader) {
         try {
-            slot.reader = std::make_unique<DataFileReader>(file.path);
+            reading.reader = std::make_unique<DataFileReader>(file.path);
         } catch (const DataFileUnreadable&) {
-            slot.sharesReader = true;
+            reading.sharesReader = true;
         }
     }
-    if (slot.reader) {
-        slot.reader->ReadAt(place.start, place.present, slot.bytes);
+    if (reading.reader) {
+        reading.reader->ReadAt(place.start, place.present, reading.bytes);
         return;
     }
     const std::lock_guard<std::mutex> hold(file.mutex);
-    file.reader->ReadAt(place.start, place.present, slot.bytes);
+    file.reader->ReadAt(place.start, place.present, reading.bytes);
 }
 
-// Reads, decodes and prepares one flight in its slot.
-void PrepareInSlot(OpenFile& file, std::size_t index, Slot& slot, std::size_t slotIndex) {
+// Reads, decodes and prepares one flight into its room (its samples), for the slot slotIndex.
+void PrepareInRoom(OpenFile& file, std::size_t index, Reading& reading, FlightSamples& room,
+                   std::size_t slotIndex) {
     const FlightPlace& place = file.places[index];
-    ReadIntoSlot(file, place, slot);
-    DecodeFlight(file.layout.values, FlightBlock{place.flightLength, slot.bytes}, index,
-                 slot.flight);
-    file.sink->PrepareFlight(slot.flight, slotIndex);
+    ReadFlightBytes(file, place, reading);
+    DecodeFlight(file.layout.values, FlightBlock{place.flightLength, reading.bytes}, index, room);
+    file.sink->PrepareFlight(room, slotIndex);
 }
+
+struct ReadersClosed {
+    std::vector<Reading>& readings;
+    ~ReadersClosed() {
+        for (Reading& reading : readings) reading.reader.reset();
+    }
+};
 
 // Waits for every slot on every way out of the decoding, so that no work outlives what it uses.
 struct SlotsAwaited {
@@ -341,13 +357,39 @@ std::unique_ptr<OpenFile> OpenDataFile(std::size_t number, const std::string& pa
 
 }  // namespace
 
+namespace {
+
+// More flights held than are decoded at once, so that the threads go on with the next ones
+// while the oldest, which is taken first, is still being decoded.
+std::size_t SlotsFor(unsigned workers) {
+    const std::size_t n = std::max(1U, workers);
+    return n == 1 ? 1 : n + (n + 1) / 2;
+}
+
+// Each thread's own rooms: thread t's are t, t + threads, ...
+constexpr std::size_t kRoomsPerThread = 2;
+
+std::size_t RoomsFor(unsigned workers) {
+    return std::max<std::size_t>(SlotsFor(workers), kRoomsPerThread * std::max(1U, workers));
+}
+
+}  // namespace
+
 struct DataFileDecoder::Slots {
     Slots(unsigned count, ThreadStarter* threads)
-        : slots(std::max(1U, count)),
-          workers(slots.size(), threads != nullptr ? *threads : systemThreads) {}
-    std::vector<Slot> slots;
+        : readings(std::max(1U, count)),
+          rooms(RoomsFor(count)),
+          workers(SlotsFor(count), std::max(1U, count),
+                  threads != nullptr ? *threads : systemThreads) {}
+    std::vector<Reading> readings;  // one per thread
+    // The rooms flights are decoded in (their samples), lent to a slot from the start of the
+    // flight's decoding until it is taken. Each thread has rooms of its own, which it decodes
+    // in whenever one is free, so that the samples it writes are still in its processor's
+    // cache from a flight before: writing into a room another processor wrote last made the
+    // decoding a fifth slower. A thread whose own rooms all wait to be taken borrows another's.
+    std::vector<FlightSamples> rooms;
     SystemThreadStarter systemThreads;
-    // Last, so that its threads are joined before the slots they fill go.
+    // Last, so that its threads are joined before the rooms they fill go.
     SlotWorkers workers;
 };
 
@@ -355,6 +397,10 @@ DataFileDecoder::DataFileDecoder(unsigned workers, ThreadStarter* threads)
     : slots_(std::make_unique<Slots>(workers, threads)) {}
 
 DataFileDecoder::~DataFileDecoder() = default;
+
+std::size_t DataFileDecoder::SlotCount() const {
+    return slots_->workers.Slots();
+}
 
 DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink) {
     try {
@@ -366,26 +412,32 @@ DataFileInfo DataFileDecoder::Decode(const std::string& path, DataFileSink& sink
 
 namespace {
 
-// The files' flights in order, through the slots: flight k goes to slot k % n; before it starts
-// there, flight k - n is taken from it, so the flights are taken in order while the next ones
-// (of the same file or the next) are being prepared. A file's header goes to its sink once
-// every flight of the files before it is taken; its reader goes once its last flight is.
+// The files' flights in order, through the slots: flight k goes to slot k % n; before it is
+// given to the threads there, flight k - n is taken from it, so the flights are taken in order
+// while the next ones (of the same file or the next) are being prepared. Its thread decodes it
+// in a room, which is free again once the flight is taken. A file's header goes to
+// its sink once every flight of the files before it is taken; its reader goes once its last flight
+// is.
 class FilesRun {
   public:
-    FilesRun(std::vector<Slot>& slots, SlotWorkers& workers, std::size_t files)
-        : slots_(slots),
+    FilesRun(std::vector<Reading>& readings, std::vector<FlightSamples>& rooms,
+             SlotWorkers& workers, std::size_t files)
+        : readings_(readings),
+          rooms_(rooms),
           workers_(workers),
-          failures_(slots.size()),
-          inSlot_(slots.size()),
+          failures_(workers.Slots()),
+          inSlot_(workers.Slots()),
+          roomFree_(rooms.size(), true),
           infos_(files) {}
 
     void Start(std::unique_ptr<OpenFile> file) {
         open_.push_back(std::move(file));
         OpenFile& f = *open_.back();
         pending_.push_back(0);
-        // With nothing of the files before left to take, the header comes first, as it would
-        // for a file on its own.
-        if (AllTaken()) GiveHeaders(f.number + 1);
+        // A header is given once the next file's first flights are with the threads (or
+        // before its own first flight is taken), so that they decode those while the sink
+        // takes it: the page's text before a file's charts can take as long as decoding them.
+        const bool beforeTaken = AllTaken();
         for (std::size_t i = 0; i < f.places.size(); ++i) {
             if (f.places[i].flightLength == 0) continue;
             // Not a byte of this flight or the ones after it is in the file.
@@ -394,39 +446,67 @@ class FilesRun {
             Dispatch(f, i);
         }
         dispatched_ = f.number + 1;
+        if (beforeTaken) GiveHeaders(f.number);
     }
 
     // Every flight taken, and every header given, up to the file `end` (not included).
     void TakeAll(std::size_t end) {
-        for (std::size_t n = 0; n < slots_.size(); ++n) TakeFrom((k_ + n) % slots_.size());
+        for (std::size_t n = 0; n < inSlot_.size(); ++n) TakeFrom((k_ + n) % inSlot_.size());
         GiveHeaders(end);
     }
     std::vector<DataFileInfo> Infos() { return std::move(infos_); }
 
   private:
+    static constexpr std::size_t kNoRoom = static_cast<std::size_t>(-1);
     struct Place {
         OpenFile* file = nullptr;
         std::size_t index = 0;
+        std::size_t room = kNoRoom;  // set by the thread that decodes it
     };
 
     void Dispatch(OpenFile& file, std::size_t index) {
-        const std::size_t j = k_++ % slots_.size();
+        const std::size_t j = k_++ % inSlot_.size();
         TakeFrom(j);
-        inSlot_[j] = {&file, index};
+        inSlot_[j] = {&file, index, kNoRoom};
         ++pending_[file.number - first_];
-        workers_.Run(j, [this, j] {
+        workers_.Run(j, [this, j](std::size_t thread) {
             try {
-                PrepareInSlot(*inSlot_[j].file, inSlot_[j].index, slots_[j], j);
+                inSlot_[j].room = LendRoom(thread);
+                PrepareInRoom(*inSlot_[j].file, inSlot_[j].index, readings_.at(thread),
+                              rooms_[inSlot_[j].room], j);
             } catch (...) {
                 failures_[j] = std::current_exception();
             }
         });
     }
 
+    // One of the thread's own rooms if one is free, else another free one: there are more rooms
+    // than slots, so one is always free for a flight starting.
+    std::size_t LendRoom(std::size_t thread) {
+        const std::lock_guard<std::mutex> hold(roomsMutex_);
+        const std::size_t threads = roomFree_.size() / kRoomsPerThread;
+        std::size_t room = kNoRoom;
+        for (std::size_t r = thread; room == kNoRoom && r < roomFree_.size(); r += threads) {
+            if (roomFree_[r]) room = r;
+        }
+        for (std::size_t r = roomFree_.size(); room == kNoRoom && r-- > 0;) {
+            if (roomFree_[r]) room = r;
+        }
+        if (room == kNoRoom) throw std::logic_error("no free room for a flight");
+        roomFree_[room] = false;
+        return room;
+    }
+    void FreeRoom(std::size_t room) {
+        if (room == kNoRoom) return;
+        const std::lock_guard<std::mutex> hold(roomsMutex_);
+        roomFree_[room] = true;
+    }
+
     void TakeFrom(std::size_t j) {
         if (inSlot_[j].file == nullptr) return;
         workers_.Wait(j);
         const Place place = std::exchange(inSlot_[j], Place{});
+        FreeRoomAfter freed{*this, place.room};
         if (failures_[j]) {
             try {
                 std::rethrow_exception(std::exchange(failures_[j], nullptr));
@@ -435,7 +515,7 @@ class FilesRun {
             }
         }
         GiveHeaders(place.file->number + 1);
-        place.file->sink->TakeFlight(slots_[j].flight, j);
+        place.file->sink->TakeFlight(rooms_[place.room], j);
         --pending_[place.file->number - first_];
         Close();
     }
@@ -464,10 +544,20 @@ class FilesRun {
                            [](const Place& p) { return p.file == nullptr; });
     }
 
-    std::vector<Slot>& slots_;
+    // A flight's room is free once it is taken, or has failed.
+    struct FreeRoomAfter {
+        FilesRun& run;
+        std::size_t room;
+        ~FreeRoomAfter() { run.FreeRoom(room); }
+    };
+
+    std::vector<Reading>& readings_;
+    std::vector<FlightSamples>& rooms_;
     SlotWorkers& workers_;
     std::vector<std::exception_ptr> failures_;
     std::vector<Place> inSlot_;
+    std::mutex roomsMutex_;
+    std::vector<bool> roomFree_;
     std::vector<DataFileInfo> infos_;
     std::vector<std::unique_ptr<OpenFile>> open_;  // from the file numbered first_ on
     std::vector<std::size_t> pending_;             // of each open file: its flights not taken
@@ -489,14 +579,17 @@ struct ReadersClosed {
 std::vector<DataFileInfo> DataFileDecoder::DecodeFiles(
     const std::vector<std::string>& paths,
     const std::function<DataFileSink&(std::size_t)>& sinkOf) {
-    std::vector<Slot>& slots = slots_->slots;
-    for (Slot& slot : slots) {
-        slot.reader.reset();  // the last run's
-        slot.readerFile = 0;
-        slot.sharesReader = false;
+    std::vector<Reading>& readings = slots_->readings;
+    for (Reading& reading : readings) {
+        reading.reader.reset();  // the last run's
+        reading.readerFile = 0;
+        reading.sharesReader = false;
     }
     SlotWorkers& workers = slots_->workers;
-    FilesRun run(slots, workers, paths.size());
+    FilesRun run(readings, slots_->rooms, workers, paths.size());
+    // A thread may hold a reader of a file long done with (it had no flight of the files
+    // after): no file stays open past the decoding, on any way out, so that it can be removed.
+    const ReadersClosed closed{readings};
     {
         // The readers close however the run ends (a file found unreadable throws): an open one
         // would keep its file from being removed or renamed on some systems.

@@ -26,7 +26,8 @@ struct DataFileUnreadableAt : DataFileUnreadable {
 };
 
 // Receives a data file as it is decoded: its header first, then each listed flight. Up to
-// `workers` flights are decoded side by side, one slot (0 .. workers - 1) each: PrepareFlight
+// `workers` flights are decoded side by side, each held in one of the decoder's slots
+// (0 .. SlotCount() - 1), more of them than workers, until it is taken: PrepareFlight
 // runs on the decoding threads, for several flights at once and beside TakeFlight, which is
 // called for each flight in the file's order on the calling thread once its PrepareFlight is
 // done. PrepareFlight may only read what TakeFlight does not change.
@@ -52,14 +53,17 @@ struct DecodeOptions {
 
 // Decodes data files one after the other into sinks, `workers` flights side by side, each in
 // a slot whose room (the flight's bytes and samples) is kept from file to file, so that many
-// files take no more memory than one. Each slot has one thread for the decoder's life, from
-// `threads` (null: the system's); a slot whose thread is refused decodes on the calling thread.
+// files take no more memory than one. There are `workers` threads for the decoder's life, from
+// `threads` (null: the system's), each taking the next flight when it is free; when none can
+// be started the flights are decoded on the calling thread.
 class DataFileDecoder {
   public:
     explicit DataFileDecoder(unsigned workers = 1, ThreadStarter* threads = nullptr);
     ~DataFileDecoder();
     DataFileDecoder(const DataFileDecoder&) = delete;
     DataFileDecoder& operator=(const DataFileDecoder&) = delete;
+    // The slots a sink is given flights in: what it prepares for each is kept by slot.
+    std::size_t SlotCount() const;
     // As DecodeDataFile.
     DataFileInfo Decode(const std::string& path, DataFileSink& sink);
     // The files one after the other into their sinks (sinkOf(i) for file i), each as Decode

@@ -4,39 +4,32 @@
 
 namespace tarvex::report {
 
-SlotWorkers::SlotWorkers(std::size_t slots, ThreadStarter& starter) : starter_(starter) {
-    for (std::size_t i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>());
-}
+SlotWorkers::SlotWorkers(std::size_t slots, std::size_t threads, ThreadStarter& starter)
+    : starter_(starter), threadsWanted_(threads), slots_(slots) {}
 
 SlotWorkers::~SlotWorkers() {
-    for (const std::unique_ptr<Slot>& slot : slots_) {
-        {
-            const std::lock_guard<std::mutex> hold(slot->mutex);
-            slot->stopping = true;
-        }
-        slot->changed.notify_all();
-        if (slot->thread.joinable()) slot->thread.join();
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& thread : threads_) {
+        if (thread.joinable()) thread.join();
     }
 }
 
-void SlotWorkers::RunHere(Slot& slot, std::function<void()>& work) {
-    try {
-        work();
-    } catch (...) {
-        slot.thrown = std::current_exception();
-    }
-}
-
-void SlotWorkers::Serve(Slot& slot) {
-    std::unique_lock<std::mutex> hold(slot.mutex);
+void SlotWorkers::Serve(std::size_t me) {
+    std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
-        slot.changed.wait(hold, [&slot] { return slot.busy || slot.stopping; });
-        if (!slot.busy) return;
-        std::function<void()> work = std::move(slot.work);
+        queued_.wait(hold, [this] { return !queue_.empty() || stopping_; });
+        if (queue_.empty()) return;  // stopping, with nothing left given
+        Slot& slot = slots_[queue_.front()];
+        queue_.pop_front();
+        Work work = std::move(slot.work);
         hold.unlock();
         std::exception_ptr thrown;
         try {
-            work();
+            work(me);
         } catch (...) {
             thrown = std::current_exception();
         }
@@ -45,39 +38,51 @@ void SlotWorkers::Serve(Slot& slot) {
         hold.lock();
         slot.thrown = thrown;
         slot.busy = false;
-        slot.changed.notify_all();
+        done_.notify_all();
     }
 }
 
-void SlotWorkers::Run(std::size_t index, std::function<void()> work) {
-    Slot& slot = *slots_.at(index);
-    if (!slot.thread.joinable() && !slot.refused) {
-        slot.thread = starter_.Start([&slot] { Serve(slot); });
-        slot.refused = !slot.thread.joinable();
+void SlotWorkers::StartThread() {
+    const std::size_t me = threads_.size();
+    std::thread thread = starter_.Start([this, me] { Serve(me); });
+    if (!thread.joinable()) {
+        refused_ = true;
+        return;
     }
-    if (slot.refused) {
-        RunHere(slot, work);
+    const std::lock_guard<std::mutex> hold(mutex_);
+    threads_.push_back(std::move(thread));
+}
+
+void SlotWorkers::Run(std::size_t index, Work work) {
+    Slot& slot = slots_.at(index);
+    if (threads_.size() < threadsWanted_ && !refused_) StartThread();
+    if (threads_.empty()) {
+        try {
+            work(0);
+        } catch (...) {
+            slot.thrown = std::current_exception();
+        }
         return;
     }
     {
-        const std::lock_guard<std::mutex> hold(slot.mutex);
+        const std::lock_guard<std::mutex> hold(mutex_);
         slot.work = std::move(work);
         slot.busy = true;
+        queue_.push_back(index);
     }
-    slot.changed.notify_all();
+    queued_.notify_one();
 }
 
 void SlotWorkers::Wait(std::size_t index) {
-    Slot& slot = *slots_.at(index);
-    std::unique_lock<std::mutex> hold(slot.mutex);
-    slot.changed.wait(hold, [&slot] { return !slot.busy; });
+    Slot& slot = slots_.at(index);
+    std::unique_lock<std::mutex> hold(mutex_);
+    done_.wait(hold, [&slot] { return !slot.busy; });
     if (slot.thrown) std::rethrow_exception(std::exchange(slot.thrown, nullptr));
 }
 
 std::size_t SlotWorkers::Threads() const {
-    std::size_t n = 0;
-    for (const std::unique_ptr<Slot>& slot : slots_) n += slot->thread.joinable() ? 1 : 0;
-    return n;
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return threads_.size();
 }
 
 }  // namespace tarvex::report

@@ -196,9 +196,9 @@ using tarvex::Failure;
 // being taken), so they are summarised from the header the decoder saw.
 class SummarySink final : public DataFileSink {
   public:
-    SummarySink(ReportBuilder& builder, std::size_t file, unsigned workers,
+    SummarySink(ReportBuilder& builder, std::size_t file, std::size_t slots,
                 tarvex::InterruptWatch& interrupts)
-        : builder_(builder), file_(file), prepared_(workers), interrupts_(interrupts) {}
+        : builder_(builder), file_(file), prepared_(slots), interrupts_(interrupts) {}
     void SeeHeader(const DataFileInfo& info) override { header_ = info; }
     void TakeHeader(const DataFileInfo& info) override { builder_.StartFile(info); }
     void PrepareFlight(const FlightSamples& flight, std::size_t slot) override {
@@ -224,11 +224,11 @@ class SectionSink final : public DataFileSink {
   public:
     using Write = std::function<bool(const std::string&)>;
     SectionSink(const ReportBuilder& builder, std::size_t file, std::function<std::string()> before,
-                unsigned workers, tarvex::InterruptWatch& interrupts, Write write)
+                std::size_t slots, tarvex::InterruptWatch& interrupts, Write write)
         : builder_(builder),
           summaries_(builder.Files()[file].flights),
           before_(std::move(before)),
-          sections_(workers),
+          sections_(slots),
           interrupts_(interrupts),
           write_(std::move(write)) {}
     // Made here rather than at the start, so that the slots prepare the next flights meanwhile.
@@ -265,7 +265,7 @@ class SectionSink final : public DataFileSink {
 };
 
 // Flights decoded side by side: one per processor this process may use, at most
-// kMaxWorkers, each holding one flight's samples, so memory stays bounded.
+// kMaxWorkers, each holding at most two flights' samples, so memory stays bounded.
 constexpr unsigned kMaxWorkers = 14;
 
 unsigned Workers() {
@@ -462,10 +462,10 @@ bool HasDamage(const AircraftHistory& aircraft, const std::vector<DataFileReport
 
 // The first round over every data file: each flight summarised.
 bool Summarise(const Arguments& args, ReportBuilder& builder, DataFileDecoder& decoder,
-               unsigned workers, tarvex::InterruptWatch& interrupts) {
+               tarvex::InterruptWatch& interrupts) {
     std::vector<std::unique_ptr<SummarySink>> sinks;
     for (std::size_t i = 0; i < args.files.size(); ++i) {
-        sinks.push_back(std::make_unique<SummarySink>(builder, i, workers, interrupts));
+        sinks.push_back(std::make_unique<SummarySink>(builder, i, decoder.SlotCount(), interrupts));
     }
     try {
         const std::vector<DataFileInfo> infos = decoder.DecodeFiles(
@@ -514,7 +514,7 @@ std::string TextBefore(const ReportBuilder& builder, const PagePart& part, bool 
 // The page in order: per aircraft its history, then per data file its tables and the
 // sections of its charted flights, decoded again, each file's beside the next's.
 bool WritePage(const Arguments& args, const ReportBuilder& builder, PageFiles& out,
-               DataFileDecoder& decoder, unsigned workers, tarvex::InterruptWatch& interrupts) {
+               DataFileDecoder& decoder, tarvex::InterruptWatch& interrupts) {
     if (!out.Put(builder.PageStart())) return out.FinishPage();
     const std::vector<PagePart> parts = PageParts(builder);
     std::vector<std::string> paths;
@@ -525,8 +525,8 @@ bool WritePage(const Arguments& args, const ReportBuilder& builder, PageFiles& o
         auto before = [&builder, &part, first = paths.size() == 1] {
             return TextBefore(builder, part, first);
         };
-        sinks.push_back(
-            std::make_unique<SectionSink>(builder, part.file, before, workers, interrupts, write));
+        sinks.push_back(std::make_unique<SectionSink>(builder, part.file, before,
+                                                      decoder.SlotCount(), interrupts, write));
     }
     try {
         decoder.DecodeFiles(paths, [&sinks](std::size_t n) -> DataFileSink& { return *sinks[n]; });
@@ -551,11 +551,10 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     options.aircraft = args.aircraft;
     options.flightsCharted = args.flights;
     ReportBuilder builder(options);
-    const unsigned workers = Workers();
-    DataFileDecoder decoder(workers);
-    if (!Summarise(args, builder, decoder, workers, interrupts)) return kExitFailure;
+    DataFileDecoder decoder(Workers());
+    if (!Summarise(args, builder, decoder, interrupts)) return kExitFailure;
     interrupts.ThrowIfPending();
-    if (!WritePage(args, builder, out, decoder, workers, interrupts)) return kExitFailure;
+    if (!WritePage(args, builder, out, decoder, interrupts)) return kExitFailure;
     if (!out.WriteTable(builder)) return kExitFailure;
     if (!out.Keep()) return kExitFailure;
     int status = kExitWritten;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "decoding/byte_reader.h"
@@ -318,6 +321,48 @@ TEST_F(DecodeDataFileTest, OneDecoderKeepsItsThreadsFromFileToFile) {
         EXPECT_EQ(sink.numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     }
     EXPECT_EQ(threads.Started(), 3U);
+    std::filesystem::remove(path);
+}
+
+// A flight slow to prepare holds up only its own thread: a free one goes on with the flights
+// after it (here the first waits for the third), and the sink still takes them in order.
+TEST_F(DecodeDataFileTest, ASlowFlightHoldsUpOnlyItsOwnThread) {
+    struct WaitsForALaterFlight final : DataFileSink {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool laterPrepared = false;
+        bool released = false;
+        std::vector<int> numbers;
+        void TakeHeader(const DataFileInfo&) override {}
+        void PrepareFlight(const FlightSamples& f, std::size_t) override {
+            std::unique_lock<std::mutex> hold(mutex);
+            if (f.number == 3) {
+                laterPrepared = true;
+                changed.notify_all();
+            }
+            // Bounded, so that a decoder holding the third back fails the test instead of
+            // never ending.
+            if (f.number == 1) {
+                released = changed.wait_for(hold, std::chrono::seconds(10),
+                                            [this] { return laterPrepared; });
+            }
+        }
+        void TakeFlight(FlightSamples& f, std::size_t) override { numbers.push_back(f.number); }
+    };
+    std::vector<std::string> blocks;
+    for (std::uint16_t n = 1; n <= 6; ++n) {
+        blocks.push_back(Block(false, kSingleConfig, n, std::vector<Sample>(n, Sample{1380, 400})));
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tarvex-report-slow-" + std::to_string(::getpid()) + ".DAT");
+    std::ofstream(path, std::ios::binary) << DataFile(false, blocks);
+    DataFileDecoder decoder(2);
+    EXPECT_GT(decoder.SlotCount(), 2U);
+    WaitsForALaterFlight sink;
+    decoder.Decode(path.string(), sink);
+    EXPECT_TRUE(sink.released);
+    EXPECT_EQ(sink.numbers, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     std::filesystem::remove(path);
 }
 

@@ -343,6 +343,51 @@ TEST(CruiseStandOuts, NotesTheHotCylinderAgainstThePreviousFlightsAndNothingElse
               "20 flights (720 \u00B0F)");
 }
 
+// Oil pressures spread wide enough that three median absolute deviations, not the 5 psi
+// floor, decide: the notes on the last flight.
+std::vector<std::string> PressureStandOuts(const std::vector<double>& pressures) {
+    std::vector<FlightSummary> flights(pressures.size());
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        flights[i].stats.cruiseSamples = 100;
+        flights[i].stats.engines.resize(1);
+        flights[i].stats.engines[0].cruise.oilPressure = {true, pressures[i]};
+    }
+    std::vector<const FlightSummary*> in;
+    for (const FlightSummary& f : flights) in.push_back(&f);
+    const std::vector<std::vector<FlightNote>> notes = CruiseStandOuts(in, 'F');
+    std::vector<std::string> out;
+    for (const FlightNote& n : notes.back()) out.push_back(n.text);
+    return out;
+}
+
+TEST(CruiseStandOuts, TheSpreadIsTheMedianDistanceFromTheMedian) {
+    // Ten before, median 59; distances 1 1 3 3 5 5 7 7 9 9, their median 5: 15 psi allowed.
+    const std::vector<double> even = {68, 50, 66, 52, 64, 54, 62, 56, 60, 58};
+    auto with = [](std::vector<double> v, double last) {
+        v.push_back(last);
+        return v;
+    };
+    EXPECT_EQ(PressureStandOuts(with(even, 74.5)),
+              std::vector<std::string>{"cruise oil pressure 74.5 psi, 15.5 psi above its "
+                                       "median of the previous 10 flights (59.0 psi)"});
+    EXPECT_TRUE(PressureStandOuts(with(even, 73.5)).empty());
+    EXPECT_TRUE(PressureStandOuts(with(even, 44.5)).empty());
+    // Eleven before (a 59 more): median 59, distances 0 1 1 3 3 5 5 7 7 9 9, their median 5.
+    std::vector<double> odd = even;
+    odd.insert(odd.begin() + 3, 59);
+    EXPECT_EQ(PressureStandOuts(with(odd, 43.5)).size(), 1U);
+    EXPECT_TRUE(PressureStandOuts(with(odd, 44.5)).empty());
+    // Thirty before: the ten oldest (all 100) are no longer counted, the last twenty are the
+    // even ten twice: median 59, spread 5.
+    std::vector<double> thirty(10, 100.0);
+    thirty.insert(thirty.end(), even.begin(), even.end());
+    thirty.insert(thirty.end(), even.begin(), even.end());
+    EXPECT_EQ(PressureStandOuts(with(thirty, 74.5)),
+              std::vector<std::string>{"cruise oil pressure 74.5 psi, 15.5 psi above its "
+                                       "median of the previous 20 flights (59.0 psi)"});
+    EXPECT_TRUE(PressureStandOuts(with(thirty, 73.5)).empty());
+}
+
 TEST(CruiseStandOuts, TheRulesInWordsAreTheRulesInTheCode) {
     const std::string rules = CruiseStandOutRulesText('F');
     EXPECT_NE(rules.find("previous " + std::to_string(kStandOutFlights) + " flights"),
