@@ -564,16 +564,6 @@ class FilesRun {
     std::size_t first_ = 0, given_ = 0, dispatched_ = 0, k_ = 0;
 };
 
-struct ReadersClosed {
-    std::vector<Slot>& slots;
-    explicit ReadersClosed(std::vector<Slot>& s) : slots(s) {}
-    ReadersClosed(const ReadersClosed&) = delete;
-    ReadersClosed& operator=(const ReadersClosed&) = delete;
-    ~ReadersClosed() {
-        for (Slot& slot : slots) slot.reader.reset();
-    }
-};
-
 }  // namespace
 
 std::vector<DataFileInfo> DataFileDecoder::DecodeFiles(
@@ -591,9 +581,6 @@ std::vector<DataFileInfo> DataFileDecoder::DecodeFiles(
     // after): no file stays open past the decoding, on any way out, so that it can be removed.
     const ReadersClosed closed{readings};
     {
-        // The readers close however the run ends (a file found unreadable throws): an open one
-        // would keep its file from being removed or renamed on some systems.
-        const ReadersClosed closed(slots);
         // After everything the work uses, so that it is done before any of that goes.
         const SlotsAwaited awaited(workers);
         for (std::size_t f = 0; f < paths.size(); ++f) {
