@@ -224,14 +224,16 @@ void AppendLeftOut(std::string& out, const AircraftHistory& aircraft, const Page
     std::size_t leftOut = 0;
     for (const FlightSummary* f : aircraft.flights) leftOut += f->charted ? 0 : 1;
     if (leftOut == 0) return;
-    out += "<p class=\"left-out\">Charts of single flights are drawn for the " +
-           std::to_string(options.notableCharted) +
-           " most recent flights with an exceedance, a note or damaged data, and for the last " +
-           std::to_string(options.lastCharted) + " flights. " +
-           Plural(leftOut, "flight has", "flights have") +
-           " no charts on this page; they are in the tables. Run <code>tarvex-report --flight "
-           "N</code> to chart flight N as well, or <code>--all-charts</code> to chart every "
-           "flight.</p>\n";
+    out +=
+        "<p class=\"left-out\">Charts of single flights are drawn for the " +
+        std::to_string(options.notableCharted) +
+        " most recent flights with an exceedance, a note, a lean test or damaged data, and for the "
+        "last " +
+        std::to_string(options.lastCharted) + " flights. " +
+        Plural(leftOut, "flight has", "flights have") +
+        " no charts on this page; they are in the tables. Run <code>tarvex-report --flight "
+        "N</code> to chart flight N as well, or <code>--all-charts</code> to chart every "
+        "flight.</p>\n";
 }
 
 const char* SideTitle(EngineSide side) {

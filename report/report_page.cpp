@@ -505,8 +505,14 @@ void NoteCruiseStandOuts(AircraftHistory& aircraft) {
     }
 }
 
+bool HasLeanTest(const FlightSummary& f) {
+    return std::any_of(f.stats.engines.begin(), f.stats.engines.end(),
+                       [](const EngineStatistics& e) { return e.lean.found; });
+}
+
+// A lean test is charted wherever its flight falls: its order and chart are only on the page.
 bool Notable(const FlightSummary& f) {
-    return f.AnyBeyond() || !f.notes.empty() || f.damage.Any();
+    return f.AnyBeyond() || !f.notes.empty() || f.damage.Any() || HasLeanTest(f);
 }
 
 }  // namespace

@@ -289,6 +289,19 @@ TEST(LeanTest, FindsTheOrderAGeneratedFileWasMadeWith) {
     }
 }
 
+// Its order and chart are only on the page, so a lean test is charted though it is neither among
+// the last flights nor has anything else to note.
+TEST(LeanTest, AnEarlierFlightsLeanTestIsCharted) {
+    sample::GeneratorOptions options;
+    options.bytesPerFlight = 8000;
+    options.flights = 8;
+    options.leanOrder = {2, 5, 1, 3, 6, 4};
+    options.leanFlight = 2;
+    const Collected file = Decoded(options);
+    const std::string page = ReportPage({{file.header, file.flights}});
+    EXPECT_NE(page.find("<h3>Lean test</h3><p>peak order 2, 5, 1, 3, 6, 4;"), std::string::npos);
+}
+
 TEST(LeanTest, PlainGeneratedFlightsHaveNone) {
     for (const bool twin : {false, true}) {
         sample::GeneratorOptions options;
