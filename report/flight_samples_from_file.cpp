@@ -504,6 +504,11 @@ class FilesRun {
 
     void TakeFrom(std::size_t j) {
         if (inSlot_[j].file == nullptr) return;
+        // The slot holds the oldest flight not taken, so every flight of the files before its
+        // own is: their headers, and its own, are given while the threads still decode it and
+        // the ones after it, rather than once it is done (the page's text before the first
+        // file's charts took as long as decoding a flight, with the threads left idle).
+        GiveHeaders(inSlot_[j].file->number + 1);
         workers_.Wait(j);
         const Place place = std::exchange(inSlot_[j], Place{});
         FreeRoomAfter freed{*this, place.room};
@@ -514,7 +519,6 @@ class FilesRun {
                 throw DataFileUnreadableAt(place.file->number, e.what());
             }
         }
-        GiveHeaders(place.file->number + 1);
         place.file->sink->TakeFlight(rooms_[place.room], j);
         --pending_[place.file->number - first_];
         Close();
