@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -541,6 +542,15 @@ bool WritePage(const Arguments& args, const ReportBuilder& builder, PageFiles& o
     return out.FinishPage();
 }
 
+// Once the page and the table are kept and everything is said, nothing is left to do but to
+// take the work apart: joining the decoding threads, unmapping their stacks and freeing every
+// flight's summary took 2.5-3.5 ms of a 90 ms report, all on one thread. The system does it
+// at once.
+[[noreturn]] void EndAtOnce(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // A stop request leaves through InterruptRequested, between flights: the files made so far
 // are removed on the way out.
 int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
@@ -561,7 +571,7 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
     for (const AircraftHistory& aircraft : builder.Aircraft()) {
         if (HasDamage(aircraft, builder.Files())) status = kExitDataFaults;
     }
-    if (args.quiet) return status;
+    if (args.quiet) EndAtOnce(status);
     // Beside a page on standard output, the summary goes to standard error.
     std::FILE* summary = args.output == kStandardOutput ? stderr : stdout;
     std::string text;
@@ -580,7 +590,7 @@ int MakeReport(const Arguments& args, tarvex::InterruptWatch& interrupts) {
             std::to_string(out.PageBytes()) + " bytes)\n";
     if (!args.table.empty()) text += "wrote " + args.table + "\n";
     if (!PrintSummary(summary, text)) return kExitFailure;
-    return status;
+    EndAtOnce(status);
 }
 
 int main(int argc, char** argv) {
