@@ -267,41 +267,39 @@ Failure PosixFileSystem::ReplaceWhole(const std::string& name, const std::string
     return SyncFolder();
 }
 
-Failure PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
+// Every name in the working folder that `keep` keeps, in the folder's order.
+Failure PosixFileSystem::ListFolder(std::vector<std::string>& names,
+                                    const std::function<bool(const char*)>& keep) {
     names.clear();
     DIR* dir = calls_.opendir(".");
     if (dir == nullptr) return failure::FromFileErrno(errno);
     // readdir ends the folder and fails alike with NULL; only errno tells a listing cut short
-    // from a whole one, so it is cleared before each call (the stat between them may set it).
+    // from a whole one, so it is cleared before each call (a stat in `keep` may set it).
     for (;;) {
         errno = 0;
         const dirent* entry = calls_.readdir(dir);
         if (entry == nullptr) break;
-        // Hidden files (a leading dot) are left out, as the directory search leaves them out.
-        if (entry->d_name[0] == '.' || !HasDataExtension(entry->d_name)) continue;
-        struct stat st {};
-        if (calls_.stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        names.emplace_back(entry->d_name);
+        if (keep(entry->d_name)) names.emplace_back(entry->d_name);
     }
     const int e = errno;
     calls_.closedir(dir);
     return failure::FromFileErrno(e);
 }
 
+Failure PosixFileSystem::ListDataFiles(std::vector<std::string>& names) {
+    return ListFolder(names, [this](const char* name) {
+        // Hidden files (a leading dot) are left out, as the directory search leaves them out.
+        if (name[0] == '.' || !HasDataExtension(name)) return false;
+        struct stat st {};
+        return calls_.stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    });
+}
+
 Failure PosixFileSystem::ListNames(std::vector<std::string>& names) {
-    names.clear();
-    DIR* dir = calls_.opendir(".");
-    if (dir == nullptr) return failure::FromFileErrno(errno);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = calls_.readdir(dir);
-        if (entry == nullptr) break;
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    const int e = errno;
-    calls_.closedir(dir);
-    return failure::FromFileErrno(e);
+    return ListFolder(names, [](const char* name) {
+        const std::string_view n(name);
+        return n != "." && n != "..";
+    });
 }
 
 std::string PosixFileSystem::FolderName() {

@@ -76,6 +76,8 @@ class PosixFileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
+    Failure ListFolder(std::vector<std::string>& names,
+                       const std::function<bool(const char*)>& keep);
     // A cache line each: workers writing on neighbouring channels at once would otherwise take
     // the line that holds both channels' buffers from each other on every write.
     struct alignas(64) OpenFile {

@@ -340,7 +340,10 @@ Failure Win32FileSystem::ReplaceWhole(const std::string& name, const std::string
     return code;
 }
 
-Failure Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
+// Every name in the working folder that `keep` keeps, in the folder's order.
+Failure Win32FileSystem::ListFolder(
+    std::vector<std::string>& names,
+    const std::function<bool(const std::string&, bool listedFile)>& keep) {
     names.clear();
     WIN32_FIND_DATAW entry{};
     HANDLE search =
@@ -351,36 +354,27 @@ Failure Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
     }
     do {
         std::string name;
-        // A name that is no valid UTF-16 could not be opened again: it is not offered.
-        if (!IsListedFile(entry) || !win32::FromWide(entry.cFileName, name)) continue;
-        // The extension test is made here, on the full name: a search for "*.DAT" would also
-        // match long names whose generated short (8.3) name ends in .DAT, such as "flight.data".
-        if (HasDataExtension(name)) names.push_back(std::move(name));
+        // A name that is no valid UTF-16 could not be opened again, nor is it a name this
+        // program makes: it is not offered.
+        if (win32::FromWide(entry.cFileName, name) && keep(name, IsListedFile(entry)))
+            names.push_back(std::move(name));
     } while (::FindNextFileW(search, &entry));
     DWORD error = ::GetLastError();
     ::FindClose(search);
     return error == ERROR_NO_MORE_FILES ? failure::kNone : failure::FromWindowsError(error);
 }
 
+Failure Win32FileSystem::ListDataFiles(std::vector<std::string>& names) {
+    return ListFolder(names, [](const std::string& name, bool listedFile) {
+        // The extension test is made here, on the full name: a search for "*.DAT" would also
+        // match long names whose generated short (8.3) name ends in .DAT, such as "flight.data".
+        return listedFile && HasDataExtension(name);
+    });
+}
+
 Failure Win32FileSystem::ListNames(std::vector<std::string>& names) {
-    names.clear();
-    WIN32_FIND_DATAW entry{};
-    HANDLE search =
-        ::FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? failure::kNone : failure::FromWindowsError(error);
-    }
-    do {
-        std::string name;
-        // A name that is no valid UTF-16 is no name this program makes: leaving it out costs
-        // nothing, as the creation of a name never replaces what exists.
-        if (!win32::FromWide(entry.cFileName, name) || name == "." || name == "..") continue;
-        names.push_back(std::move(name));
-    } while (::FindNextFileW(search, &entry));
-    DWORD error = ::GetLastError();
-    ::FindClose(search);
-    return error == ERROR_NO_MORE_FILES ? failure::kNone : failure::FromWindowsError(error);
+    return ListFolder(names,
+                      [](const std::string& name, bool) { return name != "." && name != ".."; });
 }
 
 std::string Win32FileSystem::FolderName() {

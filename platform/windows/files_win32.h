@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class Win32FileSystem final : public FileSystem {
     using FileSystem::Write;
 
   private:
+    // `keep` is given each name as UTF-8 and whether it is a file the chooser may list.
+    Failure ListFolder(std::vector<std::string>& names,
+                       const std::function<bool(const std::string&, bool listedFile)>& keep);
     struct OpenFile {
         void* handle = nullptr;  // a HANDLE; nullptr while the channel is closed
         bool writable = false;
