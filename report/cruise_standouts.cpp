@@ -113,12 +113,6 @@ class Recent {
     std::size_t start_ = 0, size_ = 0;
 };
 
-const char* EngineText(EngineSide side) {
-    return side == EngineSide::kLeft    ? "left engine: "
-           : side == EngineSide::kRight ? "right engine: "
-                                        : "";
-}
-
 // "cyl 4 cruise CHT 412 °F, 28 °F above its median of the previous 20 flights (384 °F)"; the
 // difference is that of the numbers as written, so the text adds up.
 std::string NoteText(const std::string& name, double value, const Usual& usual,
@@ -159,7 +153,7 @@ std::vector<std::vector<FlightNote>> CruiseStandOuts(
                         std::max(kStandOutSpreads * usual.spread, FloorOf(watched[w].kind, unit));
                     if (std::abs(value - usual.median) > allowed) {
                         notes[i].push_back(
-                            {EngineText(e.side) +
+                            {EngineNoteLead(e.side) +
                              NoteText(NameOf(watched[w]), value, usual, previous.Size(),
                                       pressure ? "psi" : degrees, pressure ? 1 : 0)});
                     }

@@ -85,14 +85,7 @@ std::vector<CruiseTrend> CruiseTrends(const std::vector<const FlightSummary*>& f
     std::vector<CruiseTrend> notes;
     if (flights.empty()) return notes;
     const char unit = HistoryEngineUnit(flights);
-    std::vector<EngineSide> sides;
-    for (const FlightSummary* f : flights) {
-        for (const EngineStatistics& e : f->stats.engines) {
-            if (std::find(sides.begin(), sides.end(), e.side) == sides.end())
-                sides.push_back(e.side);
-        }
-    }
-    std::sort(sides.begin(), sides.end());
+    const std::vector<EngineSide> sides = SidesOf(flights);
     std::vector<TrendedValue> quantities;
     for (std::size_t c = 0; c < kCruiseCylinders; ++c) {
         quantities.push_back({"cyl " + std::to_string(c + 1) + " cruise CHT",
@@ -101,9 +94,7 @@ std::vector<CruiseTrend> CruiseTrends(const std::vector<const FlightSummary*>& f
     quantities.push_back({"cruise oil pressure",
                           [](const EngineStatistics& e) { return &e.cruise.oilPressure; }, false});
     for (const EngineSide side : sides) {
-        const std::string engine = side == EngineSide::kLeft    ? "left engine: "
-                                   : side == EngineSide::kRight ? "right engine: "
-                                                                : "";
+        const std::string engine = EngineNoteLead(side);
         for (const TrendedValue& q : quantities) {
             NoteTrend(notes, RecentValues(flights, side, q.valueOf, q.temperature, unit), q, engine,
                       unit);

@@ -39,18 +39,6 @@ const char* SideName(EngineSide side) {
     return side == EngineSide::kLeft ? "left" : side == EngineSide::kRight ? "right" : "";
 }
 
-std::vector<EngineSide> SidesOf(const std::vector<const FlightSummary*>& flights) {
-    std::vector<EngineSide> sides;
-    for (const FlightSummary* f : flights) {
-        for (const EngineStatistics& e : f->stats.engines) {
-            if (std::find(sides.begin(), sides.end(), e.side) == sides.end())
-                sides.push_back(e.side);
-        }
-    }
-    std::sort(sides.begin(), sides.end());
-    return sides;
-}
-
 const EngineStatistics* EngineOf(const FlightSummary& f, EngineSide side) {
     for (const EngineStatistics& e : f.stats.engines) {
         if (e.side == side) return &e;

@@ -1,5 +1,6 @@
 #include "report/history_units.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tarvex::report {
@@ -52,6 +53,24 @@ std::optional<double> FuelIn(double amount, const std::string& fromFlow,
     const std::optional<FuelMeasure> to = MeasureOf(toFlow);
     if (!from || !to || from->volume != to->volume) return std::nullopt;
     return amount * from->perUnit / to->perUnit;
+}
+
+std::vector<EngineSide> SidesOf(const std::vector<const FlightSummary*>& flights) {
+    std::vector<EngineSide> sides;
+    for (const FlightSummary* f : flights) {
+        for (const EngineStatistics& e : f->stats.engines) {
+            if (std::find(sides.begin(), sides.end(), e.side) == sides.end())
+                sides.push_back(e.side);
+        }
+    }
+    std::sort(sides.begin(), sides.end());
+    return sides;
+}
+
+const char* EngineNoteLead(EngineSide side) {
+    return side == EngineSide::kLeft    ? "left engine: "
+           : side == EngineSide::kRight ? "right engine: "
+                                        : "";
 }
 
 }  // namespace tarvex::report
