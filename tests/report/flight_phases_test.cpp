@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "built_flight.h"
 #include "report/flight_statistics.h"
@@ -11,6 +10,7 @@
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/report_page.h"
+#include "table_fields.h"
 
 namespace tarvex::report {
 namespace {
@@ -190,18 +190,7 @@ TEST(CruiseValues, AFlightWithoutCruiseHasNone) {
     EXPECT_FALSE(stats.engines[0].cruise.rpm.present);
 }
 
-std::map<std::string, std::string> FieldsOf(const std::string& heading, const std::string& row) {
-    auto split = [](const std::string& line) {
-        std::vector<std::string> out;
-        std::stringstream in(line.substr(0, line.find('\r')));
-        for (std::string field; std::getline(in, field, ',');) out.push_back(field);
-        return out;
-    };
-    const std::vector<std::string> names = split(heading), values = split(row);
-    std::map<std::string, std::string> out;
-    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) out[names[i]] = values[i];
-    return out;
-}
+using testing::FieldsOf;
 
 TEST(CruiseValues, TheTableFileAndThePageShowTheCruise) {
     // 11 minutes of cruise at a CHT of 355 and 358 (C1's wobble is -3, 0, +3 about 355).

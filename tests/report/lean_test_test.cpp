@@ -16,6 +16,7 @@
 #include "report/number_text.h"
 #include "report/page_text.h"
 #include "report/report_page.h"
+#include "table_fields.h"
 
 namespace tarvex::report {
 namespace {
@@ -151,25 +152,7 @@ TEST(LeanTest, AFallSlowerThanTheRuleIsNoSweep) {
     EXPECT_FALSE(LeanTestOf(BuiltFlight(kColumns, rows)).found);
 }
 
-std::map<std::string, std::string> FieldsOf(const std::string& heading, const std::string& row) {
-    auto split = [](const std::string& line) {
-        std::vector<std::string> out(1);
-        bool quoted = false;
-        for (char c : line) {
-            if (c == '"') quoted = !quoted;
-            if (c == ',' && !quoted) {
-                out.emplace_back();
-            } else if (c != '\r' && c != '\n') {
-                out.back() += c;
-            }
-        }
-        return out;
-    };
-    const std::vector<std::string> names = split(heading), values = split(row);
-    std::map<std::string, std::string> out;
-    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) out[names[i]] = values[i];
-    return out;
-}
+using testing::FieldsOf;
 
 TEST(LeanTest, ThePageAndTheTableShowIt) {
     DataFileInfo info;
